@@ -1,0 +1,112 @@
+#include "flow/main_cycle.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "flow/program_run.h"
+#include "flow/role_menu.h"
+#include "forms/form_catalogue.h"
+#include "music/midi_driver.h"
+#include "music/music_player.h"
+#include "music/song_list.h"
+#include "platform/environment.h"
+#include "screen/screen_images.h"
+#include "screen/text_console.h"
+#include "screen/text_effects.h"
+
+std::int16_t music_active = 1;
+std::int16_t song_count = 0;
+std::int16_t current_song = 0;
+
+const char phone_template[14] = "(\xFA\xFA\xFA)\xFA\xFA\xFA-\xFA\xFA\xFA\xFA";
+const char date_template[9] = "\xFA\xFA/\xFA\xFA/\xFA\xFA";
+
+namespace {
+constexpr const char song_pattern[] = "QUARN.MUS";
+
+void show_title_screen() {
+    clear_screen();
+    set_cursor_shape(0);
+    draw_screen_image(title_image, title_image_cells);
+    glow_text(8, 7, 15, 34, 23, "Press A Key", 1);
+    read_key();
+}
+
+[[noreturn]] void silent_cycle() {
+    music_active = 0;
+    for (;;) {
+        reset_masked_answers();
+        role_menu();
+    }
+}
+
+// A failure on the music road has printed its message: the program ends with
+// status 1 and the cursor visible, whatever the driver answers on the way out.
+int music_failure() {
+    set_cursor_shape(2);
+    return 1;
+}
+
+using song_holder = std::unique_ptr<song_block, decltype(&release_song)>;
+
+// Plays the song again and again; the block is released after each play, also
+// when a restart unwinds through here.
+int play_loop() {
+    bool failed = false;
+    while (song_count != 0) {
+        char song_path[150];
+        std::snprintf(song_path, sizeof song_path, "%s%s", song_dir, song_names[current_song]);
+        song_holder song(load_song(song_path), &release_song);
+        if (!song) {
+            failed = true;
+            break;
+        }
+        const int result = play_song(song.get());
+        if (result != 0) {
+            // menu_while_playing answers 1 only when the song list is used up;
+            // otherwise the driver refused the song and has said so.
+            failed = current_song < song_count;
+            break;
+        }
+    }
+    const int terminated = midi_terminate();
+    return failed ? music_failure() : terminated;
+}
+}  // namespace
+
+void reset_masked_answers() {
+    std::memcpy(voice_number, phone_template, sizeof phone_template);
+    std::memcpy(data_number, phone_template, sizeof phone_template);
+    std::memcpy(birthday, date_template, sizeof date_template);
+}
+
+int main_cycle() {
+    show_title_screen();
+    song_count = static_cast<std::int16_t>(find_songs(song_pattern));
+    if (song_count == 0) silent_cycle();
+    const std::optional<std::string> blaster = environment_value("BLASTER");
+    if (!blaster) silent_cycle();
+    if (start_music(blaster->c_str()) != 0) return music_failure();
+    if (midi_init() != 0) {
+        console_print("\nError initialising CTMIDI.DRV driver.");
+        return music_failure();
+    }
+    if (prepare_midi_device() != 0) {
+        midi_terminate();
+        return music_failure();
+    }
+    return play_loop();
+}
+
+int menu_while_playing() {
+    while (midi_status.load() != 0) {
+        reset_masked_answers();
+        role_menu();
+    }
+    return current_song >= song_count ? 1 : 0;
+}
+
+void restart_from_title() { throw restart_request{}; }

@@ -1,0 +1,15 @@
+#include "flow/program_run.h"
+
+#include "flow/main_cycle.h"
+
+int run_program() {
+    for (;;) {
+        try {
+            return main_cycle();
+        } catch (const restart_request&) {
+            // Everything beneath main_cycle has been abandoned; begin again.
+        } catch (const program_end& end) {
+            return end.status;
+        }
+    }
+}

@@ -1,0 +1,134 @@
+#include "flow/role_menu.h"
+
+#include <cstdint>
+
+#include "flow/quit_path.h"
+#include "forms/form_catalogue.h"
+#include "screen/screen_images.h"
+#include "screen/text_console.h"
+#include "screen/text_effects.h"
+
+std::int16_t menu_column = 28;
+std::int16_t menu_row = 12;
+
+namespace {
+constexpr const char* menu_lines[7] = {
+    "\xC4\xC4 Select Choice \xC4\xC4",
+    "   Ansi  Artist    ",
+    "    VGA Artist     ",
+    "Coder / Demo Maker ",
+    "     Courier       ",
+    "     Musician      ",
+    "Distribution  Site ",
+};
+
+struct menu_item {
+    const char* label;
+    int column_offset;  // from menu_column
+};
+
+// Role n's label, which the highlight redraws, on row menu_row + n.
+constexpr menu_item menu_items[7] = {
+    {nullptr, 0},
+    {"Ansi  Artist", 4},
+    {"VGA Artist", 5},
+    {"Coder / Demo Maker", 1},
+    {"Courier", 6},
+    {"Musician", 6},
+    {"Distribution  Site", 1},
+};
+
+enum class menu_action { none, quit, up, down, confirm };
+
+struct menu_key {
+    std::uint8_t code;
+    menu_action action;
+};
+
+// Tested in this order. An extended key's scan code acts like the character
+// with the same code.
+constexpr menu_key menu_keys[] = {
+    {0x51, menu_action::quit},     // Q, q; PgDn
+    {0x58, menu_action::quit},     // X, x; Shift+F5
+    {0x1B, menu_action::quit},     // Esc
+    {0x38, menu_action::up},       // 8 (keypad 8 with Num Lock)
+    {0x32, menu_action::down},     // 2 (keypad 2 with Num Lock); Alt+M
+    {0x4B, menu_action::up},       // K, k; Left arrow
+    {0x48, menu_action::up},       // H, h; Up arrow
+    {0x4D, menu_action::down},     // M, m; Right arrow
+    {0x50, menu_action::down},     // P, p; Down arrow
+    {0x0D, menu_action::confirm},  // Enter
+};
+
+int item_column(int item) { return menu_column + menu_items[item].column_offset; }
+int item_row(int item) { return menu_row + item; }
+
+void unhighlight_item(int item) {
+    move_cursor(item_column(item), item_row(item));
+    set_text_colour(3);
+    write_text(menu_items[item].label);
+    pause_ms(pulse_step_pause);
+    move_cursor(item_column(item), item_row(item));
+    set_text_colour(8);
+    write_text(menu_items[item].label);
+}
+
+void draw_menu_screen() {
+    set_cursor_shape(0);
+    clear_screen();
+    draw_screen_image(menu_backdrop, menu_backdrop_cells);
+    set_text_colour(8);
+    for (int line = 0; line < 7; ++line) {
+        move_cursor(menu_column + 1, menu_row + line);
+        write_text(menu_lines[line]);
+    }
+}
+
+// One code per key: letters upper-cased, an extended key's scan code as is.
+std::uint8_t read_menu_code() {
+    std::uint8_t code = read_key();
+    if (code >= 'a' && code <= 'z') code = static_cast<std::uint8_t>(code - 32);
+    if (code == 0) code = read_key();
+    return code;
+}
+
+menu_action action_of(std::uint8_t code) {
+    for (const menu_key& key : menu_keys) {
+        if (key.code == code) return key.action;
+    }
+    return menu_action::none;
+}
+}  // namespace
+
+void role_menu() {
+    draw_menu_screen();
+    int current_item = 1;
+    int previous_item = 0;
+    for (;;) {
+        move_cursor(1, 1);
+        set_text_colour(8);
+        if (previous_item >= 1 && previous_item <= 6) unhighlight_item(previous_item);
+        set_text_colour(8);
+        pulse_highlight(item_column(current_item), item_row(current_item), menu_items[current_item].label);
+        previous_item = current_item;
+        switch (action_of(read_menu_code())) {
+        case menu_action::quit:
+            stop_music();
+            closing_screen();
+        case menu_action::up:
+            --current_item;
+            break;
+        case menu_action::down:
+            ++current_item;
+            break;
+        case menu_action::confirm:
+            set_cursor_shape(2);
+            run_application_form(current_item);
+            return;
+        case menu_action::none:
+            break;
+        }
+        if (current_item > 6) current_item = 1;
+        if (current_item < 1) current_item = 6;
+    }
+}

@@ -1,0 +1,26 @@
+// Finding the song files by pattern and reading one whole song into memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t song_dir_size = 137;     // a prefix of an accepted pattern and its zero
+constexpr std::size_t song_name_count = 100;
+constexpr std::size_t song_name_size = 13;     // a short name of at most 12 characters and its zero
+
+extern char song_dir[song_dir_size];
+extern char song_names[song_name_count][song_name_size];
+
+// One song read whole into memory. The length travels with the bytes so that
+// nothing that reads the song can run past its end.
+struct song_block {
+    std::size_t length;
+    std::uint8_t* bytes;  // the file's bytes from its first byte on
+};
+
+// Number of names stored in song_names (1..100), or 0 after a message.
+int find_songs(const char* pattern);
+
+// A newly allocated block with the whole file, or null after a message.
+song_block* load_song(const char* path);
+void release_song(song_block* block);

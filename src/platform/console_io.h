@@ -1,0 +1,47 @@
+// The three things the text console needs from whatever shows it: a display
+// that is brought up to date with the cell model, a source of key codes, and
+// a clock that pauses. The program attaches the terminal and the monotonic
+// clock; tests attach an in-memory display and a virtual clock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+
+struct screen_cell {
+    std::uint8_t code;       // code-page-437 character code
+    std::uint8_t attribute;  // foreground bits 0-3, background bits 4-6, blink bit 7
+    bool operator==(const screen_cell&) const = default;
+};
+
+// What the display shows: every cell, and the cursor.
+struct screen_frame {
+    screen_cell cells[screen_rows][screen_columns];
+    int cursor_column;  // 1..80
+    int cursor_row;     // 1..25
+    bool cursor_visible;
+};
+
+class console_display {
+public:
+    virtual ~console_display() = default;
+    // Make the display show the frame (only what changed needs to be sent).
+    virtual void present(const screen_frame& frame) = 0;
+    virtual void ring_bell() = 0;
+};
+
+class key_source {
+public:
+    virtual ~key_source() = default;
+    // Blocks until a key code is available; an extended key arrives as two
+    // codes, 0 and then its PC scan code, from two calls.
+    virtual std::uint8_t next_key_code() = 0;
+};
+
+class pause_clock {
+public:
+    virtual ~pause_clock() = default;
+    virtual void pause(std::chrono::milliseconds duration) = 0;
+};

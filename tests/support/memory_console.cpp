@@ -1,0 +1,53 @@
+#include "support/memory_console.h"
+
+#include "screen/text_console.h"
+
+void memory_display::present(const screen_frame& frame) { frames.push_back(frame); }
+
+std::uint8_t scripted_keys::next_key_code() {
+    if (pending.empty()) throw keys_exhausted{};
+    ++reads;
+    const std::uint8_t code = pending.front();
+    pending.pop_front();
+    return code;
+}
+
+void scripted_keys::add(const std::string& codes) {
+    for (char c : codes) pending.push_back(static_cast<std::uint8_t>(c));
+}
+
+void scripted_keys::add_extended(std::uint8_t scan_code) {
+    pending.push_back(0);
+    pending.push_back(scan_code);
+}
+
+void virtual_clock::pause(std::chrono::milliseconds duration) {
+    pauses.push_back({duration, display.frames.empty() ? screen_frame{} : display.frames.back()});
+}
+
+std::chrono::milliseconds virtual_clock::total() const {
+    std::chrono::milliseconds sum{0};
+    for (const recorded_pause& pause : pauses) sum += pause.duration;
+    return sum;
+}
+
+memory_console::memory_console() { console_attach(display, keys, clock); }
+
+std::string row_text(const screen_frame& frame, int row, int column, int length) {
+    std::string text;
+    for (int c = column; c < column + length && c <= screen_columns; ++c)
+        text.push_back(static_cast<char>(frame.cells[row - 1][c - 1].code));
+    return text;
+}
+
+std::uint8_t attribute_at(const screen_frame& frame, int column, int row) {
+    return frame.cells[row - 1][column - 1].attribute;
+}
+
+int foreground_at(const screen_frame& frame, int column, int row) {
+    return attribute_at(frame, column, row) & 0x0F;
+}
+
+std::uint8_t code_at(const screen_frame& frame, int column, int row) {
+    return frame.cells[row - 1][column - 1].code;
+}
