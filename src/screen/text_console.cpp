@@ -125,6 +125,8 @@ void console_print(const char* format, ...) {
         if (*c == '\n') put_code(0x0D, message_attribute);
         put_code(static_cast<std::uint8_t>(*c), message_attribute);
     }
+    // Output to the standard output shows at once, as it would on DOS.
+    console_present();
 }
 
 void console_present() {

@@ -1,0 +1,32 @@
+// Running the whole program headless from its entry for a test.
+#pragma once
+
+#include <optional>
+
+#include "flow/main_cycle.h"
+#include "flow/program_run.h"
+#include "platform/environment.h"
+#include "support/memory_console.h"
+#include "support/temp_directory.h"
+
+// The program's exit status, or nothing when the key script ran out first.
+inline std::optional<int> run_until_keys_run_out() {
+    try {
+        return run_program();
+    } catch (const keys_exhausted&) {
+        return std::nullopt;
+    }
+}
+
+// A silent program in an empty directory with no BLASTER set.
+struct silent_program {
+    silent_program() {
+        environment_override({});
+        music_active = 1;
+        song_count = 0;
+        current_song = 0;
+    }
+    ~silent_program() { environment_use_process(); }
+    temp_directory directory;
+    memory_console mc;
+};
