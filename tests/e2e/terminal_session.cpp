@@ -1,0 +1,556 @@
+#include "terminal_session.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "cp437_glyphs.h"
+
+namespace {
+using clock_type = std::chrono::steady_clock;
+
+// How long the pty must stay silent, with the program still blocked on its
+// key wait, before the screen counts as complete. Output written just before
+// the wait can take a moment to reach the master side.
+constexpr std::chrono::milliseconds quiet_period{20};
+// Pause between two looks at what the program is doing.
+constexpr std::chrono::milliseconds look_interval{1};
+// How long output may still trickle in after the program has ended.
+constexpr std::chrono::milliseconds drain_after_exit{2000};
+
+// System call numbers of x86_64 in which a key wait blocks.
+constexpr long syscall_read = 0;
+constexpr long syscall_poll = 7;
+constexpr long syscall_ppoll = 271;
+
+// The 16 text-mode colours as VGA RGB values, in PC colour order.
+constexpr std::uint8_t vga_palette[16][3] = {
+    {0x00, 0x00, 0x00},  // 0 black
+    {0x00, 0x00, 0xAA},  // 1 blue
+    {0x00, 0xAA, 0x00},  // 2 green
+    {0x00, 0xAA, 0xAA},  // 3 cyan
+    {0xAA, 0x00, 0x00},  // 4 red
+    {0xAA, 0x00, 0xAA},  // 5 magenta
+    {0xAA, 0x55, 0x00},  // 6 brown
+    {0xAA, 0xAA, 0xAA},  // 7 light grey
+    {0x55, 0x55, 0x55},  // 8 dark grey
+    {0x55, 0x55, 0xFF},  // 9 light blue
+    {0x55, 0xFF, 0x55},  // 10 light green
+    {0x55, 0xFF, 0xFF},  // 11 light cyan
+    {0xFF, 0x55, 0x55},  // 12 light red
+    {0xFF, 0x55, 0xFF},  // 13 light magenta
+    {0xFF, 0xFF, 0x55},  // 14 yellow
+    {0xFF, 0xFF, 0xFF},  // 15 white
+};
+
+// PC colour number of each ANSI colour index 0..15.
+constexpr int pc_of_ansi[16] = {
+    0,   // ANSI black
+    4,   // ANSI red
+    2,   // ANSI green
+    6,   // ANSI yellow: PC brown
+    1,   // ANSI blue
+    5,   // ANSI magenta
+    3,   // ANSI cyan
+    7,   // ANSI white: PC light grey
+    8,   // ANSI bright black: PC dark grey
+    12,  // ANSI bright red
+    10,  // ANSI bright green
+    14,  // ANSI bright yellow: PC yellow
+    9,   // ANSI bright blue
+    13,  // ANSI bright magenta
+    11,  // ANSI bright cyan
+    15,  // ANSI bright white
+};
+
+// Environment variables of the test run handed on to the child, so that a
+// sanitizer build is run with the options the test run was given.
+constexpr const char* passed_on_variables[] = {
+    "ASAN_OPTIONS",   // address sanitizer settings
+    "UBSAN_OPTIONS",  // undefined-behaviour sanitizer settings
+    "LSAN_OPTIONS",   // leak sanitizer settings
+};
+
+std::string describe_colour(const VTermColor& colour) {
+    char text[40];
+    if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return "default";
+    if (VTERM_COLOR_IS_INDEXED(&colour)) {
+        std::snprintf(text, sizeof text, "ansi %d", colour.indexed.idx);
+    } else {
+        std::snprintf(text, sizeof text, "rgb %02X%02X%02X", colour.rgb.red, colour.rgb.green,
+                      colour.rgb.blue);
+    }
+    return text;
+}
+
+std::string describe_status(std::optional<int> exit_status, std::optional<int> signal) {
+    if (exit_status) return "exit status " + std::to_string(*exit_status);
+    if (signal) return std::string("signal ") + strsignal(*signal);
+    return "still running";
+}
+
+// The strings and pointer arrays execve needs, built before the fork.
+struct exec_arguments {
+    std::vector<std::string> strings;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+
+    explicit exec_arguments(const session_options& options) {
+        strings.push_back(options.program);
+        for (const std::string& argument : options.arguments) strings.push_back(argument);
+        const size_t argument_count = strings.size();
+        for (const auto& [name, value] : options.environment) strings.push_back(name + "=" + value);
+        for (size_t index = 0; index < strings.size(); ++index) {
+            (index < argument_count ? argv : envp).push_back(strings[index].data());
+        }
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+    }
+};
+
+// In the child after fork: only async-signal-safe calls from here on.
+[[noreturn]] void child_fail(const char* what) {
+    const char* reason = strerror(errno);
+    (void)!write(2, what, strlen(what));
+    (void)!write(2, ": ", 2);
+    (void)!write(2, reason, strlen(reason));
+    (void)!write(2, "\r\n", 2);
+    _exit(127);
+}
+
+[[noreturn]] void child_exec(const session_options& options, exec_arguments& exec) {
+    close_range(3, ~0U, 0);
+    if (chdir(options.working_directory.c_str()) != 0) child_fail("chdir");
+    if (options.as_unprivileged_user) {
+        if (setgroups(0, nullptr) != 0) child_fail("setgroups");
+        if (setgid(unprivileged_group) != 0) child_fail("setgid");
+        if (setuid(unprivileged_user) != 0) child_fail("setuid");
+    }
+    execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+    child_fail("execve");
+}
+
+std::chrono::milliseconds elapsed_since(clock_type::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start);
+}
+}  // namespace
+
+std::map<std::string, std::string> terminal_environment(const std::string& home) {
+    std::map<std::string, std::string> environment = {
+        {"TERM", "xterm-256color"},
+        {"LANG", "C.UTF-8"},
+        {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+        {"HOME", home},
+    };
+    for (const char* name : passed_on_variables) {
+        if (const char* value = std::getenv(name)) environment[name] = value;
+    }
+    return environment;
+}
+
+int pc_colour(const VTermColor& colour) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) {
+        return colour.indexed.idx < 16 ? pc_of_ansi[colour.indexed.idx] : -1;
+    }
+    for (int number = 0; number < 16; ++number) {
+        if (colour.rgb.red == vga_palette[number][0] && colour.rgb.green == vga_palette[number][1] &&
+            colour.rgb.blue == vga_palette[number][2]) {
+            return number;
+        }
+    }
+    return -1;
+}
+
+terminal_session::terminal_session(const session_options& options)
+    : columns_(options.columns), rows_(options.rows) {
+    terminal = vterm_new(rows_, columns_);
+    vterm_set_utf8(terminal, 1);
+    screen = vterm_obtain_screen(terminal);
+    static const VTermScreenCallbacks callbacks = {
+        .damage = nullptr,
+        .moverect = nullptr,
+        .movecursor = nullptr,
+        .settermprop = &terminal_session::on_settermprop,
+        .bell = nullptr,
+        .resize = nullptr,
+        .sb_pushline = nullptr,
+        .sb_popline = nullptr,
+    };
+    vterm_screen_set_callbacks(screen, &callbacks, this);
+    vterm_screen_enable_altscreen(screen, 1);
+    vterm_screen_reset(screen, 1);
+    // Answers to the program's queries (cursor position reports and the
+    // like) go back to it as a real terminal's would.
+    vterm_output_set_callback(terminal, &terminal_session::on_terminal_reply, this);
+
+    exec_arguments exec(options);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(columns_);
+    child = forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) {
+        vterm_free(terminal);
+        throw std::runtime_error(std::string("forkpty failed: ") + strerror(errno));
+    }
+    if (child == 0) child_exec(options, exec);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+}
+
+terminal_session::~terminal_session() {
+    if (!ended()) {
+        kill(child, SIGKILL);
+        reap(true);
+    }
+    close(master);
+    vterm_free(terminal);
+}
+
+int terminal_session::on_settermprop(VTermProp prop, VTermValue* value, void* user) {
+    auto* session = static_cast<terminal_session*>(user);
+    switch (prop) {
+    case VTERM_PROP_CURSORVISIBLE:
+        session->cursor_visible_ = value->boolean != 0;
+        break;
+    case VTERM_PROP_CURSORSHAPE:
+        session->cursor_shape_ = value->number;
+        break;
+    case VTERM_PROP_ALTSCREEN:
+        session->alternate_screen_active_ = value->boolean != 0;
+        if (value->boolean) session->alternate_screen_ever_used_ = true;
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void terminal_session::on_terminal_reply(const char* bytes, size_t length, void* user) {
+    auto* session = static_cast<terminal_session*>(user);
+    while (length > 0) {
+        const ssize_t written = write(session->master, bytes, length);
+        if (written < 0) {
+            if (errno != EAGAIN && errno != EINTR) return;
+            pollfd wait_writable{session->master, POLLOUT, 0};
+            poll(&wait_writable, 1, 10);
+            continue;
+        }
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+bool terminal_session::read_available() {
+    bool any = false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(master, buffer, sizeof buffer);
+        if (count > 0) {
+            transcript_.append(buffer, static_cast<size_t>(count));
+            vterm_input_write(terminal, buffer, static_cast<size_t>(count));
+            any = true;
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        break;  // nothing pending (EAGAIN), or the program's side is closed (EIO)
+    }
+    if (any) vterm_screen_flush_damage(screen);
+    return any;
+}
+
+bool terminal_session::reap(bool block) {
+    if (ended()) return true;
+    int status = 0;
+    const pid_t result = waitpid(child, &status, block ? 0 : WNOHANG);
+    if (result != child) return false;
+    if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
+    return true;
+}
+
+bool terminal_session::in_input_wait() const {
+    std::ifstream file("/proc/" + std::to_string(child) + "/syscall");
+    long number = -1;
+    if (!(file >> number)) return false;  // "running", or the process is gone
+    std::string arguments[6];
+    for (std::string& argument : arguments) file >> argument;
+    const auto argument = [&](int index) {
+        return std::strtoull(arguments[index - 1].c_str(), nullptr, 16);
+    };
+    switch (number) {
+    case syscall_poll:  // poll(fds, nfds, timeout): a negative timeout waits for ever
+        return static_cast<std::int32_t>(argument(3) & 0xFFFFFFFFu) < 0;
+    case syscall_ppoll:  // ppoll(fds, nfds, timeout pointer, mask): no pointer, no timeout
+        return argument(3) == 0;
+    case syscall_read:  // read(0, ...): a blocking read of standard input
+        return argument(1) == 0;
+    default:
+        return false;
+    }
+}
+
+testing::AssertionResult terminal_session::wait_for_input_wait(std::chrono::milliseconds timeout) {
+    const auto start = clock_type::now();
+    for (;;) {
+        read_available();
+        if (reap(false)) {
+            read_available();
+            return testing::AssertionFailure()
+                   << "the program ended (" << describe_status(exit_status_, signal_)
+                   << ") instead of waiting for a key; the screen:\n"
+                   << screen_dump();
+        }
+        if (in_input_wait()) {
+            pollfd output{master, POLLIN, 0};
+            const bool more = poll(&output, 1, static_cast<int>(quiet_period.count())) > 0;
+            if (!more && in_input_wait() && !read_available()) return testing::AssertionSuccess();
+            continue;
+        }
+        if (elapsed_since(start) > timeout) {
+            return testing::AssertionFailure()
+                   << "the program did not wait for a key within " << timeout.count()
+                   << " ms; the screen:\n"
+                   << screen_dump();
+        }
+        std::this_thread::sleep_for(look_interval);
+    }
+}
+
+testing::AssertionResult terminal_session::wait_for_exit(std::chrono::milliseconds timeout) {
+    const auto start = clock_type::now();
+    while (!reap(false)) {
+        read_available();
+        if (elapsed_since(start) > timeout) {
+            return testing::AssertionFailure()
+                   << "the program did not end within " << timeout.count() << " ms; the screen:\n"
+                   << screen_dump();
+        }
+        pollfd output{master, POLLIN, 0};
+        poll(&output, 1, static_cast<int>(look_interval.count()));
+    }
+    // Read what is left, until the pty reports that its other side is closed.
+    const auto drain_start = clock_type::now();
+    while (elapsed_since(drain_start) < drain_after_exit) {
+        pollfd output{master, POLLIN, 0};
+        poll(&output, 1, 10);
+        if (read_available()) continue;
+        if ((output.revents & (POLLHUP | POLLERR)) != 0) break;
+    }
+    return testing::AssertionSuccess();
+}
+
+void terminal_session::read_output_for(std::chrono::milliseconds duration) {
+    const auto start = clock_type::now();
+    while (elapsed_since(start) < duration) {
+        read_available();
+        pollfd output{master, POLLIN, 0};
+        poll(&output, 1, static_cast<int>(look_interval.count()));
+    }
+    read_available();
+}
+
+void terminal_session::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(master, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno != EAGAIN && errno != EINTR) {
+                ADD_FAILURE() << "writing keys to the terminal failed: " << strerror(errno);
+                return;
+            }
+            read_available();
+            pollfd writable{master, POLLOUT, 0};
+            poll(&writable, 1, 10);
+            continue;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+void terminal_session::resize(int columns, int rows) {
+    read_available();
+    columns_ = columns;
+    rows_ = rows;
+    vterm_set_size(terminal, rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (ioctl(master, TIOCSWINSZ, &size) != 0) {
+        ADD_FAILURE() << "resizing the terminal failed: " << strerror(errno);
+    }
+}
+
+VTermPos terminal_session::position(int column, int row) const {
+    if (column < 1 || column > columns_ || row < 1 || row > rows_) {
+        throw std::out_of_range("no cell at column " + std::to_string(column) + ", row " +
+                                std::to_string(row));
+    }
+    return VTermPos{row - 1, column - 1};
+}
+
+VTermScreenCell terminal_session::cell(int column, int row) const {
+    VTermScreenCell result{};
+    vterm_screen_get_cell(screen, position(column, row), &result);
+    return result;
+}
+
+char32_t terminal_session::glyph(int column, int row) const {
+    const VTermScreenCell found = cell(column, row);
+    return found.chars[0] == 0 ? U' ' : static_cast<char32_t>(found.chars[0]);
+}
+
+int terminal_session::cp437_code(int column, int row) const {
+    return cp437_from_unicode(glyph(column, row));
+}
+
+int terminal_session::foreground(int column, int row) const {
+    const VTermScreenCell found = cell(column, row);
+    return pc_colour(found.attrs.reverse ? found.bg : found.fg);
+}
+
+int terminal_session::background(int column, int row) const {
+    const VTermScreenCell found = cell(column, row);
+    return pc_colour(found.attrs.reverse ? found.fg : found.bg);
+}
+
+std::string terminal_session::text(int column, int row, int length) const {
+    std::string result;
+    for (int offset = 0; offset < length; ++offset) {
+        result += utf8_from_unicode(glyph(column + offset, row));
+    }
+    return result;
+}
+
+std::string terminal_session::row_text(int row) const { return text(1, row, columns_); }
+
+std::string terminal_session::screen_dump() const {
+    std::ostringstream dump;
+    for (int row = 1; row <= rows_; ++row) {
+        dump << (row < 10 ? " " : "") << row << "|" << row_text(row) << "|\n";
+    }
+    dump << "cursor at column " << cursor_column() << ", row " << cursor_row()
+         << (cursor_visible_ ? ", visible" : ", hidden")
+         << (alternate_screen_active_ ? "; alternate screen active" : "") << "; "
+         << describe_status(exit_status_, signal_) << "\n";
+    return dump.str();
+}
+
+std::string terminal_session::describe_cell(int column, int row) const {
+    const VTermScreenCell found = cell(column, row);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(glyph(column, row)));
+    std::ostringstream description;
+    description << "column " << column << ", row " << row << ": " << code << " '"
+                << utf8_from_unicode(glyph(column, row)) << "' fg " << describe_colour(found.fg)
+                << ", bg " << describe_colour(found.bg) << (found.attrs.bold ? ", bold" : "")
+                << (found.attrs.reverse ? ", reverse" : "");
+    return description.str();
+}
+
+int terminal_session::cursor_column() const {
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal), &cursor);
+    return cursor.col + 1;
+}
+
+int terminal_session::cursor_row() const {
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal), &cursor);
+    return cursor.row + 1;
+}
+
+std::optional<bool> terminal_session::last_private_mode(int mode) const {
+    std::optional<bool> setting;
+    const std::string_view output = transcript_;
+    for (size_t at = output.find("\x1b[?"); at != std::string_view::npos;
+         at = output.find("\x1b[?", at + 1)) {
+        // CSI ? Pm h sets, CSI ? Pm l resets the modes listed in Pm.
+        size_t end = at + 3;
+        while (end < output.size() && (std::isdigit(static_cast<unsigned char>(output[end])) ||
+                                       output[end] == ';')) {
+            ++end;
+        }
+        if (end >= output.size() || (output[end] != 'h' && output[end] != 'l')) continue;
+        std::istringstream parameters(std::string(output.substr(at + 3, end - at - 3)));
+        std::string parameter;
+        while (std::getline(parameters, parameter, ';')) {
+            if (!parameter.empty() && std::stoi(parameter) == mode) setting = output[end] == 'h';
+        }
+    }
+    return setting;
+}
+
+plain_run_result run_without_terminal(const session_options& options,
+                                      std::chrono::milliseconds timeout) {
+    plain_run_result result;
+    int output_pipe[2];
+    int error_pipe[2];
+    if (pipe2(output_pipe, O_CLOEXEC) != 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error(std::string("pipe failed: ") + strerror(errno));
+    }
+    exec_arguments exec(options);
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error(std::string("fork failed: ") + strerror(errno));
+    if (child == 0) {
+        setsid();  // no controlling terminal to fall back on
+        const int nothing = open("/dev/null", O_RDONLY);
+        if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(output_pipe[1], 1) < 0 ||
+            dup2(error_pipe[1], 2) < 0) {
+            _exit(127);
+        }
+        child_exec(options, exec);
+    }
+    close(output_pipe[1]);
+    close(error_pipe[1]);
+
+    pollfd streams[2] = {{output_pipe[0], POLLIN, 0}, {error_pipe[0], POLLIN, 0}};
+    std::string* texts[2] = {&result.standard_output, &result.standard_error};
+    const auto start = clock_type::now();
+    int open_streams = 2;
+    while (open_streams > 0 && elapsed_since(start) < timeout) {
+        if (poll(streams, 2, 10) <= 0) continue;
+        for (int index = 0; index < 2; ++index) {
+            if (streams[index].fd < 0 || streams[index].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t count = read(streams[index].fd, buffer, sizeof buffer);
+            if (count > 0) {
+                texts[index]->append(buffer, static_cast<size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                close(streams[index].fd);
+                streams[index].fd = -1;
+                --open_streams;
+            }
+        }
+    }
+    for (const pollfd& stream : streams) {
+        if (stream.fd >= 0) close(stream.fd);
+    }
+
+    int status = 0;
+    pid_t reaped = 0;
+    while ((reaped = waitpid(child, &status, WNOHANG)) == 0 && elapsed_since(start) < timeout) {
+        std::this_thread::sleep_for(look_interval);
+    }
+    if (reaped == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return result;
+    }
+    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+    return result;
+}

@@ -1,0 +1,132 @@
+// Runs a program in a pseudo-terminal and keeps what the terminal shows.
+//
+// The child gets a pty of a chosen size, a chosen environment and working
+// directory, and optionally runs as the unprivileged user nobody. Everything
+// it writes is fed to a libvterm screen, so tests read cells, colours and the
+// cursor as a terminal would show them. Keys are written as the raw bytes a
+// terminal sends. The waits are deterministic: the program is "waiting for a
+// key" when its main thread blocks in poll() without a timeout (or in read()
+// on standard input) and the pty has nothing more to read.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+constexpr uid_t unprivileged_user = 65534;   // nobody
+constexpr gid_t unprivileged_group = 65534;  // nogroup
+
+struct session_options {
+    std::string program;                 // absolute path of the program to run
+    std::vector<std::string> arguments;  // after the program name
+    std::map<std::string, std::string> environment;  // the child's whole environment
+    std::string working_directory;
+    int columns = 80;
+    int rows = 25;
+    bool as_unprivileged_user = false;   // setuid nobody between fork and exec
+};
+
+// A small environment of a UTF-8 terminal: TERM, LANG, PATH, HOME, and the
+// sanitizer options of the test run if any are set.
+std::map<std::string, std::string> terminal_environment(const std::string& home);
+
+class terminal_session {
+public:
+    explicit terminal_session(const session_options& options);
+    ~terminal_session();
+    terminal_session(const terminal_session&) = delete;
+    terminal_session& operator=(const terminal_session&) = delete;
+
+    // Write bytes to the program's terminal as typed keys.
+    void send(std::string_view bytes);
+
+    // Until the program waits for a key with all its output shown.
+    [[nodiscard]] testing::AssertionResult wait_for_input_wait(
+        std::chrono::milliseconds timeout = std::chrono::seconds{20});
+    // Until the program has ended; its output is read to the end.
+    [[nodiscard]] testing::AssertionResult wait_for_exit(
+        std::chrono::milliseconds timeout = std::chrono::seconds{20});
+    // Reads output for a while without waiting for anything else.
+    void read_output_for(std::chrono::milliseconds duration);
+
+    // Resize the pty (the kernel sends SIGWINCH) and the screen model.
+    void resize(int columns, int rows);
+
+    pid_t pid() const { return child; }
+    bool ended() const { return exit_status_.has_value() || signal_.has_value(); }
+    std::optional<int> exit_status() const { return exit_status_; }
+    std::optional<int> terminating_signal() const { return signal_; }
+
+    // Cells: 1-based column and row as the program counts them.
+    char32_t glyph(int column, int row) const;         // an empty cell reads as a blank
+    int cp437_code(int column, int row) const;         // -1 if no code-page-437 glyph
+    int foreground(int column, int row) const;         // PC colour 0..15, or -1
+    int background(int column, int row) const;         // PC colour 0..15, or -1
+    VTermScreenCell cell(int column, int row) const;
+    std::string text(int column, int row, int length) const;  // UTF-8
+    std::string row_text(int row) const;                      // the whole row, UTF-8
+    std::string screen_dump() const;                          // every row, for messages
+    std::string describe_cell(int column, int row) const;
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    int cursor_column() const;
+    int cursor_row() const;
+    bool cursor_visible() const { return cursor_visible_; }
+    int cursor_shape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_*
+    bool alternate_screen_active() const { return alternate_screen_active_; }
+    bool alternate_screen_ever_used() const { return alternate_screen_ever_used_; }
+    // The last setting of a DEC private mode (for example 7, autowrap) in
+    // the output; nothing if the program never set it.
+    std::optional<bool> last_private_mode(int mode) const;
+    // Everything the program wrote to the terminal, byte for byte.
+    const std::string& transcript() const { return transcript_; }
+
+private:
+    static int on_settermprop(VTermProp prop, VTermValue* value, void* user);
+    static void on_terminal_reply(const char* bytes, size_t length, void* user);
+
+    bool read_available();  // drains the pty into the screen; true if anything came
+    bool in_input_wait() const;
+    bool reap(bool block);
+    VTermPos position(int column, int row) const;
+
+    pid_t child = -1;
+    int master = -1;
+    int columns_;
+    int rows_;
+    VTerm* terminal = nullptr;
+    VTermScreen* screen = nullptr;
+    bool cursor_visible_ = true;
+    int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+    bool alternate_screen_active_ = false;
+    bool alternate_screen_ever_used_ = false;
+    std::optional<int> exit_status_;
+    std::optional<int> signal_;
+    std::string transcript_;
+};
+
+// Maps a libvterm colour back to the PC colour number 0..15: an ANSI index
+// 0..15 (in ANSI order) or one of the 16 VGA RGB values; -1 for anything
+// else, the terminal's default colours included.
+int pc_colour(const VTermColor& colour);
+
+// Outcome of running a program without a terminal.
+struct plain_run_result {
+    std::optional<int> exit_status;  // nothing if it was killed or timed out
+    std::string standard_output;
+    std::string standard_error;
+};
+
+// Runs a program with standard input from /dev/null and standard output and
+// error into pipes, in a new session without a controlling terminal.
+plain_run_result run_without_terminal(const session_options& options,
+                                      std::chrono::milliseconds timeout = std::chrono::seconds{20});
