@@ -1,0 +1,71 @@
+#include "music/driver_loader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/file_search.h"
+#include "screen/text_console.h"
+
+namespace {
+constexpr std::size_t block_slack = 15;   // room to move the image up to a 16-byte boundary
+constexpr std::uintptr_t image_alignment = 16;
+
+// The candidate path in the buffer if it fits, with room for the zero.
+bool make_candidate(char (&candidate)[driver_path_size], const char* directory, const char* name) {
+    const int length = std::snprintf(candidate, sizeof candidate, "%s%s", directory, name);
+    return length >= 0 && static_cast<std::size_t>(length) < sizeof candidate;
+}
+
+// The first place that holds the file: the "DRV" directory under "SOUND"
+// (a value too long for the buffer is passed by), then the current directory.
+bool find_driver_file(char (&candidate)[driver_path_size], const char* name) {
+    const std::optional<std::string> sound = environment_value("SOUND");
+    if (sound && make_candidate(candidate, (*sound + "/DRV/").c_str(), name) && ordinary_file_exists(candidate))
+        return true;
+    return make_candidate(candidate, "", name) && ordinary_file_exists(candidate);
+}
+}  // namespace
+
+std::uint8_t* load_driver(const char* name, std::uint8_t** block_out, std::size_t* length_out) {
+    *block_out = nullptr;
+    *length_out = 0;
+    char candidate[driver_path_size];
+    if (!find_driver_file(candidate, name)) {
+        console_print("\nDriver file %s does not exist.", name);
+        return nullptr;
+    }
+    const int handle = open_for_reading(candidate);
+    if (handle == -1) {
+        console_print("Open %s error.\n", candidate);
+        return nullptr;
+    }
+    const std::uint32_t length = file_length(handle);
+    if (length > largest_driver_file) {
+        console_print("\nDriver file %s is too large.", candidate);
+        close_file(handle);
+        return nullptr;
+    }
+    auto* block = static_cast<std::uint8_t*>(std::malloc(length + block_slack));
+    if (block == nullptr) {
+        console_print("Memory allocation error\n");
+        close_file(handle);
+        return nullptr;
+    }
+    *block_out = block;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    std::uint8_t* image = block + ((image_alignment - start % image_alignment) % image_alignment);
+    std::size_t count_read = 0;  // a short read is accepted; only what was read is the image
+    if (read_file(handle, image, length, count_read) != 0) {
+        std::free(block);
+        *block_out = nullptr;
+        close_file(handle);
+        return nullptr;
+    }
+    close_file(handle);
+    *length_out = count_read;
+    return image;
+}

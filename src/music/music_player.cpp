@@ -1,0 +1,72 @@
+#include "music/music_player.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "flow/main_cycle.h"
+#include "music/driver_loader.h"
+#include "music/midi_driver.h"
+#include "platform/environment.h"
+#include "screen/text_console.h"
+
+std::uint8_t* driver_block = nullptr;
+
+namespace {
+constexpr char driver_file_name[] = "QUARN.DAT";
+constexpr std::uint16_t lowest_driver_version = 0x0100;  // 1.00
+
+// Only one image is ever held: the one of an earlier start goes first.
+void release_driver() {
+    std::free(driver_block);
+    driver_block = nullptr;
+    midi_driver_entry = nullptr;
+    midi_driver_length = 0;
+}
+}  // namespace
+
+int start_music(const char* blaster) {
+    release_driver();
+    midi_driver_entry = load_driver(driver_file_name, &driver_block, &midi_driver_length);
+    if (midi_driver_entry == nullptr) return 1;
+    if (midi_get_version() < lowest_driver_version) {
+        console_print("\nInvalid CTMIDI.DRV - ");
+        console_print("I need CTMIDI.DRV version 1.00 or higher.\n");
+        return 1;
+    }
+    if (midi_set_blaster_env(blaster) != 0) {
+        console_print("\nBLASTER environment is not valid");
+        return 1;
+    }
+    const std::optional<std::string> midi = environment_value("MIDI");
+    if (midi) midi_set_midi_env(midi->c_str());  // the driver plays the same whatever it says
+    return 0;
+}
+
+int prepare_midi_device() {
+    if (midi_reset() != 0) {
+        console_print("\nError resetting MIDI device.");
+        return 1;
+    }
+    if (midi_set_status_address(&midi_status) != 0) {
+        console_print("\nError setting MIDI status address.");
+        return 1;
+    }
+    return 0;
+}
+
+int play_song(song_block* song) {
+    if (midi_reset() != 0) {
+        console_print("\nError resetting MIDI driver.");
+        return 1;
+    }
+    if (midi_prepare_output(song) != 0) {
+        console_print("\nError preparing MIDI output.");
+        return 1;
+    }
+    if (midi_start_output() != 0) {
+        console_print("\nError outputing music.");
+        return 1;
+    }
+    return menu_while_playing();
+}

@@ -1,0 +1,128 @@
+#include "music/substitute_driver.h"
+
+#include <atomic>
+#include <optional>
+#include <string_view>
+
+#include "music/driver_description.h"
+#include "music/midi_file_check.h"
+#include "music/midi_driver.h"
+#include "music/song_list.h"
+#include "music/sound_settings.h"
+#include "platform/synth_player.h"
+
+namespace {
+constexpr std::uint16_t done = 0;
+constexpr std::uint16_t failed = 1;
+
+// The driver's state between calls.
+bool initialised = false;
+std::atomic<std::uint16_t>* status_word = nullptr;  // registered by function 7
+const song_block* prepared_song = nullptr;          // checked by function 8, played by function 9
+int prepared_last_tick = 0;
+
+void mark_ended() {
+    if (status_word != nullptr) status_word->store(0);
+}
+
+std::uint16_t get_version(std::string_view image, const void*, bool&) { return description_version(image); }
+
+std::uint16_t set_midi_env(std::string_view, const void* argument, bool&) {
+    return argument != nullptr && midi_text_valid(static_cast<const char*>(argument)) ? done : failed;
+}
+
+std::uint16_t set_blaster_env(std::string_view, const void* argument, bool&) {
+    return argument != nullptr && blaster_text_valid(static_cast<const char*>(argument)) ? done : failed;
+}
+
+std::uint16_t init(std::string_view image, const void*, bool&) {
+    synth_stop();
+    initialised = false;
+    const std::optional<driver_description> description = read_description(image);
+    if (!description || !synth_load_sound_font(description->sound_font.c_str()) ||
+        !synth_choose_output(description->output, description->output_file.c_str()))
+        return failed;
+    initialised = true;
+    return done;
+}
+
+std::uint16_t terminate(std::string_view, const void*, bool& carry) {
+    if (!initialised) {
+        carry = true;
+        return failed;
+    }
+    synth_stop();
+    mark_ended();
+    initialised = false;
+    status_word = nullptr;
+    prepared_song = nullptr;
+    return done;
+}
+
+std::uint16_t reset(std::string_view, const void*, bool&) {
+    if (!initialised) return failed;
+    synth_stop();
+    mark_ended();
+    prepared_song = nullptr;
+    return done;
+}
+
+std::uint16_t set_status_address(std::string_view, const void* argument, bool&) {
+    if (!initialised || argument == nullptr) return failed;
+    status_word = static_cast<std::atomic<std::uint16_t>*>(const_cast<void*>(argument));
+    return done;
+}
+
+std::uint16_t prepare_output(std::string_view, const void* argument, bool&) {
+    prepared_song = nullptr;
+    if (!initialised || argument == nullptr) return failed;
+    const auto* song = static_cast<const song_block*>(argument);
+    const std::optional<int> last_tick = song_last_tick(song->bytes, song->length);
+    if (!last_tick) return failed;
+    prepared_song = song;
+    prepared_last_tick = *last_tick;
+    return done;
+}
+
+std::uint16_t start_output(std::string_view, const void*, bool&) {
+    if (!initialised || prepared_song == nullptr || status_word == nullptr) return failed;
+    const song_block* song = prepared_song;
+    prepared_song = nullptr;  // the player keeps its own copy; the block may go once the song has ended
+    return synth_play(song->bytes, song->length, prepared_last_tick, status_word) ? done : failed;
+}
+
+std::uint16_t stop_output(std::string_view, const void*, bool&) {
+    synth_stop();
+    mark_ended();
+    return done;
+}
+
+using driver_operation = std::uint16_t (*)(std::string_view image, const void* argument, bool& carry);
+
+// The operations by function number.
+const driver_operation operations[] = {
+    get_version,         // 0: the version word of the image's first line
+    set_midi_env,        // 1: the "MIDI" text, checked and otherwise ignored
+    set_blaster_env,     // 2: the "BLASTER" text, which must name a port
+    init,                // 3: read the description, load the sound font, try the output
+    terminate,           // 4: stop and let go of the output (carry set when not initialised)
+    reset,               // 5: stop whatever plays
+    nullptr,             // 6: not offered
+    set_status_address,  // 7: where to keep the status word
+    prepare_output,      // 8: check a song block
+    start_output,        // 9: play the checked song
+    stop_output,         // 10: stop playing
+};
+constexpr int operation_count = static_cast<int>(sizeof operations / sizeof operations[0]);
+}  // namespace
+
+std::uint16_t substitute_driver(const std::uint8_t* image, std::size_t image_length, int function,
+                                const void* argument, bool& carry) {
+    carry = false;
+    if (function < 0 || function >= operation_count || operations[function] == nullptr) {
+        carry = true;
+        return failed;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(image), image_length);
+    return operations[function](text, argument, carry);
+}

@@ -1,0 +1,49 @@
+// File services in the manner of DOS, on Linux: a search for ordinary files by
+// name pattern (first match, next match), open for reading, the file's length
+// and reads of a given byte count.
+//
+// Names are matched without regard to case, in every part of a path: "/" ends
+// a directory, and a path component that does not exist as written is looked
+// up in its directory ignoring the case of the letters a to z (when several
+// names differ only in case, the first in byte order is taken). A backslash or
+// a colon is an ordinary name character here. An ordinary file is a regular
+// file (symbolic links are followed) whose name does not begin with ".": those
+// are the hidden files of this system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The state of one directory search: the names that match, in byte order,
+// and the next one to report.
+struct file_search {
+    std::vector<std::string> names;
+    std::size_t next = 0;
+};
+
+// The pattern is a directory part (up to its last "/") and a name part in
+// which "?" stands for any one character and "*" for any run of characters.
+// True with the first matching name (without its directory) in name_out;
+// false when nothing matches.
+bool find_first_file(const char* pattern, file_search& search, std::string& name_out);
+// True with the next matching name; false when the search has no more.
+bool find_next_file(file_search& search, std::string& name_out);
+
+// True when the path names an ordinary file.
+bool ordinary_file_exists(const char* path);
+
+// A handle for reading, or -1 when the file cannot be opened.
+int open_for_reading(const char* path);
+// The file's length in bytes, taken to 32 bits (longer files count as
+// 0xFFFFFFFF bytes).
+std::uint32_t file_length(int handle);
+// Reads up to count bytes into buffer. 0 with the count actually read in
+// count_read, or the system's error code with 0 in count_read.
+int read_file(int handle, void* buffer, std::size_t count, std::size_t& count_read);
+void close_file(int handle);
+
+// The path with each component spelled as it exists on disk, as far as it
+// can be found; the rest is kept as written.
+std::string resolve_path_case(const char* path);

@@ -1,0 +1,157 @@
+#include "platform/synth_player.h"
+
+#include <alsa/asoundlib.h>
+#include <fluidsynth.h>
+
+#include <string>
+
+namespace {
+// General MIDI sound fonts where Debian's packages put them, in order of
+// preference.
+const char* const standard_sound_fonts[] = {
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",      // timgm6mb-soundfont: small, loads quickly
+    "/usr/share/sounds/sf2/default-GM.sf2",    // the system's chosen General MIDI font
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",    // fluid-soundfont-gm
+    "/usr/share/sounds/sf3/default-GM.sf3",    // the chosen font, compressed
+    "/usr/share/sounds/sf3/MuseScore_General.sf3",  // musescore-general-soundfont
+    "/usr/share/soundfonts/default.sf2",       // the shared location other systems use
+};
+
+// Audio systems tried for the system's sound, in order.
+const char* const audio_systems[] = {
+    "pulseaudio",  // the sound server of desktop sessions
+    "alsa",        // the card itself, through its "default" device
+};
+
+constexpr double output_gain = 0.4;   // loud enough for a full General MIDI arrangement without clipping
+constexpr int sample_rate = 44100;
+
+// One synthesizer for the process: each new one costs memory the library
+// never gives back. Kept in statics, so they stay reachable to the end.
+fluid_settings_t* settings = nullptr;
+fluid_synth_t* synth = nullptr;
+std::string loaded_font;
+int loaded_font_id = -1;
+
+fluid_player_t* player = nullptr;
+fluid_audio_driver_t* output = nullptr;
+
+// What the player's tick callback needs: it runs on the output's thread.
+struct song_end_watch {
+    std::atomic<std::uint16_t>* status;
+    int last_tick;
+};
+song_end_watch watch{nullptr, 0};
+
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void silence_libraries() {
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, nullptr, nullptr);
+    snd_lib_error_set_handler(ignore_alsa_error);
+}
+
+bool create_synth() {
+    if (synth != nullptr) return true;
+    silence_libraries();
+    settings = new_fluid_settings();
+    if (settings == nullptr) return false;
+    fluid_settings_setnum(settings, "synth.gain", output_gain);
+    fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
+    synth = new_fluid_synth(settings);
+    return synth != nullptr;
+}
+
+bool load_font(const char* path) {
+    if (loaded_font == path) return true;
+    if (loaded_font_id != -1) {
+        fluid_synth_sfunload(synth, loaded_font_id, 1);
+        loaded_font_id = -1;
+        loaded_font.clear();
+    }
+    const int id = fluid_synth_sfload(synth, path, 1);
+    if (id == FLUID_FAILED) return false;
+    loaded_font_id = id;
+    loaded_font = path;
+    return true;
+}
+
+// Sets the output up in the settings, for the next audio driver made.
+void select_file_output(const char* type, const char* path) {
+    fluid_settings_setstr(settings, "audio.driver", "file");
+    fluid_settings_setstr(settings, "audio.file.type", type);
+    fluid_settings_setstr(settings, "audio.file.format", "s16");
+    fluid_settings_setstr(settings, "audio.file.name", path);
+}
+
+bool output_opens() {
+    fluid_audio_driver_t* trial = new_fluid_audio_driver(settings, synth);
+    if (trial == nullptr) return false;
+    delete_fluid_audio_driver(trial);
+    return true;
+}
+
+int watch_song_end(void* data, int tick) {
+    const auto* song = static_cast<const song_end_watch*>(data);
+    if (tick >= song->last_tick) song->status->store(0);
+    return FLUID_OK;
+}
+
+void close_player() {
+    if (player != nullptr) fluid_player_stop(player);
+    if (output != nullptr) delete_fluid_audio_driver(output);
+    output = nullptr;
+    if (player != nullptr) delete_fluid_player(player);
+    player = nullptr;
+}
+}  // namespace
+
+bool synth_load_sound_font(const char* path) {
+    if (!create_synth()) return false;
+    if (path[0] != '\0') return load_font(path);
+    for (const char* font : standard_sound_fonts)
+        if (load_font(font)) return true;
+    return false;
+}
+
+bool synth_choose_output(synth_output_kind kind, const char* file_path) {
+    if (!create_synth()) return false;
+    switch (kind) {
+    case synth_output_kind::silent:
+        select_file_output("raw", "/dev/null");
+        return output_opens();
+    case synth_output_kind::file:
+        select_file_output("wav", file_path);
+        return output_opens();
+    case synth_output_kind::audio:
+        for (const char* system : audio_systems) {
+            fluid_settings_setstr(settings, "audio.driver", system);
+            if (output_opens()) return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick,
+                std::atomic<std::uint16_t>* status) {
+    if (synth == nullptr) return false;
+    close_player();
+    fluid_synth_system_reset(synth);
+    watch = song_end_watch{status, last_tick};
+    status->store(1);
+    player = new_fluid_player(synth);
+    bool started = player != nullptr && fluid_player_set_tick_callback(player, watch_song_end, &watch) == FLUID_OK &&
+                   fluid_player_add_mem(player, song, length) == FLUID_OK;
+    if (started) output = new_fluid_audio_driver(settings, synth);
+    started = started && output != nullptr && fluid_player_play(player) == FLUID_OK;
+    if (!started) {
+        close_player();
+        status->store(0);
+    }
+    return started;
+}
+
+void synth_stop() {
+    close_player();
+    if (synth != nullptr) fluid_synth_system_reset(synth);
+}

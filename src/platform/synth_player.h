@@ -1,0 +1,35 @@
+// The FluidSynth layer: one synthesizer for the whole process with one sound
+// font, and a MIDI file player that feeds an audio output. Nothing here ever
+// writes to the terminal: the library's log and ALSA's error reports are
+// silenced before the first call into either.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+enum class synth_output_kind {
+    audio,   // the system's sound: PulseAudio, else ALSA with a card
+    silent,  // no sound, the song still taking its real time
+    file,    // a WAV file written in real time
+};
+
+// Creates the synthesizer on the first call and loads the sound font unless
+// it is the one loaded already. An empty path takes the first standard
+// General MIDI sound font that loads. False when no font could be loaded.
+bool synth_load_sound_font(const char* path);
+
+// Chooses where the sound goes, trying the output once. False when it cannot
+// be reached (no sound server or card, or a file that cannot be written).
+bool synth_choose_output(synth_output_kind kind, const char* file_path);
+
+// Stops what plays and starts the song (a whole MIDI file, which is copied)
+// on a new player and a new output. The status word is set nonzero before
+// playing begins and to 0 once the song's last event, at last_tick, has been
+// played. False when the song could not be started; the word is then 0.
+bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick,
+                std::atomic<std::uint16_t>* status);
+
+// Stops the player, closes the output (a WAV file is complete after this)
+// and silences every voice.
+void synth_stop();
