@@ -1,0 +1,70 @@
+// Starting the application generator in a terminal, and the checks of its
+// screens that several end-to-end tests share.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "scratch_directory.h"
+#include "terminal_session.h"
+
+enum class colour_mode {
+    ansi_16,    // COLORTERM unset: the terminal's 16 ANSI colours
+    truecolor,  // COLORTERM=truecolor: the VGA palette as RGB
+};
+
+struct appgen_setup {
+    int columns = 80;
+    int rows = 25;
+    colour_mode colours = colour_mode::ansi_16;
+};
+
+session_options appgen_options(const scratch_directory& directory, const appgen_setup& setup);
+
+// The program started in a fresh directory of its own.
+struct appgen_terminal {
+    explicit appgen_terminal(const appgen_setup& setup = {})
+        : session(appgen_options(directory, setup)) {}
+
+    scratch_directory directory;
+    terminal_session session;
+};
+
+// Every cell of the columns first..last of a row: black background, and the
+// colour given as foreground wherever a glyph stands.
+testing::AssertionResult cells_coloured(const terminal_session& session, int row,
+                                        int first_column, int last_column, int foreground);
+
+// Cells of the columns first..last of a row are blank on black.
+testing::AssertionResult cells_blank(const terminal_session& session, int row, int first_column,
+                                     int last_column);
+
+// A glow text as its three layers leave it: the text from its column, the
+// outer trim cells at each end in the dark colour, the next trim cells in
+// the middle colour, the rest in the bright colour, all on black.
+struct glow_layout {
+    int row;
+    int column;
+    std::string text;  // UTF-8; its length in characters is given separately
+    int length;
+    int trim;
+    int dark;
+    int middle;
+    int bright;
+};
+testing::AssertionResult glow_shown(const terminal_session& session, const glow_layout& glow);
+
+// The title screen waiting for its key: the caption row, "Press A Key",
+// blank rows around them, the cursor hidden.
+testing::AssertionResult title_screen_shown(const terminal_session& session);
+
+// The role menu's panel text: the heading and the six lines.
+testing::AssertionResult menu_lines_shown(const terminal_session& session);
+
+// The label of this item (1..6) light cyan, all others dark grey.
+testing::AssertionResult menu_marks(const terminal_session& session, int item);
+
+// The closing screen, complete: rules, credits, the upload notice.
+testing::AssertionResult closing_screen_shown(const terminal_session& session);

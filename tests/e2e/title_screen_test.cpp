@@ -1,0 +1,64 @@
+// The program's start in a terminal: the title screen in both colour modes,
+// the refusal to run without a terminal, and the wait for a terminal that is
+// big enough.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "appgen_screens.h"
+
+namespace {
+class title_screen : public testing::TestWithParam<colour_mode> {};
+
+TEST_P(title_screen, shows_the_caption_and_press_a_key_and_waits_for_a_key) {
+    appgen_terminal program({.colours = GetParam()});
+    terminal_session& session = program.session;
+    ASSERT_TRUE(session.wait_for_input_wait());
+    EXPECT_TRUE(title_screen_shown(session));
+    EXPECT_FALSE(session.alternate_screen_ever_used());
+    EXPECT_FALSE(session.ended());
+
+    // The colours are sent in the form the terminal was said to take.
+    const VTermColor caption_colour = session.cell(11, 20).fg;
+    if (GetParam() == colour_mode::truecolor) {
+        EXPECT_TRUE(VTERM_COLOR_IS_RGB(&caption_colour)) << session.describe_cell(11, 20);
+    } else {
+        EXPECT_TRUE(VTERM_COLOR_IS_INDEXED(&caption_colour)) << session.describe_cell(11, 20);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(colour_modes, title_screen,
+                         testing::Values(colour_mode::ansi_16, colour_mode::truecolor),
+                         [](const testing::TestParamInfo<colour_mode>& info) {
+                             return info.param == colour_mode::truecolor ? "truecolor" : "ansi_16";
+                         });
+
+TEST(program_start, without_a_terminal_ends_with_status_1_and_one_line_on_standard_error) {
+    scratch_directory directory;
+    const plain_run_result result = run_without_terminal(appgen_options(directory, {}));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_output, "");
+    ASSERT_FALSE(result.standard_error.empty());
+    EXPECT_EQ(result.standard_error.find('\n'), result.standard_error.size() - 1)
+        << "standard error: " << result.standard_error;
+}
+
+bool screen_mentions(const terminal_session& session, const std::string& text) {
+    for (int row = 1; row <= session.rows(); ++row) {
+        if (session.row_text(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST(program_start, on_a_small_terminal_asks_for_80_x_25_and_starts_once_resized) {
+    appgen_terminal program({.columns = 60, .rows = 20});
+    terminal_session& session = program.session;
+    ASSERT_TRUE(session.wait_for_input_wait());
+    EXPECT_TRUE(screen_mentions(session, "80 x 25")) << session.screen_dump();
+
+    session.resize(80, 25);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    EXPECT_TRUE(title_screen_shown(session));
+    EXPECT_FALSE(screen_mentions(session, "80 x 25")) << session.screen_dump();
+}
+}  // namespace
