@@ -305,6 +305,22 @@ bool terminal_session::in_input_wait() const {
     }
 }
 
+long long terminal_session::voluntary_switches() const {
+    std::ifstream file("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    const std::string key = "voluntary_ctxt_switches:";
+    while (std::getline(file, line)) {
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+    }
+    return -1;
+}
+
+void terminal_session::note_stimulus() {
+    if (stimulus_pending || ended()) return;
+    stimulus_pending = true;
+    switches_before_stimulus = voluntary_switches();
+}
+
 testing::AssertionResult terminal_session::wait_for_input_wait(std::chrono::milliseconds timeout) {
     const auto start = clock_type::now();
     for (;;) {
@@ -316,10 +332,14 @@ testing::AssertionResult terminal_session::wait_for_input_wait(std::chrono::mill
                    << ") instead of waiting for a key; the screen:\n"
                    << screen_dump();
         }
-        if (in_input_wait()) {
+        const bool woken = !stimulus_pending || voluntary_switches() > switches_before_stimulus;
+        if (woken && in_input_wait()) {
             pollfd output{master, POLLIN, 0};
             const bool more = poll(&output, 1, static_cast<int>(quiet_period.count())) > 0;
-            if (!more && in_input_wait() && !read_available()) return testing::AssertionSuccess();
+            if (!more && in_input_wait() && !read_available()) {
+                stimulus_pending = false;
+                return testing::AssertionSuccess();
+            }
             continue;
         }
         if (elapsed_since(start) > timeout) {
@@ -366,6 +386,7 @@ void terminal_session::read_output_for(std::chrono::milliseconds duration) {
 }
 
 void terminal_session::send(std::string_view bytes) {
+    note_stimulus();
     while (!bytes.empty()) {
         const ssize_t written = write(master, bytes.data(), bytes.size());
         if (written < 0) {
@@ -384,6 +405,7 @@ void terminal_session::send(std::string_view bytes) {
 
 void terminal_session::resize(int columns, int rows) {
     read_available();
+    note_stimulus();
     columns_ = columns;
     rows_ = rows;
     vterm_set_size(terminal, rows, columns);

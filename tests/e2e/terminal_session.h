@@ -96,6 +96,8 @@ private:
 
     bool read_available();  // drains the pty into the screen; true if anything came
     bool in_input_wait() const;
+    long long voluntary_switches() const;
+    void note_stimulus();
     bool reap(bool block);
     VTermPos position(int column, int row) const;
 
@@ -112,6 +114,11 @@ private:
     std::optional<int> exit_status_;
     std::optional<int> signal_;
     std::string transcript_;
+    // Keys or a window change were sent while the program was blocked: its
+    // wait counts only once it has woken up and blocked again, which shows
+    // as a further voluntary context switch.
+    bool stimulus_pending = false;
+    long long switches_before_stimulus = 0;
 };
 
 // Maps a libvterm colour back to the PC colour number 0..15: an ANSI index
