@@ -34,6 +34,10 @@ extern char bbs_software[18];
 extern char node_count[11];
 extern char hard_drive_size[11];
 
+// Zero-fills every answer buffer, as at program start (for tests that run
+// the program more than once in one process).
+void reset_answer_buffers();
+
 // Shows the form of role 1..6, takes its answers and writes its file.
 // Returns after the file is written; does not return on Esc in a field.
 void run_application_form(int role);

@@ -1,0 +1,139 @@
+#include "forms/application_files.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "forms/form_catalogue.h"
+#include "screen/text_console.h"
+
+text_file application_stream;
+
+namespace {
+constexpr int all_but_distribution = 0b0111110;  // roles 1 to 5, one bit per role
+constexpr int only(int role) { return 1 << role; }
+
+const char* const file_names[7] = {
+    nullptr,
+    "QUARNANS.APP",  // 1 ANSI artist
+    "QUARNVGA.APP",  // 2 VGA artist
+    "QUARNCOD.APP",  // 3 coder or demo maker
+    "QUARNCUR.APP",  // 4 courier
+    "QUARNMUS.APP",  // 5 musician
+    "QUARNDIS.APP",  // 6 distribution site
+};
+
+// One line of a file: a format ending in "\n\r" whose %s is the answer, or a
+// heading without answer. The stream turns "\n\r" into 0x0D 0x0A 0x0D.
+struct file_line {
+    int roles;  // bit r set: the line is in role r's file
+    const char* format;
+    const char* answer;  // null for a heading
+    std::size_t answer_size;
+};
+
+template <std::size_t size>
+constexpr file_line answer_line(int roles, const char* format, const char (&answer)[size]) {
+    return {roles, format, answer, size};
+}
+
+constexpr file_line heading_line(int roles, const char* text) { return {roles, text, nullptr, 0}; }
+
+const file_line file_lines[] = {
+    answer_line(all_but_distribution, "Handle: %s\n\r", handle),
+    answer_line(all_but_distribution, "Real Name: %s\n\r", real_name),
+    answer_line(all_but_distribution, "Address: %s\n\r", address),
+    answer_line(all_but_distribution, "Line 2 : %s\n\r", address_line_2),
+    answer_line(all_but_distribution, "Line 3 : %s\n\r", address_line_3),
+    answer_line(all_but_distribution, "Voice Number: %s\n\r", voice_number),
+    answer_line(all_but_distribution, "Data  Number: %s\n\r", data_number),
+    answer_line(all_but_distribution, "Birthday: %s\n\r", birthday),
+    answer_line(all_but_distribution, "Sex: %s\n\r", sex),
+    answer_line(all_but_distribution, "Modem Speed: %s\n\r", modem_speed),
+    answer_line(all_but_distribution, "Years Modeming: %s\n\r", years_modeming),
+    answer_line(only(1), "Can You Do Ansimation: %s\n\r", ansimation),
+    answer_line(only(3), "What Language Do You Use: %s\n\r", language),
+    // The screen asks "How Many U/Ls Can You Make A Week:".
+    answer_line(only(4), "How Many Boards Can You Call A Week: %s\n\r", uploads_per_week),
+    answer_line(only(4), "Can You Call LD Boards: %s\n\r", calls_ld_boards),
+    answer_line(only(5), "What Kind Of Music Files Do You Make: %s\n\r", music_file_kinds),
+    answer_line(only(5), "How Long Does Your Average Song Last: %s\n\r", song_length),
+    heading_line(all_but_distribution, "User References\n\r"),
+    answer_line(all_but_distribution, "1: %s\n\r", user_reference_1),
+    answer_line(all_but_distribution, "2: %s\n\r", user_reference_2),
+    answer_line(all_but_distribution, "3: %s\n\r", user_reference_3),
+    // The screen's heading adds "(Include Phone Numbers)".
+    heading_line(all_but_distribution, "Board References\n\r"),
+    answer_line(all_but_distribution, "1: %s\n\r", board_reference_1),
+    answer_line(all_but_distribution, "2: %s\n\r", board_reference_2),
+    answer_line(all_but_distribution, "3: %s\n\r", board_reference_3),
+    heading_line(all_but_distribution, "Why Should You Be In QuArN:\n\r"),
+    answer_line(all_but_distribution, "1: %s\n\r", reason_1),
+    answer_line(all_but_distribution, "2: %s\n\r", reason_2),
+    answer_line(all_but_distribution, "3: %s\n\r", reason_3),
+    answer_line(only(6), "Board Name: %s\n\r", board_name),
+    answer_line(only(6), "Sysop Handle: %s\n\r", handle),
+    answer_line(only(6), "Sysop Real Name: %s\n\r", real_name),
+    answer_line(only(6), "Board City: %s\n\r", address),
+    answer_line(only(6), "     State: %s\n\r", address_line_2),  // its colon under the city's
+    answer_line(only(6), "Phone Number: %s\n\r", data_number),
+    answer_line(only(6), "BBS Software: %s\n\r", bbs_software),
+    answer_line(only(6), "Number of Nodes: %s\n\r", node_count),
+    answer_line(only(6), "Hard Drive Size: %s\n\r", hard_drive_size),
+    heading_line(only(6), "Other Affils:\n\r"),
+    answer_line(only(6), ": %s\n\r", user_reference_1),
+    answer_line(only(6), ": %s\n\r", user_reference_2),
+    answer_line(only(6), ": %s\n\r", user_reference_3),
+};
+
+constexpr int notice_row = 25;     // below every screen the forms and the menu draw
+constexpr int notice_colour = 12;  // light red
+
+// One line naming the file and the system's reason, centred on the bottom
+// row (never reaching column 80, whose cell would scroll the screen), shown
+// until a key is pressed.
+void show_file_failure(const char* action, int role, int error) {
+    char line[screen_columns];
+    std::snprintf(line, sizeof line, "Cannot %s %s: %s", action, application_file_name(role),
+                  std::strerror(error));
+    const int length = static_cast<int>(std::strlen(line));
+    set_cursor_shape(0);
+    set_text_colour(notice_colour);
+    move_cursor((screen_columns - length) / 2 + 1, notice_row);
+    write_text(line);
+    // An extended key is taken whole, so its scan code reaches nothing else.
+    if (read_key() == 0) read_key();
+}
+
+// The answer as it stands in its buffer, never read past the buffer's end.
+std::string answer_text(const file_line& line) {
+    return std::string(line.answer, strnlen(line.answer, line.answer_size));
+}
+}  // namespace
+
+const char* application_file_name(int role) { return file_names[role]; }
+
+int create_application_file(int role) {
+    const int error = text_file_create(application_stream, application_file_name(role));
+    if (error == 0) return 0;
+    show_file_failure("create", role, error);
+    return 1;
+}
+
+int write_application_file(int role) {
+    for (const file_line& line : file_lines) {
+        if ((line.roles & only(role)) == 0) continue;
+        if (line.answer == nullptr) {
+            text_file_print(application_stream, "%s", line.format);
+        } else {
+            text_file_print(application_stream, line.format, answer_text(line).c_str());
+        }
+    }
+    const int error = text_file_finish(application_stream);
+    if (error == 0) return 0;
+    show_file_failure("write", role, error);
+    return 1;
+}
+
+void abandon_application_file() { text_file_abandon(application_stream); }

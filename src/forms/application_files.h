@@ -1,0 +1,24 @@
+// The application file of each role: created empty when its form begins,
+// written whole after the form's last field.
+#pragma once
+
+#include "platform/text_file_writer.h"
+
+// The open file of the form in progress.
+extern text_file application_stream;
+
+// The role's file name, in the current directory: "QUARNANS.APP" and so on.
+const char* application_file_name(int role);
+
+// Creates the role's file, or empties it, and opens application_stream on it.
+// 0; or 1 after a message naming the file and the reason, shown until a key
+// is pressed, with no file open.
+int create_application_file(int role);
+
+// Writes every line of the role's file and closes it. 0; or 1 after a
+// message as above, the file left empty.
+int write_application_file(int role);
+
+// Closes application_stream without writing: a form abandoned by Esc leaves
+// its file empty. Does nothing when no file is open.
+void abandon_application_file();

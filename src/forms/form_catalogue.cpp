@@ -1,0 +1,219 @@
+#include "forms/form_catalogue.h"
+
+#include <cstring>
+
+#include "forms/application_files.h"
+#include "forms/field_editor.h"
+#include "screen/text_console.h"
+#include "screen/text_effects.h"
+
+char handle[24];
+char real_name[21];
+char address[31];
+char address_line_2[31];
+char address_line_3[31];
+char voice_number[14];
+char data_number[14];
+char birthday[9];
+char sex[2];
+char modem_speed[8];
+char years_modeming[3];
+char ansimation[2];
+char language[21];
+char uploads_per_week[4];
+char calls_ld_boards[2];
+char music_file_kinds[21];
+char song_length[21];
+char user_reference_1[50];
+char user_reference_2[50];
+char user_reference_3[50];
+char board_reference_1[50];
+char board_reference_2[50];
+char board_reference_3[50];
+char reason_1[77];
+char reason_2[77];
+char reason_3[77];
+char board_name[21];
+char bbs_software[18];
+char node_count[11];
+char hard_drive_size[11];
+
+namespace {
+enum class field_option { none, capitalise, phone_mask, date_mask };
+
+// One row of a form: a label and, unless the row is a heading, the field
+// that answers it.
+struct form_row {
+    int roles;  // bit r set: the row is on role r's form
+    int label_column;
+    int label_row;
+    const char* label;
+    int field_column;  // of the opening bracket
+    int field_row;
+    int width;
+    field_option option;
+    char* answer;  // null for a heading
+};
+
+constexpr int all_but_distribution = 0b0111110;  // roles 1 to 5, one bit per role
+constexpr int only(int role) { return 1 << role; }
+
+constexpr field_option none = field_option::none;
+constexpr field_option capitalise = field_option::capitalise;
+constexpr field_option phone = field_option::phone_mask;
+constexpr field_option date = field_option::date_mask;
+
+// In drawing and editing order. Rows of one role only share places with rows
+// of other roles; the VGA artist has none, so its row 12 stays empty.
+const form_row form_rows[] = {
+    {all_but_distribution, 1, 5, "Handle:", 8, 5, 23, capitalise, handle},
+    {all_but_distribution, 1, 6, "Real Name:", 11, 6, 20, capitalise, real_name},
+    {all_but_distribution, 40, 5, "Address:", 48, 5, 30, capitalise, address},
+    {all_but_distribution, 40, 6, "Line 2 :", 48, 6, 30, capitalise, address_line_2},
+    {all_but_distribution, 40, 7, "Line 3 :", 48, 7, 30, capitalise, address_line_3},
+    {all_but_distribution, 1, 7, "Voice Number:", 14, 7, 13, phone, voice_number},
+    {all_but_distribution, 1, 8, "Data  Number:", 14, 8, 13, phone, data_number},
+    {all_but_distribution, 1, 9, "Birthday:", 10, 9, 8, date, birthday},
+    {all_but_distribution, 40, 9, "Sex:", 44, 9, 1, capitalise, sex},
+    {all_but_distribution, 1, 10, "Modem Speed:", 13, 10, 7, none, modem_speed},
+    {only(1) | only(2) | only(3) | only(4), 1, 11, "Years Modeming:", 16, 11, 2, none, years_modeming},
+    // The musician's question about music files takes row 11 on the left.
+    {only(5), 40, 10, "Years Modeming:", 55, 10, 2, none, years_modeming},
+    {only(1), 1, 12, "Can You Do Ansimation:", 23, 12, 1, capitalise, ansimation},
+    // The only field that stands one column clear of its label.
+    {only(3), 1, 12, "What Language Do You Use:", 27, 12, 20, capitalise, language},
+    {only(4), 1, 12, "How Many U/Ls Can You Make A Week:", 35, 12, 3, capitalise, uploads_per_week},
+    {only(4), 40, 12, "Can You Call LD Boards:", 63, 12, 1, capitalise, calls_ld_boards},
+    {only(5), 1, 11, "What Kind Of Music Files Do You Make:", 38, 11, 20, none, music_file_kinds},
+    {only(5), 1, 12, "How Long Does Your Average Song Last:", 38, 12, 20, none, song_length},
+    {all_but_distribution, 1, 13, "User References", 0, 0, 0, none, nullptr},
+    {all_but_distribution, 1, 14, "1:", 3, 14, 49, capitalise, user_reference_1},
+    {all_but_distribution, 1, 15, "2:", 3, 15, 49, capitalise, user_reference_2},
+    {all_but_distribution, 1, 16, "3:", 3, 16, 49, capitalise, user_reference_3},
+    {all_but_distribution, 1, 17, "Board References (Include Phone Numbers)", 0, 0, 0, none, nullptr},
+    {all_but_distribution, 1, 18, "1:", 3, 18, 49, none, board_reference_1},
+    {all_but_distribution, 1, 19, "2:", 3, 19, 49, none, board_reference_2},
+    {all_but_distribution, 1, 20, "3:", 3, 20, 49, none, board_reference_3},
+    {all_but_distribution, 1, 21, "Why Should You Be In QuArN:", 0, 0, 0, none, nullptr},
+    // The widest fields: their frames reach from column 3 to column 80.
+    {all_but_distribution, 1, 22, "1:", 3, 22, 76, none, reason_1},
+    {all_but_distribution, 1, 23, "2:", 3, 23, 76, none, reason_2},
+    {all_but_distribution, 1, 24, "3:", 3, 24, 76, none, reason_3},
+    // The distribution site puts its answers into the artists' buffers.
+    {only(6), 1, 5, "Board Name:", 12, 5, 20, capitalise, board_name},
+    {only(6), 1, 6, "SysOp Handle:", 14, 6, 20, capitalise, handle},
+    {only(6), 1, 7, "SysOp Name:", 12, 7, 20, capitalise, real_name},
+    {only(6), 1, 8, "City :", 7, 8, 20, capitalise, address},
+    {only(6), 1, 9, "State:", 7, 9, 2, capitalise, address_line_2},
+    {only(6), 1, 10, "BBS Phone Number:", 18, 10, 13, phone, data_number},
+    {only(6), 1, 11, "BBS Software:", 14, 11, 17, capitalise, bbs_software},
+    {only(6), 1, 12, "Number Of Nodes:", 17, 12, 10, none, node_count},
+    {only(6), 1, 13, "Hard Drive Size:", 17, 13, 10, none, hard_drive_size},
+    {only(6), 1, 14, "List Other Affiliations:", 0, 0, 0, none, nullptr},
+    {only(6), 1, 15, ":", 2, 15, 49, none, user_reference_1},
+    {only(6), 1, 16, ":", 2, 16, 49, none, user_reference_2},
+    {only(6), 1, 17, ":", 2, 17, 49, none, user_reference_3},
+};
+
+struct form_title {
+    const char* text;
+    int column;  // of the first, darkest layer on row 1
+};
+
+const form_title form_titles[7] = {
+    {nullptr, 0},
+    {"Quarn ANSi Artist Application Generator", 20},  // 1 ANSI artist
+    {"Quarn VGA Artist Application Generator.", 20},  // 2 VGA artist
+    {"Quarn Coder/Demo Application Generator.", 20},  // 3 coder or demo maker
+    {"Quarn Curier Application Generator.", 25},      // 4 courier
+    {"QuArN Musician Application Generator.", 22},    // 5 musician
+    {"Quarn Dist. Site Application Generator.", 22},  // 6 distribution site
+};
+
+constexpr int title_trim_step = 3;
+
+bool on_form(const form_row& row, int role) { return (row.roles & only(role)) != 0; }
+
+void draw_form(int role) {
+    clear_screen();
+    set_cursor_shape(0);
+    glow_text(8, 7, 15, form_titles[role].column, 1, form_titles[role].text, title_trim_step);
+    for (const form_row& row : form_rows) {
+        if (on_form(row, role)) slide_in_label(row.label_column, row.label_row, row.label);
+    }
+}
+
+void take_answers(int role) {
+    for (const form_row& row : form_rows) {
+        if (!on_form(row, role) || row.answer == nullptr) continue;
+        edit_field(row.field_column, row.field_row, row.width, row.answer, row.option == capitalise,
+                   row.option == phone, row.option == date);
+    }
+}
+
+struct answer_buffer {
+    char* bytes;
+    std::size_t size;
+};
+
+template <std::size_t size>
+constexpr answer_buffer buffer_of(char (&bytes)[size]) {
+    return {bytes, size};
+}
+
+const answer_buffer answer_buffers[] = {
+    buffer_of(handle),
+    buffer_of(real_name),
+    buffer_of(address),
+    buffer_of(address_line_2),
+    buffer_of(address_line_3),
+    buffer_of(voice_number),
+    buffer_of(data_number),
+    buffer_of(birthday),
+    buffer_of(sex),
+    buffer_of(modem_speed),
+    buffer_of(years_modeming),
+    buffer_of(ansimation),
+    buffer_of(language),
+    buffer_of(uploads_per_week),
+    buffer_of(calls_ld_boards),
+    buffer_of(music_file_kinds),
+    buffer_of(song_length),
+    buffer_of(user_reference_1),
+    buffer_of(user_reference_2),
+    buffer_of(user_reference_3),
+    buffer_of(board_reference_1),
+    buffer_of(board_reference_2),
+    buffer_of(board_reference_3),
+    buffer_of(reason_1),
+    buffer_of(reason_2),
+    buffer_of(reason_3),
+    buffer_of(board_name),
+    buffer_of(bbs_software),
+    buffer_of(node_count),
+    buffer_of(hard_drive_size),
+};
+
+// Esc in a field unwinds the form by exception (restart_request); whatever
+// ends the form early, its file is closed on the way out, still empty.
+struct file_closed_on_unwind {
+    file_closed_on_unwind() = default;
+    file_closed_on_unwind(const file_closed_on_unwind&) = delete;
+    file_closed_on_unwind& operator=(const file_closed_on_unwind&) = delete;
+    ~file_closed_on_unwind() { abandon_application_file(); }
+};
+}  // namespace
+
+void reset_answer_buffers() {
+    for (const answer_buffer& buffer : answer_buffers) std::memset(buffer.bytes, 0, buffer.size);
+}
+
+void run_application_form(int role) {
+    // A file that cannot be created refuses the form before anything is drawn.
+    if (create_application_file(role) != 0) return;
+    const file_closed_on_unwind closing;
+    draw_form(role);
+    set_cursor_shape(2);
+    take_answers(role);
+    write_application_file(role);
+}
