@@ -1,0 +1,27 @@
+// The program's entry: bring the terminal up, run the program on it, and
+// hand the terminal back whatever way the program ends.
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "flow/program_run.h"
+#include "platform/monotonic_clock.h"
+#include "platform/terminal_session.h"
+#include "screen/text_console.h"
+
+int main() {
+    std::string error;
+    if (!terminal_open(error)) {
+        std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
+        return 1;
+    }
+    // A file-size limit makes writes fail with an error the forms report,
+    // instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    monotonic_pause_clock clock;
+    console_attach(terminal_display(), terminal_keys(), clock);
+    const int status = run_program();
+    console_present();
+    terminal_close();
+    return status & 0xFF;
+}
