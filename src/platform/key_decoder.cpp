@@ -1,0 +1,259 @@
+#include "platform/key_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/cp437_glyphs.h"
+#include "platform/key_table.h"
+
+namespace {
+
+constexpr std::uint8_t escape = 0x1B;
+
+// Longer "sequences" are noise: they are dropped rather than waited for.
+constexpr std::size_t longest_sequence = 64;
+
+key_decode_result need_more() { return {true, 0, {0, 0}, 0}; }
+key_decode_result dropped(std::size_t count) { return {false, count, {0, 0}, 0}; }
+key_decode_result one_code(std::size_t count, std::uint8_t code) { return {false, count, {code, 0}, 1}; }
+
+// An extended key; a key the PC has no code for is dropped.
+key_decode_result extended(std::size_t count, std::uint8_t scan_code) {
+    if (scan_code == 0) return dropped(count);
+    return {false, count, {0, scan_code}, 2};
+}
+
+enum class scan_state { complete, incomplete, invalid };
+
+struct utf8_scan {
+    scan_state state;
+    std::size_t length;  // complete: the character's bytes; invalid: the bytes to drop
+    char32_t character;
+};
+
+// The UTF-8 character starting at `start`.
+utf8_scan scan_utf8(std::span<const std::uint8_t> bytes, std::size_t start) {
+    const std::uint8_t lead = bytes[start];
+    std::size_t length = 0;
+    char32_t character = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+    } else {
+        return {scan_state::invalid, 1, 0};  // a stray continuation byte or no lead byte at all
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (start + i >= bytes.size()) return {scan_state::incomplete, 0, 0};
+        const std::uint8_t next = bytes[start + i];
+        // The second byte's range also rules out overlong forms, surrogates
+        // and characters past U+10FFFF.
+        std::uint8_t low = 0x80, high = 0xBF;
+        if (i == 1 && lead == 0xE0) low = 0xA0;
+        if (i == 1 && lead == 0xED) high = 0x9F;
+        if (i == 1 && lead == 0xF0) low = 0x90;
+        if (i == 1 && lead == 0xF4) high = 0x8F;
+        if (next < low || next > high) return {scan_state::invalid, i, 0};
+        character = (character << 6) | (next & 0x3F);
+    }
+    return {scan_state::complete, length, character};
+}
+
+struct sequence_scan {
+    scan_state state;
+    std::size_t end;  // complete: index past the sequence; invalid: index past the bytes to drop
+};
+
+// The CSI (ESC [) or SS3 (ESC O) sequence whose ESC is at `start`.
+sequence_scan scan_sequence(std::span<const std::uint8_t> bytes, std::size_t start) {
+    const std::size_t count = bytes.size();
+    const bool csi = bytes[start + 1] == '[';
+    std::size_t i = start + 2;
+    if (csi && i < count && bytes[i] == '[') {
+        // Linux console F1-F5: ESC [ [ and one letter.
+        if (i + 1 >= count) return {scan_state::incomplete, 0};
+        const std::uint8_t final_byte = bytes[i + 1];
+        if (final_byte >= 0x40 && final_byte <= 0x7E) return {scan_state::complete, i + 2};
+        return {scan_state::invalid, i + 1};
+    }
+    if (csi && i < count && bytes[i] == 'M') {
+        // Old-style mouse report: ESC [ M and three raw bytes, whatever they are.
+        if (i + 3 >= count) return {scan_state::incomplete, 0};
+        return {scan_state::complete, i + 4};
+    }
+    for (; i < count; ++i) {
+        if (i - start >= longest_sequence) return {scan_state::invalid, i};
+        const std::uint8_t byte = bytes[i];
+        if (csi && byte == '$') return {scan_state::complete, i + 1};  // rxvt's Shift ending
+        if (byte >= 0x20 && byte <= 0x3F) continue;                  // parameters, intermediates
+        if (byte >= 0x40 && byte <= 0x7E) return {scan_state::complete, i + 1};
+        return {scan_state::invalid, i};  // a byte no sequence contains: it is the next key
+    }
+    return {scan_state::incomplete, 0};
+}
+
+// xterm's modifier parameter: 1 + the modifier bits.
+std::optional<unsigned> parse_modifier(std::string_view digits) {
+    if (digits.empty() || digits.size() > 2) return std::nullopt;
+    unsigned value = 0;
+    for (char digit : digits) {
+        if (digit < '0' || digit > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(digit - '0');
+    }
+    if (value < 1 || value > 16) return std::nullopt;
+    return value - 1;
+}
+
+bool all_digits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+struct found_key {
+    terminal_key key;
+    unsigned modifiers;
+};
+
+std::optional<found_key> with_modifiers(const std::string& plain_form, unsigned modifiers) {
+    const key_sequence_row* row = find_key_sequence(plain_form);
+    if (row == nullptr) return std::nullopt;
+    return found_key{row->key, row->modifiers | modifiers};
+}
+
+// The key a whole sequence (without its ESC) stands for.
+std::optional<found_key> look_up_sequence(std::string_view body) {
+    if (const key_sequence_row* row = find_key_sequence(body)) return found_key{row->key, row->modifiers};
+    if (body.size() < 3) return std::nullopt;
+    const char introducer = body.front();
+    const char final_byte = body.back();
+    const std::string_view parameters = body.substr(1, body.size() - 2);
+    const std::size_t separator = parameters.find(';');
+    const std::string_view first = parameters.substr(0, separator);
+    const std::string_view second =
+        separator == std::string_view::npos ? std::string_view{} : parameters.substr(separator + 1);
+
+    if (introducer == '[' && (final_byte == '$' || final_byte == '^' || final_byte == '@')) {
+        // rxvt: ESC [ n $ (Shift), ESC [ n ^ (Ctrl), ESC [ n @ (Ctrl+Shift).
+        if (separator != std::string_view::npos || !all_digits(first)) return std::nullopt;
+        const unsigned modifiers =
+            final_byte == '$' ? key_shift : final_byte == '^' ? key_ctrl : key_ctrl | key_shift;
+        return with_modifiers("[" + std::string(first) + "~", modifiers);
+    }
+    if (separator == std::string_view::npos) {
+        // Older SS3 form with the modifier alone: ESC O 5 P.
+        if (introducer != 'O') return std::nullopt;
+        const std::optional<unsigned> modifiers = parse_modifier(first);
+        if (!modifiers) return std::nullopt;
+        return with_modifiers(std::string("O") + final_byte, *modifiers);
+    }
+    const std::optional<unsigned> modifiers = parse_modifier(second);
+    if (!modifiers || !all_digits(first)) return std::nullopt;
+    if (introducer == '[' && final_byte == '~') {
+        // xterm: ESC [ n ; m ~
+        return with_modifiers("[" + std::string(first) + "~", *modifiers);
+    }
+    // xterm: ESC [ 1 ; m A and ESC O 1 ; m P.
+    if (first != "1") return std::nullopt;
+    return with_modifiers(std::string(1, introducer) + final_byte, *modifiers);
+}
+
+// A CSI or SS3 sequence whose ESC is at `start` (0, or 1 after an ESC that
+// stands for Alt).
+key_decode_result decode_sequence(std::span<const std::uint8_t> bytes, std::size_t start, bool escape_wait_over) {
+    const sequence_scan scan = scan_sequence(bytes, start);
+    if (scan.state == scan_state::incomplete) {
+        if (!escape_wait_over) return need_more();
+        if (start == 1) return one_code(1, escape);  // the first ESC alone; the rest is settled next
+        // ESC [ or ESC O and nothing more: Alt+[ or Alt+O; anything longer is a broken sequence.
+        if (bytes.size() == 2) return extended(2, alt_key_scan_code(bytes[1]));
+        return dropped(bytes.size());
+    }
+    if (scan.state == scan_state::invalid) return dropped(scan.end);
+    const std::string_view body(reinterpret_cast<const char*>(bytes.data()) + start + 1, scan.end - start - 1);
+    const std::optional<found_key> found = look_up_sequence(body);
+    if (!found) return dropped(scan.end);
+    const unsigned modifiers = found->modifiers | (start == 1 ? key_alt : 0);
+    return extended(scan.end, key_scan_code(found->key, modifiers));
+}
+
+// A byte that is not ESC: ASCII or the start of a UTF-8 character.
+key_decode_result decode_character(std::span<const std::uint8_t> bytes, bool escape_wait_over) {
+    const std::uint8_t byte = bytes[0];
+    if (byte == 0x00) return extended(1, 3);  // Ctrl+@ (Ctrl+Space): the PC's 0, 3
+    if (byte == 0x7F) return one_code(1, 8);  // Backspace sent as DEL
+    if (byte < 0x80) return one_code(1, byte);
+    const utf8_scan scan = scan_utf8(bytes, 0);
+    if (scan.state == scan_state::invalid) return dropped(scan.length);
+    if (scan.state == scan_state::incomplete) return escape_wait_over ? dropped(bytes.size()) : need_more();
+    const std::optional<std::uint8_t> code = unicode_to_cp437(scan.character);
+    if (!code || *code == 0) return dropped(scan.length);
+    return one_code(scan.length, *code);
+}
+
+// ESC and a second byte that starts no sequence: Alt with that key.
+key_decode_result decode_alt_key(std::span<const std::uint8_t> bytes, bool escape_wait_over) {
+    const std::uint8_t key = bytes[1];
+    if (key < 0x80) return extended(2, alt_key_scan_code(key));
+    // Alt with a non-ASCII character has no PC code: drop the whole character.
+    const utf8_scan scan = scan_utf8(bytes, 1);
+    if (scan.state == scan_state::incomplete) return escape_wait_over ? dropped(bytes.size()) : need_more();
+    return dropped(1 + scan.length);
+}
+
+}  // namespace
+
+key_decode_result decode_key(std::span<const std::uint8_t> pending, bool escape_wait_over) {
+    if (pending.empty()) return need_more();
+    if (pending[0] != escape) return decode_character(pending, escape_wait_over);
+    if (pending.size() == 1) return escape_wait_over ? one_code(1, escape) : need_more();
+    const std::uint8_t second = pending[1];
+    if (second == '[' || second == 'O') return decode_sequence(pending, 0, escape_wait_over);
+    if (second != escape) return decode_alt_key(pending, escape_wait_over);
+    // ESC ESC: Alt with a key that sends a sequence, or Escape pressed twice.
+    if (pending.size() == 2) return escape_wait_over ? one_code(1, escape) : need_more();
+    if (pending[2] == '[' || pending[2] == 'O') return decode_sequence(pending, 1, escape_wait_over);
+    return one_code(1, escape);
+}
+
+std::size_t key_stream_room(const key_stream& stream) {
+    return sizeof stream.bytes - stream.byte_count;
+}
+
+std::size_t key_stream_add(key_stream& stream, std::span<const std::uint8_t> bytes,
+                           std::chrono::steady_clock::time_point now) {
+    const std::size_t taken = std::min(bytes.size(), key_stream_room(stream));
+    if (taken == 0) return 0;
+    std::memcpy(stream.bytes + stream.byte_count, bytes.data(), taken);
+    stream.byte_count += taken;
+    stream.last_arrival = now;
+    return taken;
+}
+
+std::optional<std::uint8_t> key_stream_next(key_stream& stream, std::chrono::steady_clock::time_point now) {
+    while (stream.code_next == stream.code_count) {
+        if (stream.byte_count == 0) return std::nullopt;
+        const bool wait_over = now - stream.last_arrival >= escape_wait;
+        const key_decode_result result = decode_key({stream.bytes, stream.byte_count}, wait_over);
+        if (result.need_more) return std::nullopt;
+        std::memmove(stream.bytes, stream.bytes + result.consumed, stream.byte_count - result.consumed);
+        stream.byte_count -= result.consumed;
+        stream.codes[0] = result.codes[0];
+        stream.codes[1] = result.codes[1];
+        stream.code_count = result.code_count;
+        stream.code_next = 0;
+    }
+    return stream.codes[stream.code_next++];
+}
+
+std::optional<std::chrono::nanoseconds> key_stream_wait(const key_stream& stream,
+                                                        std::chrono::steady_clock::time_point now) {
+    if (stream.byte_count == 0) return std::nullopt;
+    const auto left = stream.last_arrival + escape_wait - now;
+    return std::max<std::chrono::nanoseconds>(left, std::chrono::nanoseconds::zero());
+}

@@ -1,0 +1,52 @@
+// Turns the bytes a terminal sends for key presses into PC key codes: one
+// code for an ordinary key, 0 and the scan code for an extended key. Pure:
+// the time that has passed is handed in, never read here.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// A lone ESC is the Escape key only when nothing has followed it for this
+// long; otherwise it starts a sequence (or is Alt with the next key).
+constexpr std::chrono::milliseconds escape_wait{25};
+
+struct key_decode_result {
+    bool need_more;          // the bytes begin a key that has not fully arrived
+    std::size_t consumed;    // bytes taken from the front (0 with need_more)
+    std::uint8_t codes[2];   // the key's codes; none when the bytes are dropped
+    int code_count;          // 0, 1, or 2 (0 then a scan code)
+};
+
+// Decodes the first key in the pending bytes. escape_wait_over tells whether
+// escape_wait has passed since the last byte arrived: then an unfinished
+// sequence is settled (a lone ESC is Escape) instead of waiting for more.
+key_decode_result decode_key(std::span<const std::uint8_t> pending, bool escape_wait_over);
+
+// Bytes read from the terminal and the codes decoded from them, in order.
+struct key_stream {
+    std::uint8_t bytes[256];
+    std::size_t byte_count = 0;
+    std::chrono::steady_clock::time_point last_arrival{};
+    std::uint8_t codes[2] = {0, 0};
+    int code_count = 0;
+    int code_next = 0;
+};
+
+// Room for more bytes; the stream never needs more than a few to decode a key.
+std::size_t key_stream_room(const key_stream& stream);
+
+// Adds bytes that arrived at the given time (as many as there is room for);
+// returns how many were taken.
+std::size_t key_stream_add(key_stream& stream, std::span<const std::uint8_t> bytes,
+                           std::chrono::steady_clock::time_point now);
+
+// The next key code, or nothing when more bytes (or time) are needed.
+std::optional<std::uint8_t> key_stream_next(key_stream& stream, std::chrono::steady_clock::time_point now);
+
+// After key_stream_next gave nothing: how long to wait for a byte before
+// asking again, or nothing when only a new byte can help.
+std::optional<std::chrono::nanoseconds> key_stream_wait(const key_stream& stream,
+                                                        std::chrono::steady_clock::time_point now);

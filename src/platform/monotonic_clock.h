@@ -1,0 +1,25 @@
+// Pauses measured against the monotonic clock, sleeping (no busy wait).
+// Pauses keep to a schedule: each ends a whole duration after the previous
+// one ended, so the time spent drawing between pauses is absorbed and a run
+// of 10 ms steps takes as long as it should in total.
+#pragma once
+
+#include <chrono>
+
+#include "platform/console_io.h"
+
+using pause_time = std::chrono::steady_clock::time_point;
+
+// When a pause that starts at `now` should end, given where the previous one
+// was meant to end: right after it by `duration`, unless that is already more
+// than one duration in the past (the program was busy or waiting for a key),
+// in which case the schedule starts again from now.
+pause_time next_pause_deadline(pause_time previous_deadline, pause_time now, std::chrono::nanoseconds duration);
+
+class monotonic_pause_clock : public pause_clock {
+public:
+    void pause(std::chrono::milliseconds duration) override;
+
+private:
+    pause_time deadline_{};
+};

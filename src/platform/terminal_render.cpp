@@ -1,0 +1,239 @@
+#include "platform/terminal_render.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include "platform/cp437_glyphs.h"
+
+namespace {
+
+// The ANSI colour number (0-7, before 30/40/90 is added) of each PC colour;
+// the two orders differ in where blue, cyan, red and brown stand.
+constexpr int ansi_colour[8] = {
+    0,  // PC 0 black       = ANSI 0 black
+    4,  // PC 1 blue        = ANSI 4 blue
+    2,  // PC 2 green       = ANSI 2 green
+    6,  // PC 3 cyan        = ANSI 6 cyan
+    1,  // PC 4 red         = ANSI 1 red
+    5,  // PC 5 magenta     = ANSI 5 magenta
+    3,  // PC 6 brown       = ANSI 3 yellow (dark yellow is the PC's brown)
+    7,  // PC 7 light grey  = ANSI 7 white
+};
+
+// The VGA text-mode palette as "r;g;b" for SGR 38;2 and 48;2.
+constexpr std::string_view vga_rgb[16] = {
+    "0;0;0",        // 0 black          000000
+    "0;0;170",      // 1 blue           0000AA
+    "0;170;0",      // 2 green          00AA00
+    "0;170;170",    // 3 cyan           00AAAA
+    "170;0;0",      // 4 red            AA0000
+    "170;0;170",    // 5 magenta        AA00AA
+    "170;85;0",     // 6 brown          AA5500
+    "170;170;170",  // 7 light grey     AAAAAA
+    "85;85;85",     // 8 dark grey      555555
+    "85;85;255",    // 9 light blue     5555FF
+    "85;255;85",    // 10 light green   55FF55
+    "85;255;255",   // 11 light cyan    55FFFF
+    "255;85;85",    // 12 light red     FF5555
+    "255;85;255",   // 13 light magenta FF55FF
+    "255;255;85",   // 14 yellow        FFFF55
+    "255;255;255",  // 15 white         FFFFFF
+};
+
+constexpr std::string_view autowrap_off = "\x1b[?7l";
+constexpr std::string_view autowrap_on = "\x1b[?7h";
+constexpr std::string_view sgr_reset = "\x1b[0m";
+constexpr std::string_view erase_display = "\x1b[2J";
+constexpr std::string_view cursor_hide = "\x1b[?25l";
+constexpr std::string_view cursor_show = "\x1b[?25h";
+constexpr std::string_view cursor_underline = "\x1b[4 q";
+constexpr std::string_view cursor_users_shape = "\x1b[0 q";
+
+void append_number(std::string& out, int value) {
+    char digits[12];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+// Blank glyphs show only their background, the full block only its foreground.
+bool shows_foreground(std::uint8_t code) { return code != 0x00 && code != 0x20 && code != 0xFF; }
+bool shows_background(std::uint8_t code) { return code != 0xDB; }
+
+void append_colour(std::string& out, int colour, bool background, colour_mode mode) {
+    if (mode == colour_mode::truecolor) {
+        out += background ? "48;2;" : "38;2;";
+        out += vga_rgb[colour];
+        return;
+    }
+    const int base = background ? 40 : (colour >= 8 ? 90 : 30);
+    append_number(out, base + ansi_colour[colour & 7]);
+}
+
+// Sets the colours the cell needs, where they differ from the current ones.
+void set_colours(terminal_picture& picture, screen_cell cell, colour_mode mode, std::string& out) {
+    const int foreground = cell.attribute & 0x0F;
+    const int background = (cell.attribute >> 4) & 0x07;  // bit 7 (blink) is not shown
+    const bool change_foreground = shows_foreground(cell.code) && foreground != picture.foreground;
+    const bool change_background = shows_background(cell.code) && background != picture.background;
+    if (!change_foreground && !change_background) return;
+    out += "\x1b[";
+    if (change_foreground) append_colour(out, foreground, false, mode);
+    if (change_foreground && change_background) out += ';';
+    if (change_background) append_colour(out, background, true, mode);
+    out += 'm';
+    if (change_foreground) picture.foreground = foreground;
+    if (change_background) picture.background = background;
+}
+
+// Moves the terminal's cursor with the shortest sequence that gets there.
+void move_to(terminal_picture& picture, int column, int row, std::string& out) {
+    if (picture.cursor_row == row && picture.cursor_column == column) return;
+    std::string best = "\x1b[";
+    append_number(best, row);
+    if (column != 1) {
+        best += ';';
+        append_number(best, column);
+    }
+    best += 'H';
+    if (picture.cursor_row == row && picture.cursor_column != 0) {
+        std::string along;
+        if (column == 1) {
+            along = "\r";
+        } else if (column > picture.cursor_column) {
+            along = "\x1b[";
+            if (column - picture.cursor_column > 1) append_number(along, column - picture.cursor_column);
+            along += 'C';
+        } else {
+            along = "\x1b[";
+            append_number(along, column);
+            along += 'G';
+        }
+        if (along.size() < best.size()) best = along;
+    }
+    out += best;
+    picture.cursor_column = column;
+    picture.cursor_row = row;
+}
+
+void draw_cell(terminal_picture& picture, int column, int row, screen_cell cell, colour_mode mode,
+               std::string& out) {
+    move_to(picture, column, row, out);
+    set_colours(picture, cell, mode, out);
+    out += cp437_utf8(cell.code);
+    picture.cells[row - 1][column - 1] = cell;
+    if (column < screen_columns) {
+        picture.cursor_column = column + 1;
+    } else {
+        // With autowrap off the cursor stays in the last column of the
+        // terminal, which is column 80 only on a terminal 80 wide.
+        picture.cursor_column = 0;
+        picture.cursor_row = 0;
+    }
+}
+
+void set_cursor(terminal_picture& picture, const screen_frame& frame, const render_options& options,
+                std::string& out) {
+    if (!frame.cursor_visible) {
+        if (picture.cursor_visible != 0) out += cursor_hide;
+        picture.cursor_visible = 0;
+        return;
+    }
+    move_to(picture, frame.cursor_column, frame.cursor_row, out);
+    if (options.cursor_shape && !picture.cursor_shape_set) {
+        out += cursor_underline;
+        picture.cursor_shape_set = true;
+    }
+    if (picture.cursor_visible != 1) out += cursor_show;
+    picture.cursor_visible = 1;
+}
+
+bool any_cell_changed(const terminal_picture& picture, const screen_frame& frame) {
+    for (int row = 0; row < screen_rows; ++row) {
+        if (!std::equal(frame.cells[row], frame.cells[row] + screen_columns, picture.cells[row])) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void render_invalidate(terminal_picture& picture) {
+    picture.cells_known = false;
+    picture.cursor_column = 0;
+    picture.cursor_row = 0;
+    picture.foreground = -1;
+    picture.background = -1;
+    picture.cursor_visible = -1;
+    picture.cursor_shape_set = false;
+}
+
+void render_frame(terminal_picture& picture, const screen_frame& frame, const render_options& options,
+                  std::string& out) {
+    const bool everything = !picture.cells_known;
+    if (everything) {
+        render_invalidate(picture);  // after the SGR reset the colours are the terminal's own
+        // The modes go out with every full drawing: after a stop and continue
+        // the shell may have changed them.
+        out += autowrap_off;
+        out += sgr_reset;
+        out += erase_display;
+        out += cursor_hide;
+        picture.cursor_visible = 0;
+    } else if (any_cell_changed(picture, frame) && picture.cursor_visible != 0) {
+        // A visible cursor would flicker across the screen while cells are drawn.
+        out += cursor_hide;
+        picture.cursor_visible = 0;
+    }
+    for (int row = 1; row <= screen_rows; ++row) {
+        for (int column = 1; column <= screen_columns; ++column) {
+            const screen_cell cell = frame.cells[row - 1][column - 1];
+            if (everything || !(cell == picture.cells[row - 1][column - 1])) {
+                draw_cell(picture, column, row, cell, options.colours, out);
+            }
+        }
+    }
+    picture.cells_known = true;
+    set_cursor(picture, frame, options, out);
+}
+
+std::string size_notice_text(int width, int height) {
+    std::string text = "This program needs a terminal of at least 80 x 25; this one is ";
+    append_number(text, width);
+    text += " x ";
+    append_number(text, height);
+    text += '.';
+    return text;
+}
+
+int render_size_notice(terminal_picture& picture, int width, int height, std::string& out) {
+    std::string text = size_notice_text(width, height);
+    if (width >= 1 && static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(width));
+    const int row = std::max(1, (height + 1) / 2);
+    const int column = std::max(1, (width - static_cast<int>(text.size())) / 2 + 1);
+    out += autowrap_off;
+    out += sgr_reset;
+    out += erase_display;
+    out += cursor_hide;
+    out += "\x1b[";
+    append_number(out, row);
+    out += ';';
+    append_number(out, column);
+    out += 'H';
+    out += text;
+    render_invalidate(picture);
+    return row;
+}
+
+std::string render_restore(int cursor_row, const render_options& options) {
+    std::string out;
+    if (cursor_row == 0) return out;
+    out += sgr_reset;
+    out += autowrap_on;
+    if (options.cursor_shape) out += cursor_users_shape;
+    out += cursor_show;
+    // Column 1 of the cursor's line, then down a line (scrolling at the bottom).
+    out += "\x1b[";
+    append_number(out, cursor_row);
+    out += "H\r\n";
+    return out;
+}
