@@ -1,0 +1,61 @@
+#include "vga_render.h"
+
+// The default DAC colours of the colour text modes.
+const rgb_colour vga_palette[palette_size] = {
+    {0x00, 0x00, 0x00},  // 0 black
+    {0x00, 0x00, 0xAA},  // 1 blue
+    {0x00, 0xAA, 0x00},  // 2 green
+    {0x00, 0xAA, 0xAA},  // 3 cyan
+    {0xAA, 0x00, 0x00},  // 4 red
+    {0xAA, 0x00, 0xAA},  // 5 magenta
+    {0xAA, 0x55, 0x00},  // 6 brown: the dark yellow with its green halved
+    {0xAA, 0xAA, 0xAA},  // 7 light grey
+    {0x55, 0x55, 0x55},  // 8 dark grey
+    {0x55, 0x55, 0xFF},  // 9 light blue
+    {0x55, 0xFF, 0x55},  // 10 light green
+    {0x55, 0xFF, 0xFF},  // 11 light cyan
+    {0xFF, 0x55, 0x55},  // 12 light red
+    {0xFF, 0x55, 0xFF},  // 13 light magenta
+    {0xFF, 0xFF, 0x55},  // 14 yellow
+    {0xFF, 0xFF, 0xFF},  // 15 white
+};
+
+namespace {
+constexpr int cursor_first_line = 14;  // the underline cursor's scan lines
+constexpr int cursor_last_line = 15;
+
+// The line-drawing codes whose lines run on into the next cell.
+bool repeats_last_column(std::uint8_t code) { return code >= 0xC0 && code <= 0xDF; }
+
+void draw_cell(const screen_cell& cell, const vga_font& font, int left, int top, indexed_image& image) {
+    const std::uint8_t foreground = cell.attribute & 0x0F;
+    // Bit 7 is the blink bit, not part of the background colour.
+    const std::uint8_t background = (cell.attribute >> 4) & 0x07;
+    for (int line = 0; line < cell_height; ++line) {
+        const std::uint8_t bits = font.glyphs[cell.code][line];
+        std::uint8_t* pixel = &image.pixels[static_cast<std::size_t>((top + line) * image_width + left)];
+        for (int x = 0; x < glyph_width; ++x) pixel[x] = (bits & (0x80 >> x)) != 0 ? foreground : background;
+        pixel[glyph_width] = repeats_last_column(cell.code) && (bits & 0x01) != 0 ? foreground : background;
+    }
+}
+
+void draw_cursor(const screen_frame& frame, indexed_image& image) {
+    const screen_cell& cell = frame.cells[frame.cursor_row - 1][frame.cursor_column - 1];
+    const int left = (frame.cursor_column - 1) * cell_width;
+    const int top = (frame.cursor_row - 1) * cell_height;
+    for (int line = cursor_first_line; line <= cursor_last_line; ++line) {
+        for (int x = 0; x < cell_width; ++x)
+            image.pixels[static_cast<std::size_t>((top + line) * image_width + left + x)] = cell.attribute & 0x0F;
+    }
+}
+}  // namespace
+
+void render_frame(const screen_frame& frame, const vga_font& font, indexed_image& image) {
+    for (int row = 0; row < screen_rows; ++row) {
+        for (int column = 0; column < screen_columns; ++column)
+            draw_cell(frame.cells[row][column], font, column * cell_width, row * cell_height, image);
+    }
+    const bool cursor_on_screen = frame.cursor_column >= 1 && frame.cursor_column <= screen_columns &&
+                                  frame.cursor_row >= 1 && frame.cursor_row <= screen_rows;
+    if (frame.cursor_visible && cursor_on_screen) draw_cursor(frame, image);
+}
