@@ -7,63 +7,66 @@ using namespace std::chrono_literals;
 using namespace std::string_view_literals;
 
 namespace {
-// How long the screen stands before a key: a look at a new screen, a brisk
-// typist's characters, a field confirmed.
+// How long the screen stands before a key: a look at a new screen, a move in
+// the menu, a field about to be typed into or confirmed.
 constexpr auto looking = 1800ms;
-constexpr auto choosing = 700ms;
-constexpr auto typing = 110ms;
+constexpr auto choosing = 800ms;
+constexpr auto starting = 500ms;
 constexpr auto confirming = 400ms;
+// The animation ends on the screen that stands this long.
+constexpr auto last_look = 3000ms;
 
 constexpr std::string_view down_arrow = "\0\x50"sv;  // extended key: 0, then scan code 80
 constexpr std::string_view enter = "\r";
 
-// The fields of the coder's form, in their order, with what is typed into
-// them; the name fields capitalise the starts of words.
+// The title, the menu down to "Coder / Demo Maker", and that form's fields in
+// their order with what is typed into them (the name fields capitalise the
+// starts of words); then back in the menu, quit.
 constexpr key_step script[] = {
-    {" ", looking, "title-screen.png"},
-    {down_arrow, 1000ms},
-    {down_arrow, choosing},
-    {enter, 1200ms, "role-menu.png"},
-    {"night owl", 900ms},                      // Handle
-    {enter, confirming},
-    {"ada lindqvist", typing},                 // Real Name
-    {enter, confirming},
-    {"12 harbour lane", typing},               // Address
-    {enter, confirming},
-    {"port elliot", typing, nullptr, true},    // Line 2
-    {enter, confirming},
-    {enter, confirming},                       // Line 3
-    {"5550142377", typing},                    // Voice Number
-    {enter, confirming},
-    {"5550199001", typing},                    // Data  Number
-    {enter, confirming},
-    {"031476", typing},                        // Birthday
-    {enter, confirming},
-    {"f", typing},                             // Sex
-    {enter, confirming},
-    {"14400", typing},                         // Modem Speed
-    {enter, confirming},
-    {"4", typing},                             // Years Modeming
-    {enter, confirming},
-    {"assembler, pascal", typing},             // What Language Do You Use
-    {enter, confirming},
-    {"lone wolf of the cellar", typing},       // User References 1-3
-    {enter, confirming},
-    {"mira holtz", typing},
-    {enter, confirming},
-    {enter, confirming},
-    {"The Cellar (555)013-3841", typing},      // Board References 1-3
-    {enter, confirming},
-    {"Dune Sea (555)017-2290", typing},
-    {enter, confirming},
-    {enter, confirming},
-    {"I write fast vector ", typing},          // Why Should You Be In QuArN 1-3
-    {"routines", typing, "form.png"},          // the picture: typing, mid-sentence
-    {" and want a group to release them with.", typing},
-    {enter, confirming},
-    {enter, confirming},
-    {enter, confirming},
-    {"q", looking},                            // back in the menu: quit
+    {.keys = " ", .hold = looking, .snapshot = "title-screen.png"},
+    {.keys = down_arrow, .hold = 1200ms},
+    {.keys = down_arrow, .hold = choosing},
+    {.keys = enter, .hold = 1200ms, .snapshot = "role-menu.png"},
+    {.keys = "night owl", .hold = 900ms},                    // Handle
+    {.keys = enter, .hold = confirming},
+    {.keys = "ada lindqvist", .hold = starting},             // Real Name
+    {.keys = enter, .hold = confirming},
+    {.keys = "12 harbour lane", .hold = starting},           // Address
+    {.keys = enter, .hold = confirming},
+    {.keys = "port elliot", .hold = last_look, .animation_ends = true},  // Line 2
+    {.keys = enter, .hold = confirming},
+    {.keys = enter, .hold = confirming},                     // Line 3
+    {.keys = "5550142377", .hold = starting},                // Voice Number
+    {.keys = enter, .hold = confirming},
+    {.keys = "5550199001", .hold = starting},                // Data  Number
+    {.keys = enter, .hold = confirming},
+    {.keys = "031476", .hold = starting},                    // Birthday
+    {.keys = enter, .hold = confirming},
+    {.keys = "f", .hold = starting},                         // Sex
+    {.keys = enter, .hold = confirming},
+    {.keys = "14400", .hold = starting},                     // Modem Speed
+    {.keys = enter, .hold = confirming},
+    {.keys = "4", .hold = starting},                         // Years Modeming
+    {.keys = enter, .hold = confirming},
+    {.keys = "assembler, pascal", .hold = starting},         // What Language Do You Use
+    {.keys = enter, .hold = confirming},
+    {.keys = "lone wolf of the cellar", .hold = starting},   // User References 1-3
+    {.keys = enter, .hold = confirming},
+    {.keys = "mira holtz", .hold = starting},
+    {.keys = enter, .hold = confirming},
+    {.keys = enter, .hold = confirming},
+    {.keys = "The Cellar (555)013-3841", .hold = starting},  // Board References 1-3
+    {.keys = enter, .hold = confirming},
+    {.keys = "Dune Sea (555)017-2290", .hold = starting},
+    {.keys = enter, .hold = confirming},
+    {.keys = enter, .hold = confirming},
+    {.keys = "I write fast vector ", .hold = starting},      // Why Should You Be In QuArN 1-3
+    {.keys = "routines", .hold = 110ms, .snapshot = "form.png"},  // the picture: typing, mid-sentence
+    {.keys = " and want a group to release them with.", .hold = 110ms},
+    {.keys = enter, .hold = confirming},
+    {.keys = enter, .hold = confirming},
+    {.keys = enter, .hold = confirming},
+    {.keys = "q", .hold = looking},                          // back in the menu: quit
 };
 }  // namespace
 

@@ -33,7 +33,7 @@ public:
         const key_step& current = script[step];
         const auto code = static_cast<std::uint8_t>(current.keys[key_in_step]);
         // The second code of an extended key belongs to the same key press.
-        if (!after_prefix) record.timeline.push_back({shown, current.hold});
+        if (!after_prefix) record.timeline.push_back({shown, key_in_step == 0 ? current.hold : current.pace});
         if (key_in_step == 0) {
             if (current.snapshot != nullptr) record.snapshots.push_back({current.snapshot, shown});
             if (current.animation_ends) record.animation_length = record.timeline.size();

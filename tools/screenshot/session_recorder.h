@@ -15,8 +15,9 @@
 
 // One step of a key script.
 struct key_step {
-    std::string_view keys;           // codes handed to the program, one per read
-    std::chrono::milliseconds hold;  // how long the screen stands before each key is pressed
+    std::string_view keys;                // codes handed to the program, one per read
+    std::chrono::milliseconds hold;       // how long the screen stands before the first key is pressed
+    std::chrono::milliseconds pace{110};  // and before each further key: a brisk typist
     const char* snapshot = nullptr;  // name of the picture of the screen as the first key is read
     bool animation_ends = false;     // the animation ends with the screen standing before the first key
 };
