@@ -186,18 +186,18 @@ constexpr art_row backdrop_art[] = {
      "kkkkkrLLLLLLLLkkkklkkkkwWWwkkkkkkkkkkkkkkkkkkkkkgdkLLLLLLLkkkkrLkkkkkkkkkkkkkkkk"},
     {"    _####%....__ _#__  #%:#                    #..#%%.....__ _##__              ",  // 13
      "kkkkrLLLLLLLLLLrkLLLrkkwWWwkkkkkkkkkkkkkkkkkkkkkddkLLLLLLLLrkrLLLrkkkkkkkkkkkkkk"},
-    {"  __###%%%......_##.._ #::#                    #.:#%%......._#%%.._     ___     ",  // 14
-     "kkLrLLLLLLLLLLLLLLLLLrkwWWwkkkkkkkkkkkkkkkkkkkkkddkLLLLLLLLLLLLLLLLkkkkkrLrkkkkk"},
-    {"__####%%%%......#%%..._#::#                    #::#%%........%%%..._   _#%._    ",  // 15
-     "rLLLLLLLLLLLLLLLLLLLLLLwWWwkkkkkkkkkkkkkkkkkkkkkddkLLLLLLLLLLLLLLLLLkkkLLLLrkkkk"},
-    {"#####%%%%%......%%%....#:.#                    #::#%:........%%%....___%%%.._   ",  // 16
-     "LLLLLLLLLLLLLLLLLLLLLLLwWWwkkkkkkkkkkkkkkkkkkkkkddkLLLLLLLLLLLLLLLLLLrLLLLLLLkkk"},
+    {"  __###%%%......_##.._ #::#                    #.:#%%.......##%%.._     ___     ",  // 14
+     "kkLrLLLLLLLLLLLLLLLLLrkwWWwkkkkkkkkkkkkkkkkkkkkkddkLLLLLLLLLrLLLLLLkkkkkrLrkkkkk"},
+    {"__####%%%%......#%%..._#::#                    #::#%%.......#%%%..._   _#%._    ",  // 15
+     "rLLLLLLLLLLLLLLLLLLLLLLwWWwkkkkkkkkkkkkkkkkkkkkkddkLLLLLLLLLRLLLLLLLkkkLLLLrkkkk"},
+    {"#####%%%%%......%%%....#:.#                    #::#%:.......#%%%....___%%%.._   ",  // 16
+     "LLLLLLLLLLLLLLLLLLLLLLLwWWwkkkkkkkkkkkkkkkkkkkkkddkLLLLLLLLLRLLLLLLLLrLLLLLLLkkk"},
     {"##%#%%%%%:......%%%....#..#                    #:%#::........%%%.....#%%%%...__ ",  // 17
      "LLLLLLLLLLLLLLLLLLLLLLLwWWwkkkkkkkkkkkkkkkkkkkkkddkLLLLLLLLLLLLLLLLLLLLLLLLLLLrk"},
     {"%%%%%%%:::......%%%....#.##                    #%%#::........%::.....%%%%%..... ",  // 18
      "LLLLLLLLLLLLLLLLLLLLLLLwWgwkkkkkkkkkkkkkkkkkkkkkddkLLLLLLLLLLLLLLLLLLLLLLLLLLLLk"},
     {"%%%%%%::::......%::....####____________________#%%#::........:::.....%%%%:..... ",  // 19
-     "LLLLLLLLLLLLLLLLLLLLLLLwggwkkkkkkkkkkkkkkkkkkkkkddkLLLLLLRRLLLLLLLLLLLLLLLLLLLLk"},
+     "LLLLLLLLLLLLLLLLLLLLLLLwggwkkkkkkkkkkkkkkkkkkkkkddkLLLLLLLLLLLLLLLLLLLLLLLLLLLLk"},
     {"^_________^^^...:::....###%%::..##########..::%%###::.^^^_________^^^%%::^^^^^^ ",  // 20
      "LLLLLLLLLLLLLLLLLLLLLLLwWWWWWWWWggggggggggddddddddkLLLLLLLLLLLLLLLLLLLLLLLLLLLLk"},
     {"%%%%:::::::::__________^^^^^^^^^^^^^^^^^^^^^^^^^^^^___%%%%%%:::::::::____%%%%:: ",  // 21
