@@ -141,12 +141,12 @@ constexpr art_row title_art[] = {
      "wrrLLLLLLLLLLwwwrrLLLLLLrrwwwwLLLLwwwwLLLLwwwLLLLwwwwLLLLwwwLLLLwwwLLLLLwwwwwwww"},
     {"___##########  ___######___   %.##    ####   %.##    ####   %.##   #####        ",  // 14
      "gggggggggggggwwggggggggggggwwwWWggwwwwggggwwwWWggwwwwggggwwwWWggwwwgggggwwwwwwww"},
-    {" ..%%  ^^%%%%   ..%%    %%%%   ..%%    %%%%   ..%%    %%%%   ..%%  %%%%%%       ",  // 15
-     "wWWggwwggggggwwwWWggwwwwggggwwwWWggwwwwggggwwwWWggwwwwggggwwwWWggwwggggggwwwwwww"},
+    {" ..%%  ^^%%%%   ..%%    %%%%   ..%%    %%%%   ..%%    %%%%   ..%%  %%%%%        ",  // 15
+     "wWWggwwggggggwwwWWggwwwwggggwwwWWggwwwwggggwwwWWggwwwwggggwwwWWggwwgggggwwwwwwww"},
     {"::::    ::::   ::::    ::::   ::::::::::::   ::::___:::^    :::: :: ::::        ",  // 16
      "ggggwwwwggggwwwggggwwwwggggwwwggggggggggggwwwgggggggggggwwwwggggwggwggggwwwwwwww"},
-    {" ::::    ::::   ::::    ::::   ::::    ::::   ::::   ^::::   ::::::  ::::       ",  // 17
-     "wggggwwwwggggwwwggggwwwwggggwwwggggwwwwggggwwwggggwwwgggggwwwggggggwwggggwwwwwww"},
+    {" ::::    ::::   ::::    ::::   ::::    ::::   ::::   ^::::   ::::::  :::        ",  // 17
+     "wggggwwwwggggwwwggggwwwwggggwwwggggwwwwggggwwwggggwwwgggggwwwggggggwwgggwwwwwwww"},
     {"^....__....^   ....    ....   ^....__....^   ....____...^   .....^  ....        ",  // 18
      "ggggggggggggwwwggggwwwwggggwwwggggggggggggwwwggggggggggggwwwggggggwwggggwwwwwwww"},
     {"    ---            --            ---           ---          ---       -         ",  // 19

@@ -111,6 +111,7 @@ struct run_case {
 
 const run_case fixed_runs[] = {
     {"title rows 1-3 blank", title, 1, 80, 1, 3, {0x20, 0x0F}},
+    {"title right of the logo", title, 73, 80, 4, 19, {0x20, 0x0F}},
     {"backdrop sky rows 1-8", backdrop, 1, 80, 1, 8, {0x20, 0x08}},
     {"top edge lit corner", backdrop, 24, 24, 10, 10, {full_block, 0x0F}},
     {"top edge middle", backdrop, 33, 42, 10, 10, {full_block, 0x07}},
@@ -136,6 +137,30 @@ TEST(screen_images, fixed_runs_of_cells) {
                 const screen_cell cell = cell_at(c.picture, column, row);
                 EXPECT_EQ(cell.code, c.cell.code) << c.what << " at " << column << "," << row;
                 EXPECT_EQ(cell.attribute, c.cell.attribute) << c.what << " at " << column << "," << row;
+            }
+        }
+    }
+}
+
+// The background every blank cell of a picture's rows shows.
+struct background_case {
+    image picture;
+    int first_row, last_row;
+    std::uint8_t attribute;
+};
+
+TEST(screen_images, blank_cells_show_the_background) {
+    const background_case cases[] = {
+        {title, 1, 19, 0x0F},    // white on black
+        {backdrop, 1, 23, 0x08}, // dark grey on black
+    };
+    for (const background_case& c : cases) {
+        for (int row = c.first_row; row <= c.last_row; ++row) {
+            for (int column = 1; column <= screen_columns; ++column) {
+                const screen_cell cell = cell_at(c.picture, column, row);
+                if (cell.code == 0x20) {
+                    EXPECT_EQ(cell.attribute, c.attribute) << c.picture.name << " " << column << "," << row;
+                }
             }
         }
     }
