@@ -116,8 +116,34 @@ void move_to(terminal_picture& picture, int column, int row, std::string& out) {
     picture.cursor_row = row;
 }
 
+bool colours_match(const terminal_picture& picture, screen_cell cell) {
+    const bool foreground_ok = !shows_foreground(cell.code) || (cell.attribute & 0x0F) == picture.foreground;
+    const bool background_ok = !shows_background(cell.code) || ((cell.attribute >> 4) & 0x07) == picture.background;
+    return foreground_ok && background_ok;
+}
+
+// Moving over a few unchanged cells can cost more than drawing them again
+// ("a b" changing to "x y" is cheaper as "x y" than as "x", a move, "y").
+// Appends the unchanged cells up to `column` when that is the cheaper way.
+void draw_over_gap(terminal_picture& picture, int column, int row, std::string& out) {
+    constexpr int longest_gap = 4;
+    const int from = picture.cursor_column;
+    if (picture.cursor_row != row || from == 0 || column <= from || column - from > longest_gap) return;
+    std::size_t cost = 0;
+    for (int gap = from; gap < column; ++gap) {
+        const screen_cell cell = picture.cells[row - 1][gap - 1];
+        if (!colours_match(picture, cell)) return;
+        cost += cp437_utf8(cell.code).size();
+    }
+    const std::size_t move_cost = column - from == 1 ? 3 : 4;  // ESC [ C or ESC [ n C
+    if (cost >= move_cost) return;
+    for (int gap = from; gap < column; ++gap) out += cp437_utf8(picture.cells[row - 1][gap - 1].code);
+    picture.cursor_column = column;
+}
+
 void draw_cell(terminal_picture& picture, int column, int row, screen_cell cell, colour_mode mode,
                std::string& out) {
+    draw_over_gap(picture, column, row, out);
     move_to(picture, column, row, out);
     set_colours(picture, cell, mode, out);
     out += cp437_utf8(cell.code);

@@ -1,0 +1,274 @@
+#include "platform/terminal_session.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/environment.h"
+#include "platform/key_decoder.h"
+#include "platform/signal_restore.h"
+#include "platform/terminal_render.h"
+
+namespace {
+
+constexpr int input_fd = STDIN_FILENO;
+constexpr int output_fd = STDOUT_FILENO;
+
+struct terminal_session {
+    bool open = false;
+    termios original{};
+    render_options options;
+    terminal_picture picture;
+    screen_frame frame{};      // the latest frame the console presented
+    bool have_frame = false;
+    int width = 0;             // 0 when the terminal does not tell its size
+    int height = 0;
+    bool notice_shown = false; // the size notice is on a terminal too small for the screen
+    int restore_row = 0;       // cursor row the restore text was made for
+    key_stream keys;
+    std::string out;
+};
+
+terminal_session session;
+
+bool too_small() {
+    // A terminal that reports no size is taken to be large enough.
+    return session.width > 0 && session.height > 0 &&
+           (session.width < screen_columns || session.height < screen_rows);
+}
+
+void read_size() {
+    winsize size{};
+    if (ioctl(output_fd, TIOCGWINSZ, &size) == 0) {
+        session.width = size.ws_col;
+        session.height = size.ws_row;
+    } else {
+        session.width = 0;
+        session.height = 0;
+    }
+}
+
+[[noreturn]] void terminal_gone() {
+    // Nothing can be shown any more; put back what can be and end as a
+    // hangup would have ended the program.
+    signal_restore_uninstall();
+    session.open = false;
+    std::signal(SIGHUP, SIG_DFL);
+    sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &hangup, nullptr);
+    raise(SIGHUP);
+    _exit(1);
+}
+
+// One write per frame (more only if the terminal takes it in parts).
+void send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(output_fd, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && errno == EAGAIN) {
+            pollfd ready{output_fd, POLLOUT, 0};
+            poll(&ready, 1, -1);
+        } else {
+            terminal_gone();
+        }
+    }
+}
+
+void update_restore_text(int cursor_row) {
+    if (cursor_row == session.restore_row) return;
+    session.restore_row = cursor_row;
+    signal_restore_set_text(render_restore(cursor_row, session.options));
+}
+
+// Brings the terminal up to date with the latest frame, or shows the size
+// notice while the terminal is too small.
+void draw() {
+    if (!session.have_frame) return;
+    session.out.clear();
+    if (too_small()) {
+        if (session.notice_shown) return;
+        const int row = render_size_notice(session.picture, session.width, session.height, session.out);
+        session.notice_shown = true;
+        send(session.out);
+        update_restore_text(row);
+        return;
+    }
+    session.notice_shown = false;
+    render_frame(session.picture, session.frame, session.options, session.out);
+    if (session.out.empty()) return;
+    send(session.out);
+    update_restore_text(session.frame.cursor_row);
+}
+
+// Acts on what the signal handlers asked for; true when the screen must be drawn.
+bool take_signal_requests() {
+    bool redraw = false;
+    if (signal_restore_take_resize()) {
+        read_size();
+        render_invalidate(session.picture);
+        session.notice_shown = false;
+        redraw = true;
+    }
+    if (signal_restore_take_repaint()) {
+        render_invalidate(session.picture);
+        session.notice_shown = false;
+        redraw = true;
+    }
+    return redraw;
+}
+
+bool starts_with(const std::optional<std::string>& value, const char* prefix) {
+    return value && value->rfind(prefix, 0) == 0;
+}
+
+render_options options_from_environment() {
+    render_options options;
+    const std::optional<std::string> colours = environment_value("COLORTERM");
+    if (colours && (strcasecmp(colours->c_str(), "truecolor") == 0 || strcasecmp(colours->c_str(), "24bit") == 0)) {
+        options.colours = colour_mode::truecolor;
+    }
+    // The Linux console has no cursor-shape sequence and would print its ending.
+    options.cursor_shape = !starts_with(environment_value("TERM"), "linux");
+    return options;
+}
+
+// Raw keys: no line editing, no echo, no signals from Ctrl+C/Ctrl+Z, no
+// flow control, CR as typed. Output processing stays as it was.
+termios program_modes(const termios& original) {
+    termios modes = original;
+    modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+void present_frame(const screen_frame& frame) {
+    if (!session.open) return;
+    take_signal_requests();
+    session.frame = frame;
+    session.have_frame = true;
+    draw();
+}
+
+// Reads what the keyboard sent; a terminal that is gone ends the program.
+void read_keyboard() {
+    const std::size_t room = key_stream_room(session.keys);
+    std::uint8_t bytes[sizeof session.keys.bytes];
+    const ssize_t count = read(input_fd, bytes, room);
+    if (count > 0) {
+        key_stream_add(session.keys, {bytes, static_cast<std::size_t>(count)}, std::chrono::steady_clock::now());
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+        terminal_gone();
+    }
+}
+
+int poll_timeout(std::optional<std::chrono::nanoseconds> wait) {
+    if (!wait) return -1;  // nothing pending: block until a key or a signal
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(*wait);
+    return static_cast<int>(milliseconds.count());
+}
+
+std::uint8_t wait_for_key_code() {
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (const std::optional<std::uint8_t> code = key_stream_next(session.keys, now)) return *code;
+        if (take_signal_requests()) draw();
+        pollfd watched[2] = {{input_fd, POLLIN, 0}, {signal_restore_wake_fd(), POLLIN, 0}};
+        const int ready = poll(watched, 2, poll_timeout(key_stream_wait(session.keys, now)));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            terminal_gone();
+        }
+        if (watched[1].revents & POLLIN) signal_restore_drain_wake();
+        if (watched[0].revents & POLLIN) {
+            read_keyboard();
+        } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            terminal_gone();
+        }
+    }
+}
+
+class terminal_screen : public console_display {
+public:
+    void present(const screen_frame& frame) override { present_frame(frame); }
+    void ring_bell() override {
+        if (session.open) send("\a");
+    }
+};
+
+class terminal_keyboard : public key_source {
+public:
+    std::uint8_t next_key_code() override { return wait_for_key_code(); }
+};
+
+terminal_screen screen;
+terminal_keyboard keyboard;
+
+}  // namespace
+
+bool terminal_open(std::string& error) {
+    if (session.open) return true;
+    if (!isatty(input_fd)) {
+        error = "standard input is not a terminal";
+        return false;
+    }
+    if (!isatty(output_fd)) {
+        error = "standard output is not a terminal";
+        return false;
+    }
+    if (tcgetattr(input_fd, &session.original) != 0) {
+        error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+        return false;
+    }
+    const termios modes = program_modes(session.original);
+    if (!signal_restore_install(input_fd, output_fd, session.original, modes)) {
+        error = std::string("cannot set up signal handling: ") + std::strerror(errno);
+        return false;
+    }
+    // TCSANOW: keys typed before this moment are kept, not flushed.
+    if (tcsetattr(input_fd, TCSANOW, &modes) != 0) {
+        error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+        signal_restore_uninstall();
+        return false;
+    }
+    session.options = options_from_environment();
+    render_invalidate(session.picture);
+    session.have_frame = false;
+    session.notice_shown = false;
+    session.restore_row = 0;
+    session.keys = key_stream{};
+    read_size();
+    session.open = true;
+    static bool close_at_exit = false;
+    if (!close_at_exit) close_at_exit = std::atexit(terminal_close) == 0;
+    return true;
+}
+
+console_display& terminal_display() { return screen; }
+
+key_source& terminal_keys() { return keyboard; }
+
+void terminal_close() {
+    if (!session.open) return;
+    const signal_block_guard blocked;
+    // Let what was written reach the terminal before the modes change back.
+    tcdrain(output_fd);
+    signal_restore_uninstall();
+    session.open = false;
+}
