@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "flow/program_run.h"
+#include "forms/application_files.h"
+#include "forms_test_support.h"
+#include "screen/text_console.h"
+
+namespace {
+
+const std::string phone_template_text = "(\xFA\xFA\xFA)\xFA\xFA\xFA-\xFA\xFA\xFA\xFA";
+
+std::string repeated(const std::string& keys, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += keys;
+    return all;
+}
+
+std::string ext(int scan_code) { return std::string(1, '\0') + static_cast<char>(scan_code); }
+
+std::set<std::string> directory_entries(const std::string& path) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.insert(entry.path().filename());
+    return names;
+}
+
+int open_descriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// Every field confirmed with Enter and nothing typed.
+struct empty_form {
+    int role;
+    const char* file;
+    int fields;
+    std::size_t size;
+    std::string bytes;
+};
+
+const std::string empty_personal_lines[] = {
+    "Handle: ", "Real Name: ", "Address: ", "Line 2 : ", "Line 3 : ", "Voice Number: (",
+    "Data  Number: (", "Birthday: ", "Sex: ", "Modem Speed: ", "Years Modeming: ",
+};
+
+std::string empty_personal() {
+    std::string bytes;
+    for (const std::string& line : empty_personal_lines) bytes += line + "\r\n\r";
+    return bytes;
+}
+
+const std::string empty_references = application_bytes(
+    {"User References", "1: ", "2: ", "3: ", "Board References", "1: ", "2: ", "3: ",
+     "Why Should You Be In QuArN:", "1: ", "2: ", "3: "});
+
+const empty_form empty_forms[] = {
+    {1, "QUARNANS.APP", 21, 300,
+     empty_personal() + application_bytes({"Can You Do Ansimation: "}) + empty_references},
+    {2, "QUARNVGA.APP", 20, 274, empty_personal() + empty_references},
+    {3, "QUARNCOD.APP", 21, 303,
+     empty_personal() + application_bytes({"What Language Do You Use: "}) + empty_references},
+    {4, "QUARNCUR.APP", 22, 341,
+     empty_personal() +
+         application_bytes({"How Many Boards Can You Call A Week: ", "Can You Call LD Boards: "}) +
+         empty_references},
+    {5, "QUARNMUS.APP", 22, 356,
+     empty_personal() +
+         application_bytes({"What Kind Of Music Files Do You Make: ",
+                            "How Long Does Your Average Song Last: "}) +
+         empty_references},
+    {6, "QUARNDIS.APP", 12, 188,
+     application_bytes({"Board Name: ", "Sysop Handle: ", "Sysop Real Name: ", "Board City: ",
+                        "     State: ", "Phone Number: (", "BBS Software: ", "Number of Nodes: ",
+                        "Hard Drive Size: ", "Other Affils:", ": ", ": ", ": "})},
+};
+
+TEST(application_files, every_role_filled_with_enter_only) {
+    for (const empty_form& form : empty_forms) {
+        SCOPED_TRACE(form.file);
+        form_state state;
+        state.mc.keys.add(repeated("\r", form.fields));
+        run_application_form(form.role);
+        EXPECT_TRUE(state.mc.keys.pending.empty());
+        const std::string bytes = state.directory.read_file(form.file);
+        EXPECT_EQ(bytes.size(), form.size);
+        EXPECT_EQ(bytes, form.bytes);
+        EXPECT_EQ(directory_entries(state.directory.path()), std::set<std::string>{form.file});
+        EXPECT_FALSE(text_file_is_open(application_stream));
+    }
+}
+
+// One form as typed, and the file it must leave.
+struct typed_form {
+    int role;
+    const char* file;
+    std::vector<std::string> fields;  // the keys of each field, its ending included
+    std::string bytes;
+};
+
+// One run of the program: the answers stay in their buffers from form to
+// form, the masks are reset before each (as before every menu).
+const typed_form typed_run[] = {
+    {1, "QUARNANS.APP",
+     {"dark ang\x82l\r", "jos\x82 n\xA4\x81" "ez\r", "12 main st\b\bstreet\r", "springfield, il\r", "\r",
+      "5551234567\r", "555\r", "070499\r", "m\r", "28800" + ext(75) + "\r", "5\r", "y\r",
+      "the sysop of nowhere\r", "\r", "\r", "nowhere bbs (555)555-0100\r", "\r", "\r",
+      "i draw\tgood ansi\r", "\r", "\r"},
+     application_bytes({"Handle: Dark Ang\x82l", "Real Name: Jos\x82 N\xA4\x81" "ez",
+                        "Address: 12 Main Street", "Line 2 : Springfield, Il", "Line 3 : ",
+                        "Voice Number: (555)123-4567", "Data  Number: (555)", "Birthday: 07/04/99",
+                        "Sex: M", "Modem Speed: 28800", "Years Modeming: 5",
+                        "Can You Do Ansimation: Y", "User References", "1: The Sysop Of Nowhere",
+                        "2: ", "3: ", "Board References", "1: nowhere bbs (555)555-0100", "2: ",
+                        "3: ", "Why Should You Be In QuArN:", "1: i drawgood ansi", "2: ", "3: "})},
+    // The distribution site writes into the artist's buffers: line feed keeps
+    // the tail of the earlier real name, and of the phone its template.
+    {6, "QUARNDIS.APP",
+     {"pixel hut\r", "zed\r", "jon\n", "springfield\r", "ca\r", "\n", "renegade\r", "2\r",
+      "1.2 gb\r", "\r", "quarn\r", "\r"},
+     application_bytes({"Board Name: Pixel Hut", "Sysop Handle: Zed",
+                        "Sysop Real Name: Jon\x82 N\xA4\x81" "ez", "Board City: Springfield",
+                        "     State: Ca", "Phone Number: " + phone_template_text,
+                        "BBS Software: Renegade", "Number of Nodes: 2", "Hard Drive Size: 1.2 gb",
+                        "Other Affils:", ": ", ": quarn", ": "})},
+    // Enter in the handle gives an empty handle though the sysop's is held.
+    {2, "QUARNVGA.APP",
+     {"\r", "\r", "\n", "\r", "\r", "\r", "\n", "12\r", "f\r", "14400\r", "105\r", "\r", "\n", "\r",
+      "\r", "\r", "\r", std::string(80, 'x') + "\r", "\r", "\r"},
+     application_bytes({"Handle: ", "Real Name: ", "Address: Springfield", "Line 2 : ", "Line 3 : ",
+                        "Voice Number: (", "Data  Number: " + phone_template_text, "Birthday: 12",
+                        "Sex: F", "Modem Speed: 14400", "Years Modeming: 10", "User References",
+                        "1: ", "2: quarn", "3: ", "Board References", "1: ", "2: ", "3: ",
+                        "Why Should You Be In QuArN:", "1: " + std::string(76, 'x'), "2: ", "3: "})},
+    {3, "QUARNCOD.APP",
+     {"c0der\r", "\r", "\r", "\r", "\r", "123\b4567890\r", "\r", "1231\b\b\b99\r", "\r", "\r", "\r",
+      "c++ and asm\r", "1st place\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r"},
+     application_bytes({"Handle: C0der", "Real Name: ", "Address: ", "Line 2 : ", "Line 3 : ",
+                        "Voice Number: (1234567-890", "Data  Number: (", "Birthday: 12/99", "Sex: ",
+                        "Modem Speed: ", "Years Modeming: ", "What Language Do You Use: C++ And Asm",
+                        "User References", "1: 1St Place", "2: ", "3: ", "Board References", "1: ",
+                        "2: ", "3: ", "Why Should You Be In QuArN:", "1: ", "2: ", "3: "})},
+    {4, "QUARNCUR.APP",
+     {"\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "3\r", "15\r", "n\r", "\r", "\r",
+      "\r", "\r", "\r", "\r", "\r", "\r", "\r"},
+     application_bytes({"Handle: ", "Real Name: ", "Address: ", "Line 2 : ", "Line 3 : ",
+                        "Voice Number: (", "Data  Number: (", "Birthday: ", "Sex: ", "Modem Speed: ",
+                        "Years Modeming: 3", "How Many Boards Can You Call A Week: 15",
+                        "Can You Call LD Boards: N", "User References", "1: ", "2: ", "3: ",
+                        "Board References", "1: ", "2: ", "3: ", "Why Should You Be In QuArN:",
+                        "1: ", "2: ", "3: "})},
+    {5, "QUARNMUS.APP",
+     {"\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "2\r", "mod s3m xm\r", "3 min\r",
+      "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r"},
+     application_bytes({"Handle: ", "Real Name: ", "Address: ", "Line 2 : ", "Line 3 : ",
+                        "Voice Number: (", "Data  Number: (", "Birthday: ", "Sex: ", "Modem Speed: ",
+                        "Years Modeming: 2", "What Kind Of Music Files Do You Make: mod s3m xm",
+                        "How Long Does Your Average Song Last: 3 min", "User References", "1: ",
+                        "2: ", "3: ", "Board References", "1: ", "2: ", "3: ",
+                        "Why Should You Be In QuArN:", "1: ", "2: ", "3: "})},
+};
+
+TEST(application_files, typed_applications_in_one_run_share_buffers) {
+    form_state state;
+    std::set<std::string> written;
+    for (const typed_form& form : typed_run) {
+        SCOPED_TRACE(form.file);
+        reset_masked_answers();
+        for (const std::string& keys : form.fields) state.mc.keys.add(keys);
+        run_application_form(form.role);
+        EXPECT_TRUE(state.mc.keys.pending.empty());
+        EXPECT_EQ(state.directory.read_file(form.file), form.bytes);
+        written.insert(form.file);
+        EXPECT_EQ(directory_entries(state.directory.path()), written);
+    }
+    // Each form touched only its own file.
+    for (const typed_form& form : typed_run)
+        EXPECT_EQ(state.directory.read_file(form.file), form.bytes) << form.file;
+}
+
+TEST(application_files, same_role_twice_keeps_only_the_second) {
+    form_state state;
+    state.mc.keys.add("first\r" + repeated("\r", 19));
+    run_application_form(2);
+    reset_masked_answers();
+    state.mc.keys.add("again\r" + repeated("\r", 19));
+    run_application_form(2);
+    EXPECT_EQ(state.directory.read_file("QUARNVGA.APP"),
+              application_bytes({"Handle: Again"}) +
+                  empty_forms[1].bytes.substr(std::string("Handle: \r\n\r").size()));
+}
+
+// Esc abandons the form: the role's file is emptied, whatever it held, and
+// closed; every answer typed so far stays.
+TEST(application_files, escape_leaves_the_file_empty_and_closed) {
+    struct escape_case {
+        const char* name;
+        std::string keys;
+    };
+    const escape_case cases[] = {
+        {"first field", "\x1b"},
+        {"after two fields", "ace\rbob\rca\x1b"},
+        {"last field", repeated("\r", 20) + "because\x1b"},
+    };
+    for (const escape_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form_state state;
+        state.directory.write_file("QUARNANS.APP", "an earlier application\r\n\r");
+        state.directory.write_file("QUARNVGA.APP", "another role's file\r\n\r");
+        const int descriptors = open_descriptors();
+        state.mc.keys.add(c.keys + "after");
+        EXPECT_THROW(run_application_form(1), restart_request);
+        EXPECT_EQ(state.mc.keys.pending.size(), 5u) << "keys read after Esc";
+        EXPECT_EQ(state.directory.read_file("QUARNANS.APP"), "");
+        EXPECT_TRUE(std::filesystem::exists(state.directory.path() + "/QUARNANS.APP"));
+        EXPECT_EQ(state.directory.read_file("QUARNVGA.APP"), "another role's file\r\n\r");
+        EXPECT_FALSE(text_file_is_open(application_stream));
+        EXPECT_EQ(open_descriptors(), descriptors) << "the abandoned file stayed open";
+    }
+    form_state state;
+    state.mc.keys.add("ace\rbob\rca\x1b");
+    EXPECT_THROW(run_application_form(1), restart_request);
+    EXPECT_STREQ(handle, "Ace");
+    EXPECT_STREQ(real_name, "Bob");
+    EXPECT_STREQ(address, "Ca");  // typed, not confirmed: still in the buffer
+}
+
+// A form completed, then the same role abandoned: the earlier file is gone.
+TEST(application_files, second_form_abandoned_empties_the_first) {
+    form_state state;
+    state.mc.keys.add(repeated("\r", 12));
+    run_application_form(6);
+    ASSERT_EQ(state.directory.read_file("QUARNDIS.APP").size(), 188u);
+    reset_masked_answers();
+    state.mc.keys.add("\r\r\x1b");
+    EXPECT_THROW(run_application_form(6), restart_request);
+    EXPECT_EQ(state.directory.read_file("QUARNDIS.APP"), "");
+}
+
+// The file is created before anything is drawn or read.
+TEST(application_files, created_before_the_form_is_drawn) {
+    form_state state;
+    state.directory.write_file("QUARNCUR.APP", "old");
+    EXPECT_THROW(run_application_form(4), keys_exhausted);
+    ASSERT_FALSE(state.mc.display.frames.empty());
+    EXPECT_EQ(state.directory.read_file("QUARNCUR.APP"), "");
+    EXPECT_FALSE(text_file_is_open(application_stream));
+}
+
+// What a refused or failed form leaves behind, read in the process that ran it.
+std::string failure_outcome(form_state& state, int role, const std::string& keys) {
+    state.mc.keys.add(keys + "z");  // the key that dismisses the message
+    std::string outcome;
+    try {
+        run_application_form(role);
+        outcome = "returned";
+    } catch (const keys_exhausted&) {
+        return "ran out of keys";
+    }
+    const std::string bottom = row_text(console.frame, 25);
+    const std::size_t first = bottom.find_first_not_of(' ');
+    const std::size_t last = bottom.find_last_not_of(' ');
+    if (first == std::string::npos) return outcome + "|no message";
+    outcome += "|" + bottom.substr(first, last - first + 1);
+    outcome += "|column " + std::to_string(first + 1);
+    outcome += "|colour " + std::to_string(foreground_at(console.frame, static_cast<int>(first) + 1, 25));
+    outcome += "|keys left " + std::to_string(state.mc.keys.pending.size());
+    outcome += application_stream.descriptor < 0 ? "|closed" : "|open";
+    return outcome;
+}
+
+std::string centred(const std::string& message) {
+    return "returned|" + message + "|column " + std::to_string((80 - message.size()) / 2 + 1) +
+           "|colour 12|keys left 0|closed";
+}
+
+TEST(application_files, unwritable_directory_refuses_the_form) {
+    form_state state;
+    chmod(state.directory.path().c_str(), 0555);
+    move_cursor(1, 10);
+    write_text("the menu");
+    const screen_frame before = console.frame;
+    const std::string outcome = in_child_process(true, [&] {
+        std::string result = failure_outcome(state, 1, "");
+        // Refused at once: nothing of the form was drawn over the screen.
+        for (int row = 1; row <= 24; ++row) {
+            if (row_text(console.frame, row) != row_text(before, row)) result += "|row drawn";
+        }
+        return result;
+    });
+    EXPECT_EQ(outcome, centred("Cannot create QUARNANS.APP: Permission denied"));
+    EXPECT_TRUE(directory_entries(state.directory.path()).empty());
+}
+
+TEST(application_files, read_only_file_refuses_the_form) {
+    form_state state;
+    chmod(state.directory.path().c_str(), 0777);
+    state.directory.write_file("QUARNMUS.APP", "kept as it was");
+    chmod((state.directory.path() + "/QUARNMUS.APP").c_str(), 0444);
+    const std::string outcome = in_child_process(true, [&] { return failure_outcome(state, 5, ""); });
+    EXPECT_EQ(outcome, centred("Cannot create QUARNMUS.APP: Permission denied"));
+    EXPECT_EQ(state.directory.read_file("QUARNMUS.APP"), "kept as it was");
+    EXPECT_EQ(directory_entries(state.directory.path()), std::set<std::string>{"QUARNMUS.APP"});
+}
+
+// An extended key dismisses the message whole: its scan code is not left
+// for the menu.
+TEST(application_files, extended_key_dismisses_the_message) {
+    form_state state;
+    chmod(state.directory.path().c_str(), 0555);
+    const std::string outcome = in_child_process(true, [&] {
+        state.mc.keys.add(ext(80));
+        run_application_form(2);
+        return "keys left " + std::to_string(state.mc.keys.pending.size());
+    });
+    EXPECT_EQ(outcome, "keys left 0");
+}
+
+TEST(application_files, full_disk_is_reported_not_passed_over) {
+    form_state state;
+    ASSERT_EQ(symlink("/dev/full", "QUARNDIS.APP"), 0);
+    EXPECT_EQ(failure_outcome(state, 6, repeated("\r", 12)),
+              centred("Cannot write QUARNDIS.APP: No space left on device"));
+    EXPECT_EQ(directory_entries(state.directory.path()), std::set<std::string>{"QUARNDIS.APP"});
+}
+
+// A size limit stops the write part-way: the file must not keep the part.
+TEST(application_files, file_size_limit_leaves_the_file_empty) {
+    form_state state;
+    const std::string outcome = in_child_process(false, [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return failure_outcome(state, 1, repeated("\r", 21));
+    });
+    EXPECT_EQ(outcome, centred("Cannot write QUARNANS.APP: File too large"));
+    EXPECT_EQ(state.directory.read_file("QUARNANS.APP"), "");
+    EXPECT_EQ(directory_entries(state.directory.path()), std::set<std::string>{"QUARNANS.APP"});
+}
+
+}  // namespace
