@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,11 @@ enum class colour_mode {
     ansi_16,    // COLORTERM unset: the terminal's 16 ANSI colours
     truecolor,  // COLORTERM=truecolor: the VGA palette as RGB
 };
+
+inline std::string colour_mode_name(colour_mode mode) {
+    return mode == colour_mode::truecolor ? "truecolor" : "ansi_16";
+}
+inline void PrintTo(colour_mode mode, std::ostream* out) { *out << colour_mode_name(mode); }
 
 struct appgen_setup {
     int columns = 80;

@@ -53,6 +53,18 @@ TEST(terminal_harness, parses_glyphs_colours_and_cursor_of_the_output) {
     EXPECT_NE(session.transcript().find("got:hi"), std::string::npos);
 }
 
+TEST(terminal_harness, remembers_text_that_was_drawn_over) {
+    scratch_directory directory;
+    terminal_session session(
+        shell_options(directory, "printf 'hello\\rX\\033[2;3Hworld\\033[2;1H\\033[2K'; read x"));
+    ASSERT_TRUE(session.wait_for_input_wait());
+    EXPECT_EQ(session.text(1, 1, 6), "Xello ");
+    EXPECT_EQ(session.text(1, 2, 8), "        ");
+    EXPECT_TRUE(session.was_shown("hello"));
+    EXPECT_TRUE(session.was_shown("  world"));
+    EXPECT_FALSE(session.was_shown("Xworld"));
+}
+
 TEST(terminal_harness, maps_every_ansi_and_vga_colour_to_its_pc_number) {
     // ANSI index order: black red green yellow blue magenta cyan white, then
     // the bright eight.

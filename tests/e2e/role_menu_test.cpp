@@ -20,7 +20,7 @@ TEST_P(menu_screen, follows_the_title_key_with_the_first_role_marked) {
     ASSERT_TRUE(session.wait_for_input_wait());
 
     // Without a song in the directory the message is shown on the way.
-    EXPECT_NE(session.transcript().find("< QUARN.MUS > - no file found."), std::string::npos);
+    EXPECT_TRUE(session.was_shown("< QUARN.MUS > - no file found."));
     EXPECT_TRUE(menu_lines_shown(session));
     EXPECT_TRUE(menu_marks(session, 1));
     EXPECT_FALSE(session.cursor_visible());
@@ -30,7 +30,7 @@ TEST_P(menu_screen, follows_the_title_key_with_the_first_role_marked) {
 INSTANTIATE_TEST_SUITE_P(colour_modes, menu_screen,
                          testing::Values(colour_mode::ansi_16, colour_mode::truecolor),
                          [](const testing::TestParamInfo<colour_mode>& info) {
-                             return info.param == colour_mode::truecolor ? "truecolor" : "ansi_16";
+                             return colour_mode_name(info.param);
                          });
 
 struct menu_move {

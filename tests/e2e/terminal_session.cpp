@@ -183,7 +183,7 @@ terminal_session::terminal_session(const session_options& options)
     vterm_set_utf8(terminal, 1);
     screen = vterm_obtain_screen(terminal);
     static const VTermScreenCallbacks callbacks = {
-        .damage = nullptr,
+        .damage = &terminal_session::on_damage,
         .moverect = nullptr,
         .movecursor = nullptr,
         .settermprop = &terminal_session::on_settermprop,
@@ -192,7 +192,9 @@ terminal_session::terminal_session(const session_options& options)
         .sb_pushline = nullptr,
         .sb_popline = nullptr,
     };
+    latest_row_texts.resize(static_cast<size_t>(rows_));
     vterm_screen_set_callbacks(screen, &callbacks, this);
+    vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_CELL);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
     // Answers to the program's queries (cursor position reports and the
@@ -220,6 +222,25 @@ terminal_session::~terminal_session() {
     }
     close(master);
     vterm_free(terminal);
+}
+
+int terminal_session::on_damage(VTermRect rectangle, void* user) {
+    auto* session = static_cast<terminal_session*>(user);
+    for (int row = rectangle.start_row; row < rectangle.end_row && row < session->rows_; ++row) {
+        std::string text = session->row_text(row + 1);
+        std::string& latest = session->latest_row_texts[static_cast<size_t>(row)];
+        if (text == latest) continue;
+        latest = text;
+        session->shown_row_texts.push_back(std::move(text));
+    }
+    return 1;
+}
+
+bool terminal_session::was_shown(std::string_view text) const {
+    for (const std::string& row : shown_row_texts) {
+        if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
 }
 
 int terminal_session::on_settermprop(VTermProp prop, VTermValue* value, void* user) {
@@ -408,6 +429,7 @@ void terminal_session::resize(int columns, int rows) {
     note_stimulus();
     columns_ = columns;
     rows_ = rows;
+    latest_row_texts.assign(static_cast<size_t>(rows), std::string());
     vterm_set_size(terminal, rows, columns);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);

@@ -87,10 +87,14 @@ public:
     // The last setting of a DEC private mode (for example 7, autowrap) in
     // the output; nothing if the program never set it.
     std::optional<bool> last_private_mode(int mode) const;
+    // Whether a row ever showed this text, even if it was drawn over soon
+    // after: every row is looked at after every change to it.
+    bool was_shown(std::string_view text) const;
     // Everything the program wrote to the terminal, byte for byte.
     const std::string& transcript() const { return transcript_; }
 
 private:
+    static int on_damage(VTermRect rectangle, void* user);
     static int on_settermprop(VTermProp prop, VTermValue* value, void* user);
     static void on_terminal_reply(const char* bytes, size_t length, void* user);
 
@@ -114,6 +118,8 @@ private:
     std::optional<int> exit_status_;
     std::optional<int> signal_;
     std::string transcript_;
+    std::vector<std::string> latest_row_texts;  // per row, as last looked at
+    std::vector<std::string> shown_row_texts;   // every row text there has been
     // Keys or a window change were sent while the program was blocked: its
     // wait counts only once it has woken up and blocked again, which shows
     // as a further voluntary context switch.
