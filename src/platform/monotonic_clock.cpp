@@ -1,11 +1,13 @@
 #include "platform/monotonic_clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
 pause_time next_pause_deadline(pause_time previous_deadline, pause_time now, std::chrono::nanoseconds duration) {
     const pause_time scheduled = previous_deadline + duration;
-    if (scheduled < now - duration) return now + duration;
+    const std::chrono::nanoseconds limit = std::max<std::chrono::nanoseconds>(duration, catch_up_limit);
+    if (scheduled < now - limit) return now + duration;
     return scheduled;
 }
 

@@ -10,10 +10,15 @@
 
 using pause_time = std::chrono::steady_clock::time_point;
 
+// How far behind the schedule may fall and still be made up by the pauses
+// that follow (a busy machine waking the program late, a slow frame); the
+// limit is at least one whole pause.
+constexpr std::chrono::milliseconds catch_up_limit{50};
+
 // When a pause that starts at `now` should end, given where the previous one
-// was meant to end: right after it by `duration`, unless that is already more
-// than one duration in the past (the program was busy or waiting for a key),
-// in which case the schedule starts again from now.
+// was meant to end: `duration` after that, unless that lies further in the
+// past than the catch-up limit (the program was waiting for a key, say), in
+// which case the schedule starts again from now.
 pause_time next_pause_deadline(pause_time previous_deadline, pause_time now, std::chrono::nanoseconds duration);
 
 class monotonic_pause_clock : public pause_clock {

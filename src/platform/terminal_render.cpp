@@ -222,8 +222,12 @@ void render_frame(terminal_picture& picture, const screen_frame& frame, const re
     set_cursor(picture, frame, options, out);
 }
 
-std::string size_notice_text(int width, int height) {
-    std::string text = "This program needs a terminal of at least 80 x 25; this one is ";
+namespace {
+
+constexpr std::string_view notice_need = "This program needs a terminal of at least 80 x 25;";
+
+std::string notice_size(int width, int height) {
+    std::string text = "this one is ";
     append_number(text, width);
     text += " x ";
     append_number(text, height);
@@ -231,21 +235,40 @@ std::string size_notice_text(int width, int height) {
     return text;
 }
 
-int render_size_notice(terminal_picture& picture, int width, int height, std::string& out) {
-    std::string text = size_notice_text(width, height);
+// One line of the notice, centred on the row and cut to the width.
+void append_notice_line(std::string text, int row, int width, std::string& out) {
     if (width >= 1 && static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(width));
-    const int row = std::max(1, (height + 1) / 2);
     const int column = std::max(1, (width - static_cast<int>(text.size())) / 2 + 1);
-    out += autowrap_off;
-    out += sgr_reset;
-    out += erase_display;
-    out += cursor_hide;
     out += "\x1b[";
     append_number(out, row);
     out += ';';
     append_number(out, column);
     out += 'H';
     out += text;
+}
+
+}  // namespace
+
+std::string size_notice_text(int width, int height) {
+    return std::string(notice_need) + " " + notice_size(width, height);
+}
+
+int render_size_notice(terminal_picture& picture, int width, int height, std::string& out) {
+    out += autowrap_off;
+    out += sgr_reset;
+    out += erase_display;
+    out += cursor_hide;
+    const std::string whole = size_notice_text(width, height);
+    int row = std::max(1, (height + 1) / 2);
+    if (static_cast<int>(whole.size()) <= width || height < 2) {
+        append_notice_line(whole, row, width, out);
+    } else {
+        // Too narrow for one line: the sentence in two, the size on the second.
+        row = std::max(1, height / 2);
+        append_notice_line(std::string(notice_need), row, width, out);
+        ++row;
+        append_notice_line(notice_size(width, height), row, width, out);
+    }
     render_invalidate(picture);
     return row;
 }

@@ -41,8 +41,9 @@ void render_frame(terminal_picture& picture, const screen_frame& frame, const re
 // The text shown instead of the screen on a terminal smaller than 80 x 25.
 std::string size_notice_text(int width, int height);
 
-// Appends the bytes that clear the terminal and show the size notice on its
-// middle line; invalidates the picture. Returns the row of the notice.
+// Appends the bytes that clear the terminal and show the size notice centred
+// on its middle line (on two lines when one is too narrow for it);
+// invalidates the picture. Returns the notice's last row.
 int render_size_notice(terminal_picture& picture, int width, int height, std::string& out);
 
 // The bytes that hand the terminal back to the shell: colours reset, autowrap

@@ -363,14 +363,27 @@ TEST(size_notice, centred_on_the_middle_line) {
     EXPECT_EQ(frame_bytes.rfind("\x1b[?7l\x1b[0m\x1b[2J", 0), 0u);
 }
 
-TEST(size_notice, cut_to_a_narrow_terminal) {
+TEST(size_notice, on_two_lines_where_one_does_not_fit) {
+    terminal_picture picture;
+    std::string bytes;
+    const int row = render_size_notice(picture, 60, 20, bytes);
+    emulated_terminal terminal(20, 60);
+    terminal.feed(bytes);
+    EXPECT_EQ(row, 11);
+    EXPECT_EQ(terminal.line(10), U"     This program needs a terminal of at least 80 x 25;     ");
+    EXPECT_EQ(terminal.line(11), U"                    this one is 60 x 20.                    ");
+    EXPECT_EQ(terminal.lines_scrolled_off, 0);
+}
+
+TEST(size_notice, cut_to_a_very_narrow_terminal) {
     terminal_picture picture;
     std::string bytes;
     render_size_notice(picture, 30, 5, bytes);
     emulated_terminal terminal(5, 30);
     terminal.feed(bytes);
     EXPECT_EQ(terminal.lines_scrolled_off, 0);
-    EXPECT_EQ(terminal.line(3).substr(0, 18), U"This program needs");
+    EXPECT_EQ(terminal.line(2), U"This program needs a terminal ");
+    EXPECT_EQ(terminal.line(3), U"     this one is 30 x 5.      ");
 }
 
 struct restore_case {
