@@ -30,6 +30,8 @@ using clock_type = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds quiet_period{20};
 // Pause between two looks at what the program is doing.
 constexpr std::chrono::milliseconds look_interval{1};
+// The longest single wait for the pty to become readable or writable.
+constexpr std::chrono::milliseconds poll_slice{10};
 // How long output may still trickle in after the program has ended.
 constexpr std::chrono::milliseconds drain_after_exit{2000};
 
@@ -143,6 +145,10 @@ struct exec_arguments {
     }
     execve(exec.argv[0], exec.argv.data(), exec.envp.data());
     child_fail("execve");
+}
+
+int poll_milliseconds(std::chrono::milliseconds duration) {
+    return static_cast<int>(duration.count());
 }
 
 std::chrono::milliseconds elapsed_since(clock_type::time_point start) {
@@ -269,7 +275,7 @@ void terminal_session::on_terminal_reply(const char* bytes, size_t length, void*
         if (written < 0) {
             if (errno != EAGAIN && errno != EINTR) return;
             pollfd wait_writable{session->master, POLLOUT, 0};
-            poll(&wait_writable, 1, 10);
+            poll(&wait_writable, 1, poll_milliseconds(poll_slice));
             continue;
         }
         bytes += written;
@@ -353,23 +359,23 @@ testing::AssertionResult terminal_session::wait_for_input_wait(std::chrono::mill
                    << ") instead of waiting for a key; the screen:\n"
                    << screen_dump();
         }
-        const bool woken = !stimulus_pending || voluntary_switches() > switches_before_stimulus;
-        if (woken && in_input_wait()) {
-            pollfd output{master, POLLIN, 0};
-            const bool more = poll(&output, 1, static_cast<int>(quiet_period.count())) > 0;
-            if (!more && in_input_wait() && !read_available()) {
-                stimulus_pending = false;
-                return testing::AssertionSuccess();
-            }
-            continue;
-        }
         if (elapsed_since(start) > timeout) {
             return testing::AssertionFailure()
                    << "the program did not wait for a key within " << timeout.count()
                    << " ms; the screen:\n"
                    << screen_dump();
         }
-        std::this_thread::sleep_for(look_interval);
+        const bool woken = !stimulus_pending || voluntary_switches() > switches_before_stimulus;
+        if (!woken || !in_input_wait()) {
+            std::this_thread::sleep_for(look_interval);
+            continue;
+        }
+        pollfd output{master, POLLIN, 0};
+        const bool more = poll(&output, 1, poll_milliseconds(quiet_period)) > 0;
+        if (!more && in_input_wait() && !read_available()) {
+            stimulus_pending = false;
+            return testing::AssertionSuccess();
+        }
     }
 }
 
@@ -383,27 +389,17 @@ testing::AssertionResult terminal_session::wait_for_exit(std::chrono::millisecon
                    << screen_dump();
         }
         pollfd output{master, POLLIN, 0};
-        poll(&output, 1, static_cast<int>(look_interval.count()));
+        poll(&output, 1, poll_milliseconds(look_interval));
     }
     // Read what is left, until the pty reports that its other side is closed.
     const auto drain_start = clock_type::now();
     while (elapsed_since(drain_start) < drain_after_exit) {
         pollfd output{master, POLLIN, 0};
-        poll(&output, 1, 10);
+        poll(&output, 1, poll_milliseconds(poll_slice));
         if (read_available()) continue;
         if ((output.revents & (POLLHUP | POLLERR)) != 0) break;
     }
     return testing::AssertionSuccess();
-}
-
-void terminal_session::read_output_for(std::chrono::milliseconds duration) {
-    const auto start = clock_type::now();
-    while (elapsed_since(start) < duration) {
-        read_available();
-        pollfd output{master, POLLIN, 0};
-        poll(&output, 1, static_cast<int>(look_interval.count()));
-    }
-    read_available();
 }
 
 void terminal_session::send(std::string_view bytes) {
@@ -417,7 +413,7 @@ void terminal_session::send(std::string_view bytes) {
             }
             read_available();
             pollfd writable{master, POLLOUT, 0};
-            poll(&writable, 1, 10);
+            poll(&writable, 1, poll_milliseconds(poll_slice));
             continue;
         }
         bytes.remove_prefix(static_cast<size_t>(written));
@@ -567,7 +563,7 @@ plain_run_result run_without_terminal(const session_options& options,
     const auto start = clock_type::now();
     int open_streams = 2;
     while (open_streams > 0 && elapsed_since(start) < timeout) {
-        if (poll(streams, 2, 10) <= 0) continue;
+        if (poll(streams, 2, poll_milliseconds(poll_slice)) <= 0) continue;
         for (int index = 0; index < 2; ++index) {
             if (streams[index].fd < 0 || streams[index].revents == 0) continue;
             char buffer[4096];

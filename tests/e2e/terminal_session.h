@@ -54,8 +54,6 @@ public:
     // Until the program has ended; its output is read to the end.
     [[nodiscard]] testing::AssertionResult wait_for_exit(
         std::chrono::milliseconds timeout = std::chrono::seconds{20});
-    // Reads output for a while without waiting for anything else.
-    void read_output_for(std::chrono::milliseconds duration);
 
     // Resize the pty (the kernel sends SIGWINCH) and the screen model.
     void resize(int columns, int rows);
@@ -63,7 +61,6 @@ public:
     pid_t pid() const { return child; }
     bool ended() const { return exit_status_.has_value() || signal_.has_value(); }
     std::optional<int> exit_status() const { return exit_status_; }
-    std::optional<int> terminating_signal() const { return signal_; }
 
     // Cells: 1-based column and row as the program counts them.
     char32_t glyph(int column, int row) const;         // an empty cell reads as a blank
