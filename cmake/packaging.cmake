@@ -1,0 +1,62 @@
+# Installation and the Debian package.
+#
+# cmake --install puts the program in bin/ (src/CMakeLists.txt), the shipped
+# song and the driver description under share/quarn-appgen/ (the description
+# in its DRV/ subdirectory, so that SOUND=<prefix>/share/quarn-appgen finds
+# it) and the manual page quarn-appgen(6). CPack makes a Debian package of
+# the same files, installed under /usr, whose dependencies are worked out
+# from the program's run-time libraries by dpkg-shlibdeps.
+include(GNUInstallDirs)
+
+set(QUARN_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quarn-appgen)
+install(FILES ${PROJECT_SOURCE_DIR}/data/QUARN.MUS DESTINATION ${QUARN_DATA_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/QUARN.DAT DESTINATION ${QUARN_DATA_DIR}/DRV)
+
+# Manual pages are installed compressed, as Debian ships them; -n keeps the
+# file's name and time out of the archive, so the build is reproducible.
+find_program(QUARN_GZIP gzip REQUIRED)
+set(QUARN_MAN_PAGE ${PROJECT_SOURCE_DIR}/man/quarn-appgen.6)
+set(QUARN_MAN_PAGE_GZ ${CMAKE_BINARY_DIR}/man/quarn-appgen.6.gz)
+add_custom_command(OUTPUT ${QUARN_MAN_PAGE_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+  COMMAND sh -c "\"$0\" -9 -n -c \"$1\" > \"$2\"" ${QUARN_GZIP} ${QUARN_MAN_PAGE} ${QUARN_MAN_PAGE_GZ}
+  DEPENDS ${QUARN_MAN_PAGE}
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(quarn-appgen-man ALL DEPENDS ${QUARN_MAN_PAGE_GZ})
+install(FILES ${QUARN_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quarn-appgen)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Quarn")
+set(CPACK_PACKAGE_CONTACT "Quarn application generator developers <quarn-appgen@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-mode application form for the Quarn art group")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "A full-screen, keyboard-driven program with which a person applies to join\n"
+  "the Quarn art group: a title picture, a menu of six roles, an animated form\n"
+  "per role that writes a plain-text application file, background MIDI music\n"
+  "through FluidSynth, and a closing screen that says where to upload the\n"
+  "application. It draws an 80 x 25 screen in the IBM PC character set and 16\n"
+  "colours in any UTF-8 terminal.")
+string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# The dependencies are the libraries the program links, nothing built only
+# for the tests or the tools.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The music needs a General MIDI sound font; the program runs without one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS timgm6mb-soundfont)
+include(CPack)
+
+# The package test builds the package, unpacks it into a temporary root and
+# runs the unpacked program in a pseudo-terminal. A sanitizer build is not
+# packaged: its program would depend on the sanitizer libraries.
+if(QUARN_TESTS AND NOT QUARN_SANITIZE)
+  add_test(NAME package_install
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/package-test ${CMAKE_BINARY_DIR})
+  set_tests_properties(package_install PROPERTIES LABELS package TIMEOUT 300)
+endif()
