@@ -1,6 +1,5 @@
 #include "forms/application_files.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,6 +86,8 @@ const file_line file_lines[] = {
     answer_line(only(6), ": %s\n\r", user_reference_3),
 };
 
+const char* application_file_name(int role) { return file_names[role]; }
+
 constexpr int notice_row = 25;     // below every screen the forms and the menu draw
 constexpr int notice_colour = 12;  // light red
 
@@ -111,8 +112,6 @@ std::string answer_text(const file_line& line) {
     return std::string(line.answer, strnlen(line.answer, line.answer_size));
 }
 }  // namespace
-
-const char* application_file_name(int role) { return file_names[role]; }
 
 int create_application_file(int role) {
     const int error = text_file_create(application_stream, application_file_name(role));

@@ -7,8 +7,8 @@
 // The open file of the form in progress.
 extern text_file application_stream;
 
-// The role's file name, in the current directory: "QUARNANS.APP" and so on.
-const char* application_file_name(int role);
+// The files, one per role, are "QUARNANS.APP" to "QUARNDIS.APP" in the
+// current directory.
 
 // Creates the role's file, or empties it, and opens application_stream on it.
 // 0; or 1 after a message naming the file and the reason, shown until a key

@@ -63,8 +63,9 @@ constexpr field_option capitalise = field_option::capitalise;
 constexpr field_option phone = field_option::phone_mask;
 constexpr field_option date = field_option::date_mask;
 
-// In drawing and editing order. Rows of one role only share places with rows
-// of other roles; the VGA artist has none, so its row 12 stays empty.
+// In drawing and editing order. A row of one role only takes a place that
+// the other roles use for rows of their own or leave empty; the VGA artist
+// has no such row, so its row 12 stays empty.
 const form_row form_rows[] = {
     {all_but_distribution, 1, 5, "Handle:", 8, 5, 23, capitalise, handle},
     {all_but_distribution, 1, 6, "Real Name:", 11, 6, 20, capitalise, real_name},
