@@ -43,72 +43,75 @@ constexpr key_scan_codes scan_codes[] = {
 // "[<n>$", "[<n>^", "[<n>@" (rxvt's Shift, Ctrl, Ctrl+Shift endings) are
 // looked up by their plain form below, "[A", "OP", "[<n>~", with the
 // modifier added; ESC before a whole sequence adds Alt.
+// ESC [25~ to ESC [34~ are read as the Linux console's Shift+F1 to Shift+F8;
+// rxvt sends the same bytes for Shift+F3 to Shift+F10, and since the bytes
+// are decoded alike whatever the terminal, one reading had to be chosen.
 constexpr key_sequence_row sequences[] = {
-    {"[A", terminal_key::up, 0},              // xterm and most: cursor keys
-    {"[B", terminal_key::down, 0},
-    {"[C", terminal_key::right, 0},
-    {"[D", terminal_key::left, 0},
-    {"[H", terminal_key::home, 0},            // xterm Home, End
-    {"[F", terminal_key::end, 0},
-    {"[E", terminal_key::begin, 0},           // xterm keypad 5
-    {"[G", terminal_key::begin, 0},           // Linux console keypad 5
-    {"OA", terminal_key::up, 0},              // cursor keys in application mode
-    {"OB", terminal_key::down, 0},
-    {"OC", terminal_key::right, 0},
-    {"OD", terminal_key::left, 0},
-    {"OH", terminal_key::home, 0},            // Home, End in application mode
-    {"OF", terminal_key::end, 0},
-    {"OE", terminal_key::begin, 0},           // keypad 5 in application mode
-    {"OP", terminal_key::f1, 0},              // xterm F1-F4
-    {"OQ", terminal_key::f2, 0},
-    {"OR", terminal_key::f3, 0},
-    {"OS", terminal_key::f4, 0},
-    {"[P", terminal_key::f1, 0},              // xterm F1-F4 with a modifier: ESC[1;2P
-    {"[Q", terminal_key::f2, 0},
-    {"[R", terminal_key::f3, 0},
-    {"[S", terminal_key::f4, 0},
-    {"[1~", terminal_key::home, 0},           // tmux, screen, Linux console Home
-    {"[4~", terminal_key::end, 0},            // tmux, screen, Linux console End
-    {"[7~", terminal_key::home, 0},           // rxvt Home
-    {"[8~", terminal_key::end, 0},            // rxvt End
-    {"[2~", terminal_key::insert, 0},         // everyone: Insert
-    {"[3~", terminal_key::del, 0},            // Delete
-    {"[5~", terminal_key::page_up, 0},        // Page Up
-    {"[6~", terminal_key::page_down, 0},      // Page Down
-    {"[11~", terminal_key::f1, 0},            // rxvt and VT220-style F1-F5
-    {"[12~", terminal_key::f2, 0},
-    {"[13~", terminal_key::f3, 0},
-    {"[14~", terminal_key::f4, 0},
-    {"[15~", terminal_key::f5, 0},            // xterm F5
-    {"[17~", terminal_key::f6, 0},            // F6-F10 everywhere
-    {"[18~", terminal_key::f7, 0},
-    {"[19~", terminal_key::f8, 0},
-    {"[20~", terminal_key::f9, 0},
-    {"[21~", terminal_key::f10, 0},
-    {"[23~", terminal_key::f11, 0},           // F11, F12 everywhere
-    {"[24~", terminal_key::f12, 0},
-    {"[[A", terminal_key::f1, 0},             // Linux console F1-F5
-    {"[[B", terminal_key::f2, 0},
-    {"[[C", terminal_key::f3, 0},
-    {"[[D", terminal_key::f4, 0},
-    {"[[E", terminal_key::f5, 0},
-    {"[25~", terminal_key::f1, key_shift},    // Linux console Shift+F1 (its F13)
-    {"[26~", terminal_key::f2, key_shift},    // Linux console Shift+F2
-    {"[28~", terminal_key::f3, key_shift},    // Linux console Shift+F3
-    {"[29~", terminal_key::f4, key_shift},    // Linux console Shift+F4
-    {"[31~", terminal_key::f5, key_shift},    // Linux console Shift+F5
-    {"[32~", terminal_key::f6, key_shift},    // Linux console Shift+F6
-    {"[33~", terminal_key::f7, key_shift},    // Linux console Shift+F7
-    {"[34~", terminal_key::f8, key_shift},    // Linux console Shift+F8 (its F20)
-    {"[a", terminal_key::up, key_shift},      // rxvt Shift+cursor keys
-    {"[b", terminal_key::down, key_shift},
-    {"[c", terminal_key::right, key_shift},
-    {"[d", terminal_key::left, key_shift},
-    {"Oa", terminal_key::up, key_ctrl},       // rxvt Ctrl+cursor keys
-    {"Ob", terminal_key::down, key_ctrl},
-    {"Oc", terminal_key::right, key_ctrl},
-    {"Od", terminal_key::left, key_ctrl},
-    {"[Z", terminal_key::shift_tab, 0},       // everyone: Shift+Tab
+    {"[A", terminal_key::up, 0},                // ESC [A    xterm and nearly all: Up
+    {"[B", terminal_key::down, 0},              // ESC [B    xterm and nearly all: Down
+    {"[C", terminal_key::right, 0},             // ESC [C    xterm and nearly all: Right
+    {"[D", terminal_key::left, 0},              // ESC [D    xterm and nearly all: Left
+    {"[H", terminal_key::home, 0},              // ESC [H    xterm: Home
+    {"[F", terminal_key::end, 0},               // ESC [F    xterm: End
+    {"[E", terminal_key::begin, 0},             // ESC [E    xterm: keypad 5
+    {"[G", terminal_key::begin, 0},             // ESC [G    Linux console: keypad 5
+    {"OA", terminal_key::up, 0},                // ESC OA    application cursor mode: Up
+    {"OB", terminal_key::down, 0},              // ESC OB    application cursor mode: Down
+    {"OC", terminal_key::right, 0},             // ESC OC    application cursor mode: Right
+    {"OD", terminal_key::left, 0},              // ESC OD    application cursor mode: Left
+    {"OH", terminal_key::home, 0},              // ESC OH    application cursor mode: Home
+    {"OF", terminal_key::end, 0},               // ESC OF    application cursor mode: End
+    {"OE", terminal_key::begin, 0},             // ESC OE    application cursor mode: keypad 5
+    {"OP", terminal_key::f1, 0},                // ESC OP    xterm: F1
+    {"OQ", terminal_key::f2, 0},                // ESC OQ    xterm: F2
+    {"OR", terminal_key::f3, 0},                // ESC OR    xterm: F3
+    {"OS", terminal_key::f4, 0},                // ESC OS    xterm: F4
+    {"[P", terminal_key::f1, 0},                // ESC [P    xterm: F1, seen only modified (ESC [1;2P Shift+F1)
+    {"[Q", terminal_key::f2, 0},                // ESC [Q    xterm: F2, seen only modified (ESC [1;2Q Shift+F2)
+    {"[R", terminal_key::f3, 0},                // ESC [R    xterm: F3, seen only modified (ESC [1;5R Ctrl+F3)
+    {"[S", terminal_key::f4, 0},                // ESC [S    xterm: F4, seen only modified (ESC [1;3S Alt+F4)
+    {"[1~", terminal_key::home, 0},             // ESC [1~   tmux, screen, Linux console: Home
+    {"[4~", terminal_key::end, 0},              // ESC [4~   tmux, screen, Linux console: End
+    {"[7~", terminal_key::home, 0},             // ESC [7~   rxvt: Home
+    {"[8~", terminal_key::end, 0},              // ESC [8~   rxvt: End
+    {"[2~", terminal_key::insert, 0},           // ESC [2~   all: Insert (rxvt Shift+Insert ESC [2$)
+    {"[3~", terminal_key::del, 0},              // ESC [3~   all: Delete
+    {"[5~", terminal_key::page_up, 0},          // ESC [5~   all: Page Up
+    {"[6~", terminal_key::page_down, 0},        // ESC [6~   all: Page Down
+    {"[11~", terminal_key::f1, 0},              // ESC [11~  rxvt, VT220 style: F1 (rxvt Ctrl+F1 ESC [11^)
+    {"[12~", terminal_key::f2, 0},              // ESC [12~  rxvt, VT220 style: F2
+    {"[13~", terminal_key::f3, 0},              // ESC [13~  rxvt, VT220 style: F3
+    {"[14~", terminal_key::f4, 0},              // ESC [14~  rxvt, VT220 style: F4
+    {"[15~", terminal_key::f5, 0},              // ESC [15~  xterm, rxvt: F5 (xterm Ctrl+F5 ESC [15;5~)
+    {"[17~", terminal_key::f6, 0},              // ESC [17~  all: F6
+    {"[18~", terminal_key::f7, 0},              // ESC [18~  all: F7
+    {"[19~", terminal_key::f8, 0},              // ESC [19~  all: F8
+    {"[20~", terminal_key::f9, 0},              // ESC [20~  all: F9
+    {"[21~", terminal_key::f10, 0},             // ESC [21~  all: F10
+    {"[23~", terminal_key::f11, 0},             // ESC [23~  all: F11 (rxvt Shift+F11 ESC [23$)
+    {"[24~", terminal_key::f12, 0},             // ESC [24~  all: F12 (rxvt Shift+F12 ESC [24$)
+    {"[[A", terminal_key::f1, 0},               // ESC [[A   Linux console: F1
+    {"[[B", terminal_key::f2, 0},               // ESC [[B   Linux console: F2
+    {"[[C", terminal_key::f3, 0},               // ESC [[C   Linux console: F3
+    {"[[D", terminal_key::f4, 0},               // ESC [[D   Linux console: F4
+    {"[[E", terminal_key::f5, 0},               // ESC [[E   Linux console: F5
+    {"[25~", terminal_key::f1, key_shift},      // ESC [25~  Linux console: Shift+F1 (its F13)
+    {"[26~", terminal_key::f2, key_shift},      // ESC [26~  Linux console: Shift+F2 (its F14)
+    {"[28~", terminal_key::f3, key_shift},      // ESC [28~  Linux console: Shift+F3 (its F15)
+    {"[29~", terminal_key::f4, key_shift},      // ESC [29~  Linux console: Shift+F4 (its F16)
+    {"[31~", terminal_key::f5, key_shift},      // ESC [31~  Linux console: Shift+F5 (its F17)
+    {"[32~", terminal_key::f6, key_shift},      // ESC [32~  Linux console: Shift+F6 (its F18)
+    {"[33~", terminal_key::f7, key_shift},      // ESC [33~  Linux console: Shift+F7 (its F19)
+    {"[34~", terminal_key::f8, key_shift},      // ESC [34~  Linux console: Shift+F8 (its F20)
+    {"[a", terminal_key::up, key_shift},        // ESC [a    rxvt: Shift+Up
+    {"[b", terminal_key::down, key_shift},      // ESC [b    rxvt: Shift+Down
+    {"[c", terminal_key::right, key_shift},     // ESC [c    rxvt: Shift+Right
+    {"[d", terminal_key::left, key_shift},      // ESC [d    rxvt: Shift+Left
+    {"Oa", terminal_key::up, key_ctrl},         // ESC Oa    rxvt: Ctrl+Up
+    {"Ob", terminal_key::down, key_ctrl},       // ESC Ob    rxvt: Ctrl+Down
+    {"Oc", terminal_key::right, key_ctrl},      // ESC Oc    rxvt: Ctrl+Right
+    {"Od", terminal_key::left, key_ctrl},       // ESC Od    rxvt: Ctrl+Left
+    {"[Z", terminal_key::shift_tab, 0},         // ESC [Z    all: Shift+Tab
 };
 
 // Alt with an ordinary key: the character typed after ESC and the PC scan
