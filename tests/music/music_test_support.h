@@ -1,0 +1,164 @@
+// What the music tests share: the messages printed on the in-memory console,
+// a fresh directory with the environment under the test's control, songs
+// built byte by byte, and checks run as an unprivileged user.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "music/midi_driver.h"
+#include "music/substitute_driver.h"
+#include "platform/environment.h"
+#include "screen/text_console.h"
+#include "support/memory_console.h"
+#include "support/temp_directory.h"
+
+// What menu_while_playing does in the music tests (nothing when empty; the
+// answer is 0 then).
+extern std::function<int()> menus_while_playing;
+
+// Everything printed since the console was attached, as text: rows end with
+// "\n" unless the text ran on past column 80; blanks at the ends of rows and
+// empty rows at the end are left out. A message that fits on the screen reads
+// back as it was printed, less its final newline.
+inline std::string printed_text() {
+    std::string text;
+    for (int row = 1; row <= screen_rows; ++row) {
+        std::string line = row_text(console.frame, row);
+        const bool full = line.back() != ' ';
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line;
+        if (!full) text += '\n';
+    }
+    text.erase(text.find_last_not_of('\n') + 1);
+    return text;
+}
+
+inline std::string without_final_newline(std::string message) {
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    return message;
+}
+
+// A test in a fresh working directory, with only the given environment
+// variables, a fresh console, and our own driver behind the operations.
+struct music_fixture {
+    explicit music_fixture(const std::map<std::string, std::string>& variables = {}) {
+        environment_override(variables);
+        midi_driver = substitute_driver;
+    }
+    ~music_fixture() {
+        // Leave our driver stopped and terminated for whatever runs next.
+        midi_driver = substitute_driver;
+        midi_stop_output();
+        midi_terminate();
+        midi_driver_entry = nullptr;
+        midi_driver_length = 0;
+        midi_status = 0;
+        menus_while_playing = nullptr;
+        environment_use_process();
+    }
+    void write(const std::string& path, const std::string& bytes) const {
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent);
+        directory.write_file(path, bytes);
+    }
+    // Lets an unprivileged user walk into the directory.
+    void open_to_everyone() const { chmod(directory.path().c_str(), 0755); }
+
+    temp_directory directory;
+    memory_console screen;
+};
+
+// Runs the check in a child process as the unprivileged user nobody, where
+// permission bits stop reading; true when the check passed there.
+inline bool passes_as_nobody(const std::function<bool()>& check) {
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (getuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(3);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Building standard MIDI files for the tests.
+inline void put_quantity(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    std::uint8_t groups[5];
+    int count = 0;
+    do {
+        groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0);
+    while (count > 1) out.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
+    out.push_back(groups[0]);
+}
+
+inline void put_big_endian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+struct timed_bytes {
+    std::uint32_t delta;  // ticks since the event before
+    std::vector<std::uint8_t> bytes;
+};
+
+inline std::vector<std::uint8_t> track_chunk(const std::vector<timed_bytes>& events) {
+    std::vector<std::uint8_t> body;
+    for (const timed_bytes& event : events) {
+        put_quantity(body, event.delta);
+        body.insert(body.end(), event.bytes.begin(), event.bytes.end());
+    }
+    std::vector<std::uint8_t> chunk = {'M', 'T', 'r', 'k'};
+    put_big_endian(chunk, static_cast<std::uint32_t>(body.size()), 4);
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    return chunk;
+}
+
+inline std::vector<std::uint8_t> header_chunk(std::uint16_t format, std::uint16_t tracks, std::uint16_t division) {
+    std::vector<std::uint8_t> chunk = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    put_big_endian(chunk, format, 2);
+    put_big_endian(chunk, tracks, 2);
+    put_big_endian(chunk, division, 2);
+    return chunk;
+}
+
+inline std::vector<std::uint8_t> midi_file(const std::vector<std::vector<timed_bytes>>& tracks,
+                                           std::uint16_t division = 480) {
+    std::vector<std::uint8_t> file = header_chunk(1, static_cast<std::uint16_t>(tracks.size()), division);
+    for (const auto& track : tracks) {
+        const std::vector<std::uint8_t> chunk = track_chunk(track);
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    }
+    return file;
+}
+
+const std::vector<std::uint8_t> end_of_track = {0xFF, 0x2F, 0x00};
+
+// A square-wave tune at 120 beats a minute (480 ticks a quarter): four notes
+// of 144 ticks, 0.6 s in all; its last event is at tick 576.
+inline std::vector<std::uint8_t> short_song() {
+    std::vector<timed_bytes> track = {
+        {0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},  // 500,000 microseconds a quarter
+        {0, {0xC0, 80}},                             // Lead 1 (square)
+    };
+    for (std::uint8_t key : {69, 72, 76, 81}) {
+        track.push_back({0, {0x90, key, 110}});
+        track.push_back({144, {0x80, key, 0}});
+    }
+    track.push_back({0, end_of_track});
+    return midi_file({track});
+}
+constexpr int short_song_last_tick = 576;
+constexpr double short_song_seconds = 0.6;
+
+inline std::string as_text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
