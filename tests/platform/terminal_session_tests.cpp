@@ -1,0 +1,299 @@
+// The terminal session on a real pseudo-terminal: a child process takes the
+// terminal, shows a frame and waits for keys, while the test plays the
+// terminal's other side.
+#include "platform/terminal_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class pty_child {
+public:
+    // The child reads `codes` key codes and reports each through a pipe.
+    explicit pty_child(int codes, int rows = 25, int columns = 80) {
+        int report[2];
+        if (pipe(report) != 0) return;
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            close(report[0]);
+            _exit(run_child(codes, report[1]));
+        }
+        close(report[1]);
+        report_ = report[0];
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+    }
+    ~pty_child() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+        if (report_ >= 0) close(report_);
+    }
+    pty_child(const pty_child&) = delete;
+    pty_child& operator=(const pty_child&) = delete;
+
+    // Reads what the child writes until `text` has appeared after `from`.
+    bool wait_for(const std::string& text, std::size_t from = 0, std::chrono::milliseconds limit = 3000ms) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (output.find(text, from) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            if (!read_some(20)) return false;
+        }
+        return true;
+    }
+
+    // Waits until the child blocks in poll() with no timeout (x86-64 only;
+    // elsewhere a short sleep does).
+    bool wait_until_blocked() {
+#if defined(__x86_64__)
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            std::ifstream syscall_file("/proc/" + std::to_string(pid_) + "/syscall");
+            std::string number, first, second, timeout;
+            syscall_file >> number >> first >> second >> timeout;
+            if (number == "7" && timeout == "0xffffffff") return true;  // poll(fds, n, -1)
+            read_some(10);
+        }
+        return false;
+#else
+        std::this_thread::sleep_for(300ms);
+        return true;
+#endif
+    }
+
+    void type(const std::string& bytes) {
+        EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void send_signal(int signal_number) { kill(pid_, signal_number); }
+    void resize(int rows, int columns) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ioctl(master_, TIOCSWINSZ, &size);
+        kill(pid_, SIGWINCH);
+    }
+    termios modes() const {
+        termios modes{};
+        tcgetattr(master_, &modes);
+        return modes;
+    }
+    void hang_up() {
+        close(master_);
+        master_ = -1;
+    }
+    // The child's wait status, or -1 when it has not ended within the limit.
+    int wait_end(std::chrono::milliseconds limit = 3000ms) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (master_ >= 0) read_some(5);  // keep reading so that the child never blocks writing
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                if (master_ >= 0) read_some(5);
+                return status;
+            }
+            if (master_ < 0) std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
+    // The key codes the child has reported.
+    std::vector<int> codes() {
+        std::vector<int> codes;
+        unsigned char bytes[64];
+        ssize_t count;
+        while ((count = read(report_, bytes, sizeof bytes)) > 0) codes.insert(codes.end(), bytes, bytes + count);
+        return codes;
+    }
+
+    std::string output;
+
+private:
+    bool read_some(int milliseconds) {
+        pollfd ready{master_, POLLIN, 0};
+        if (poll(&ready, 1, milliseconds) <= 0) return true;
+        char bytes[4096];
+        const ssize_t count = read(master_, bytes, sizeof bytes);
+        if (count > 0) output.append(bytes, static_cast<std::size_t>(count));
+        return count > 0 || errno == EAGAIN;
+    }
+
+    static int run_child(int codes, int report) {
+        std::string error;
+        if (!terminal_open(error)) return 100;
+        screen_frame frame{};
+        for (auto& row : frame.cells) {
+            for (auto& cell : row) cell = {0xB1, 0x1E};
+        }
+        frame.cells[0][0] = {'Q', 0x0F};
+        frame.cursor_column = 3;
+        frame.cursor_row = 7;
+        frame.cursor_visible = true;
+        terminal_display().present(frame);
+        for (int i = 0; i < codes; ++i) {
+            const std::uint8_t code = terminal_keys().next_key_code();
+            if (write(report, &code, 1) != 1) return 101;
+        }
+        terminal_close();
+        return 0;
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int report_ = -1;
+    bool reaped_ = false;
+};
+
+bool raw(const termios& modes) {
+    return !(modes.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) && !(modes.c_iflag & (IXON | ICRNL));
+}
+bool cooked(const termios& modes) { return (modes.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG); }
+
+// The hand-back for a screen whose cursor is on row 7: then down a line.
+const std::string hand_back = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[7H\r";
+
+TEST(terminal_session, keys_arrive_decoded_and_the_terminal_is_handed_back) {
+    pty_child child(5);
+    ASSERT_TRUE(child.wait_for("Q"));
+    ASSERT_TRUE(child.wait_until_blocked());
+    EXPECT_TRUE(raw(child.modes()));
+    child.type("\x03");          // Ctrl+C is an ordinary code
+    child.type("\x1b[1;5D");     // Ctrl+Left
+    child.type("\xc3\xa9\r");    // e acute, Enter
+    const int status = child.wait_end();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(child.codes(), (std::vector<int>{3, 0, 115, 0x82, 13}));
+    EXPECT_TRUE(cooked(child.modes()));
+    EXPECT_NE(child.output.find(hand_back), std::string::npos) << testing::PrintToString(child.output);
+    EXPECT_EQ(child.output.find("\x1b[?1049"), std::string::npos);
+}
+
+TEST(terminal_session, lone_escape_after_the_wait) {
+    pty_child child(2);
+    ASSERT_TRUE(child.wait_until_blocked());
+    child.type("\x1b");
+    std::this_thread::sleep_for(100ms);
+    child.type("[");
+    ASSERT_TRUE(WIFEXITED(child.wait_end()));
+    EXPECT_EQ(child.codes(), (std::vector<int>{27, '['}));
+}
+
+class ending_signal : public ::testing::TestWithParam<int> {};
+
+TEST_P(ending_signal, hands_back_the_terminal_then_takes_its_course) {
+    const int signal_number = GetParam();
+    pty_child child(1);
+    ASSERT_TRUE(child.wait_for("Q"));
+    ASSERT_TRUE(child.wait_until_blocked());
+    child.send_signal(signal_number);
+    const int status = child.wait_end();
+    ASSERT_NE(status, -1) << "still running";
+    const bool fault = signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE;
+    if (fault && WIFEXITED(status)) {
+        EXPECT_NE(WEXITSTATUS(status), 0);  // a sanitizer's handler came before the program's and reported it
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+    }
+    EXPECT_TRUE(cooked(child.modes()));
+    EXPECT_NE(child.output.find(hand_back), std::string::npos) << testing::PrintToString(child.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, ending_signal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(terminal_session, ends_soon_when_the_terminal_goes_away) {
+    pty_child child(1);
+    ASSERT_TRUE(child.wait_until_blocked());
+    const auto start = std::chrono::steady_clock::now();
+    child.hang_up();
+    const int status = child.wait_end(2000ms);
+    ASSERT_NE(status, -1) << "still running";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+TEST(terminal_session, small_terminal_shows_the_notice_until_resized) {
+    pty_child child(1, 20, 60);
+    ASSERT_TRUE(child.wait_for("this one is 60 x 20."));
+    ASSERT_TRUE(child.wait_until_blocked());
+    EXPECT_EQ(child.output.find("Q"), std::string::npos) << "the screen is not drawn";
+    const std::size_t before = child.output.size();
+    child.resize(25, 80);
+    EXPECT_TRUE(child.wait_for("Q", before));
+    ASSERT_TRUE(child.wait_until_blocked());
+    const std::size_t drawn = child.output.size();
+    child.resize(24, 100);
+    EXPECT_TRUE(child.wait_for("this one is 100 x 24.", drawn));
+}
+
+TEST(terminal_session, continue_repaints_in_the_program_modes) {
+    pty_child child(1);
+    ASSERT_TRUE(child.wait_for("Q"));
+    ASSERT_TRUE(child.wait_until_blocked());
+    const std::size_t before = child.output.size();
+    child.send_signal(SIGCONT);
+    EXPECT_TRUE(child.wait_for("\x1b[2J", before));
+    EXPECT_TRUE(child.wait_for("Q", before));
+    EXPECT_TRUE(raw(child.modes()));
+}
+
+TEST(terminal_session, stop_hands_back_and_comes_back) {
+    // The child leads its own session, so the stop itself is discarded by
+    // the system; the hand-back before it and the repaint after it are seen.
+    pty_child child(1);
+    ASSERT_TRUE(child.wait_for("Q"));
+    ASSERT_TRUE(child.wait_until_blocked());
+    const std::size_t before = child.output.size();
+    child.send_signal(SIGTSTP);
+    ASSERT_TRUE(child.wait_for(hand_back, before));
+    const std::size_t handed_back = child.output.find(hand_back, before);
+    EXPECT_TRUE(child.wait_for("\x1b[2J", handed_back));
+    ASSERT_TRUE(child.wait_until_blocked());
+    EXPECT_TRUE(raw(child.modes()));
+}
+
+TEST(terminal_session, refuses_when_not_on_a_terminal) {
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        std::string error;
+        const bool opened = terminal_open(error);
+        _exit(!opened && error == "standard input is not a terminal" ? 0 : 1);
+    }
+    close(output[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    char byte;
+    EXPECT_EQ(read(output[0], &byte, 1), 0) << "nothing is drawn";
+    close(output[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
