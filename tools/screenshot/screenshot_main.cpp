@@ -73,13 +73,13 @@ bool write_animation(const std::filesystem::path& path, const session_record& re
 int main(int argc, char** argv) {
     options chosen;
     if (!read_options(argc, argv, chosen)) return 2;
-    static vga_font font;
+    vga_font font;
     std::string error;
     if (!load_vga_font(chosen.font, font, error)) {
         std::fprintf(stderr, "quarn-screenshot: %s\n", error.c_str());
         return 1;
     }
-    static session_record record;
+    session_record record;
     if (!record_session(screenshot_script(), record, error)) {
         std::fprintf(stderr, "quarn-screenshot: %s\n", error.c_str());
         return 1;

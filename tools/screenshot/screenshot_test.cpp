@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gif_animation.h"
+#include "session_recorder.h"
 #include "vga_font.h"
 #include "vga_render.h"
 
@@ -293,6 +294,58 @@ TEST(gif_timing, CursorPositionCountsOnlyWhenTheCursorShows) {
     EXPECT_TRUE(same_picture(a, b));
     a.cursor_visible = b.cursor_visible = true;
     EXPECT_FALSE(same_picture(a, b));
+}
+
+// ---- Recording a session ------------------------------------------------
+
+std::string text_at(const screen_frame& frame, int column, int row, std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(frame.cells[row - 1][column - 1 + i].code);
+    return text;
+}
+
+int count_holds(const session_record& record, std::chrono::milliseconds duration) {
+    int count = 0;
+    for (const shown_frame& shown : record.timeline) count += shown.shown == duration ? 1 : 0;
+    return count;
+}
+
+// Title, one Down arrow in the menu, quit: the snapshots are the screens as
+// their keys are read, every key press stands for its hold (an extended key's
+// two codes once), and the program ends through the closing screen.
+TEST(session_recording, TakesSnapshotsAtKeysAndRecordsHoldsUntilTheProgramEnds) {
+    using namespace std::string_view_literals;
+    const key_step script[] = {
+        {.keys = " ", .hold = 1500ms, .snapshot = "title"},
+        {.keys = "\0\x50"sv, .hold = 700ms, .pace = 300ms, .snapshot = "menu"},
+        {.keys = "q", .hold = 900ms},
+    };
+    session_record record;
+    std::string error;
+    ASSERT_TRUE(record_session(script, record, error)) << error;
+    EXPECT_EQ(record.exit_status, 0);
+    ASSERT_EQ(record.snapshots.size(), 2u);
+    EXPECT_EQ(record.snapshots[0].name, "title");
+    EXPECT_EQ(text_at(record.snapshots[0].frame, 34, 23, 11), "Press A Key");
+    EXPECT_EQ(record.snapshots[1].name, "menu");
+    EXPECT_EQ(text_at(record.snapshots[1].frame, 32, 13, 12), "Ansi  Artist");
+    EXPECT_EQ(record.snapshots[1].frame.cells[12][31].attribute & 0x0F, 11) << "the first role is marked";
+    EXPECT_EQ(count_holds(record, 1500ms), 1);
+    EXPECT_EQ(count_holds(record, 700ms), 1);
+    EXPECT_EQ(count_holds(record, 300ms), 0) << "the scan code is not a key press of its own";
+    EXPECT_EQ(count_holds(record, 900ms), 1);
+    EXPECT_GT(count_holds(record, 10ms), 10) << "the program's own pauses";
+    EXPECT_EQ(record.animation_length, record.timeline.size());
+    EXPECT_EQ(text_at(record.final_frame, 26, 2, 27), "Quarn Application Generator");
+    EXPECT_TRUE(record.final_frame.cursor_visible);
+}
+
+TEST(session_recording, ScriptThatEndsBeforeTheProgramIsReported) {
+    const key_step script[] = {{.keys = " ", .hold = 100ms}};
+    session_record record;
+    std::string error;
+    EXPECT_FALSE(record_session(script, record, error));
+    EXPECT_NE(error.find("more keys"), std::string::npos) << error;
 }
 
 // ---- The tool itself ----------------------------------------------------
