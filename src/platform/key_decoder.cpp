@@ -15,17 +15,19 @@ constexpr std::uint8_t escape = 0x1B;
 // Longer "sequences" are noise: they are dropped rather than waited for.
 constexpr std::size_t longest_sequence = 64;
 
-key_decode_result need_more() { return {true, 0, {0, 0}, 0}; }
-key_decode_result dropped(std::size_t count) { return {false, count, {0, 0}, 0}; }
-key_decode_result one_code(std::size_t count, std::uint8_t code) { return {false, count, {code, 0}, 1}; }
+key_decode_result need_more() { return {true, 0, {0, 0}, 0, false}; }
+key_decode_result dropped(std::size_t count) { return {false, count, {0, 0}, 0, false}; }
+key_decode_result one_code(std::size_t count, std::uint8_t code) { return {false, count, {code, 0}, 1, false}; }
+// The first bytes of a sequence too long to hold; the stream drops the rest.
+key_decode_result dropped_too_long(std::size_t count) { return {false, count, {0, 0}, 0, true}; }
 
 // An extended key; a key the PC has no code for is dropped.
 key_decode_result extended(std::size_t count, std::uint8_t scan_code) {
     if (scan_code == 0) return dropped(count);
-    return {false, count, {0, scan_code}, 2};
+    return {false, count, {0, scan_code}, 2, false};
 }
 
-enum class scan_state { complete, incomplete, invalid };
+enum class scan_state { complete, incomplete, invalid, too_long };
 
 struct utf8_scan {
     scan_state state;
@@ -89,7 +91,7 @@ sequence_scan scan_sequence(std::span<const std::uint8_t> bytes, std::size_t sta
         return {scan_state::complete, i + 4};
     }
     for (; i < count; ++i) {
-        if (i - start >= longest_sequence) return {scan_state::invalid, i};
+        if (i - start >= longest_sequence) return {scan_state::too_long, i};
         const std::uint8_t byte = bytes[i];
         if (csi && byte == '$') return {scan_state::complete, i + 1};  // rxvt's Shift ending
         if (byte >= 0x20 && byte <= 0x3F) continue;                  // parameters, intermediates
@@ -175,6 +177,7 @@ key_decode_result decode_sequence(std::span<const std::uint8_t> bytes, std::size
         return dropped(bytes.size());
     }
     if (scan.state == scan_state::invalid) return dropped(scan.end);
+    if (scan.state == scan_state::too_long) return dropped_too_long(scan.end);
     const std::string_view body(reinterpret_cast<const char*>(bytes.data()) + start + 1, scan.end - start - 1);
     const std::optional<found_key> found = look_up_sequence(body);
     if (!found) return dropped(scan.end);
@@ -221,6 +224,24 @@ key_decode_result decode_key(std::span<const std::uint8_t> pending, bool escape_
     return one_code(1, escape);
 }
 
+namespace {
+bool is_sequence_middle(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool is_sequence_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// Drops what is pending of an over-long sequence, through its final byte;
+// any other byte ends it and is the next key.
+void drop_sequence_rest(key_stream& stream) {
+    std::size_t count = 0;
+    while (count < stream.byte_count && is_sequence_middle(stream.bytes[count])) ++count;
+    if (count < stream.byte_count) {
+        if (is_sequence_final(stream.bytes[count])) ++count;
+        stream.dropping_sequence = false;
+    }
+    std::memmove(stream.bytes, stream.bytes + count, stream.byte_count - count);
+    stream.byte_count -= count;
+}
+}  // namespace
+
 std::size_t key_stream_room(const key_stream& stream) {
     return sizeof stream.bytes - stream.byte_count;
 }
@@ -237,6 +258,7 @@ std::size_t key_stream_add(key_stream& stream, std::span<const std::uint8_t> byt
 
 std::optional<std::uint8_t> key_stream_next(key_stream& stream, std::chrono::steady_clock::time_point now) {
     while (stream.code_next == stream.code_count) {
+        if (stream.dropping_sequence) drop_sequence_rest(stream);
         if (stream.byte_count == 0) return std::nullopt;
         const bool wait_over = now - stream.last_arrival >= escape_wait;
         const key_decode_result result = decode_key({stream.bytes, stream.byte_count}, wait_over);
@@ -247,6 +269,7 @@ std::optional<std::uint8_t> key_stream_next(key_stream& stream, std::chrono::ste
         stream.codes[1] = result.codes[1];
         stream.code_count = result.code_count;
         stream.code_next = 0;
+        stream.dropping_sequence = result.sequence_goes_on;
     }
     return stream.codes[stream.code_next++];
 }

@@ -18,6 +18,8 @@ struct key_decode_result {
     std::size_t consumed;    // bytes taken from the front (0 with need_more)
     std::uint8_t codes[2];   // the key's codes; none when the bytes are dropped
     int code_count;          // 0, 1, or 2 (0 then a scan code)
+    bool sequence_goes_on;   // dropped the start of a sequence too long to hold: the
+                             // bytes after it up to its final byte belong to it too
 };
 
 // Decodes the first key in the pending bytes. escape_wait_over tells whether
@@ -33,6 +35,7 @@ struct key_stream {
     std::uint8_t codes[2] = {0, 0};
     int code_count = 0;
     int code_next = 0;
+    bool dropping_sequence = false;  // the rest of an over-long sequence is still to come
 };
 
 // Room for more bytes; the stream never needs more than a few to decode a key.
