@@ -18,7 +18,9 @@
 #endif
 #endif
 #ifdef QUARN_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
+// From the address sanitizer's run-time library (its header does not come
+// with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
