@@ -17,18 +17,25 @@ fuzz_directory::fuzz_directory() {
     directory = name;
 }
 
-void fuzz_directory::clear() const {
+namespace {
+// Removes everything inside the directory, its subdirectories too.
+void empty_directory(const std::string& directory) {
     chmod(directory.c_str(), 0700);
     DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) fuzz_fail("cannot list the scratch directory");
+    if (listing == nullptr) fuzz_fail("cannot list %s", directory.c_str());
     while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         const std::string path = directory + "/" + name;
-        if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+        if (unlink(path.c_str()) == 0) continue;
+        empty_directory(path);
+        rmdir(path.c_str());
     }
     closedir(listing);
 }
+}  // namespace
+
+void fuzz_directory::clear() const { empty_directory(directory); }
 
 void fuzz_directory::write_file(const std::string& name, const std::string& bytes) const {
     std::ofstream file(directory + "/" + name, std::ios::binary | std::ios::trunc);
