@@ -195,7 +195,9 @@ key_decode_result decode_character(std::span<const std::uint8_t> bytes, bool esc
     if (scan.state == scan_state::invalid) return dropped(scan.length);
     if (scan.state == scan_state::incomplete) return escape_wait_over ? dropped(bytes.size()) : need_more();
     const std::optional<std::uint8_t> code = unicode_to_cp437(scan.character);
-    if (!code || *code == 0) return dropped(scan.length);
+    // The pictures of the control codes (a typed or pasted bullet, a note)
+    // would arrive as Enter, Backspace or Esc: they are not characters here.
+    if (!code || *code < 0x20 || *code == 0x7F) return dropped(scan.length);
     return one_code(scan.length, *code);
 }
 
