@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/crash_switch.h"
+
 console_state console;
 
 namespace {
@@ -104,7 +106,9 @@ void write_text(const char* text) {
 
 std::uint8_t read_key() {
     console_present();
-    return attached_keys->next_key_code();
+    const std::uint8_t code = attached_keys->next_key_code();
+    crash_switch_key(code);  // does nothing outside the test build with the switch
+    return code;
 }
 
 void pause_ms(std::chrono::milliseconds duration) {

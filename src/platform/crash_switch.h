@@ -1,0 +1,11 @@
+// Test-only crash switch. In a build with QUARN_CRASH_SWITCH defined, the
+// environment variable QUARN_TEST_CRASH set to "segv" or "abort" makes the
+// program crash that way when it reads the scan code of F12, so that tests
+// can check how a crash hands the terminal back. In every other build, and
+// without the variable, reading keys is unaffected.
+#pragma once
+
+#include <cstdint>
+
+// Called with every key code the console reads.
+void crash_switch_key(std::uint8_t code);
