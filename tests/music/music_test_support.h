@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -159,6 +160,6 @@ inline std::vector<std::uint8_t> short_song() {
     return midi_file({track});
 }
 constexpr int short_song_last_tick = 576;
-constexpr double short_song_seconds = 0.6;
+constexpr std::chrono::milliseconds short_song_length{600};
 
 inline std::string as_text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }

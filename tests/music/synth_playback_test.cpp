@@ -22,8 +22,15 @@
 #include "music_test_support.h"
 
 namespace {
+using namespace std::chrono_literals;
 using seconds = std::chrono::duration<double>;
-constexpr seconds longest_wait{10.0};
+constexpr seconds longest_wait = 10s;
+// Slack for a machine busy with other work: the song's end is seen within
+// this after its last event (the player itself reports it 2.8 s late), and the
+// output is closed within the other after that.
+constexpr seconds end_seen_within = 1500ms;
+constexpr seconds output_closed_within = 500ms;
+constexpr seconds poll_slack = 50ms;
 
 struct wav_sound {
     bool well_formed = false;
@@ -94,7 +101,7 @@ struct song_watch {
             const auto start = std::chrono::steady_clock::now();
             playing_at_start = midi_status.load() != 0;
             while (midi_status.load() != 0 && std::chrono::steady_clock::now() - start < longest_wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::this_thread::sleep_for(5ms);
             playing_time = std::chrono::steady_clock::now() - start;
             return 0;
         };
@@ -114,15 +121,15 @@ TEST(synth_playback, a_song_played_into_a_file_sounds_for_as_long_as_it_lasts) {
     EXPECT_EQ(midi_terminate(), 0);  // closes the WAV file
 
     EXPECT_TRUE(watch.playing_at_start) << "the status word is set once the song has started";
-    EXPECT_GE(watch.playing_time.count(), short_song_seconds - 0.05);
-    EXPECT_LT(watch.playing_time.count(), short_song_seconds + 1.5) << "the status ends with the last event";
+    EXPECT_GE(watch.playing_time, short_song_length - poll_slack);
+    EXPECT_LT(watch.playing_time, short_song_length + end_seen_within) << "the status ends with the last event";
     const wav_sound sound = read_wav("song.wav");
     ASSERT_TRUE(sound.well_formed);
     EXPECT_EQ(sound.channels, 2);
     EXPECT_EQ(sound.rate, 44100);
-    EXPECT_GE(sound.length().count(), short_song_seconds);
-    EXPECT_LT(sound.length().count(), watch.playing_time.count() + 0.5);
-    EXPECT_GT(loudest_sample(sound, seconds(0), seconds(short_song_seconds)), 1000) << "the song is heard";
+    EXPECT_GE(sound.length(), short_song_length);
+    EXPECT_LT(sound.length(), watch.playing_time + output_closed_within);
+    EXPECT_GT(loudest_sample(sound, 0s, short_song_length), 1000) << "the song is heard";
 }
 
 TEST(synth_playback, the_song_plays_again_after_it_has_ended) {
@@ -137,8 +144,8 @@ TEST(synth_playback, the_song_plays_again_after_it_has_ended) {
         EXPECT_EQ(play_song(song), 0);
         release_song(song);
         EXPECT_TRUE(watch.playing_at_start);
-        EXPECT_GE(watch.playing_time.count(), short_song_seconds - 0.05) << "round " << round;
-        EXPECT_LT(watch.playing_time.count(), short_song_seconds + 1.5) << "round " << round;
+        EXPECT_GE(watch.playing_time, short_song_length - poll_slack) << "round " << round;
+        EXPECT_LT(watch.playing_time, short_song_length + end_seen_within) << "round " << round;
     }
 }
 
@@ -203,7 +210,7 @@ void play_with_each_description() {
             const std::vector<std::uint8_t> bytes = short_song();
             song_block song{bytes.size(), const_cast<std::uint8_t*>(bytes.data())};
             play_song(&song);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(100ms);
         }
     }
     std::fflush(nullptr);
@@ -235,8 +242,9 @@ TEST(shipped_song, is_a_whole_song_of_one_to_two_minutes) {
     const double microseconds_a_quarter = (std::uint8_t(text[tempo_at + 3]) << 16) |
                                           (std::uint8_t(text[tempo_at + 4]) << 8) | std::uint8_t(text[tempo_at + 5]);
     const int ticks_a_quarter = (std::uint8_t(text[12]) << 8) | std::uint8_t(text[13]);
-    const double length = *last_tick / double(ticks_a_quarter) * microseconds_a_quarter / 1e6;
-    EXPECT_GE(length, 60.0);
-    EXPECT_LE(length, 120.0);
+    const std::chrono::duration<double, std::micro> quarter(microseconds_a_quarter);
+    const seconds length = *last_tick / double(ticks_a_quarter) * quarter;
+    EXPECT_GE(length, 60s);
+    EXPECT_LE(length, 120s);
 }
 }  // namespace
