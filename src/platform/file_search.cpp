@@ -59,8 +59,9 @@ std::string find_in_directory(const std::string& directory, const std::string& w
     closedir(listing);
     return found;
 }
-}  // namespace
 
+// The path with each component spelled as it exists on disk, as far as it
+// can be found; the rest is kept as written.
 std::string resolve_path_case(const char* path) {
     std::string resolved;
     const char* at = path;
@@ -84,6 +85,7 @@ std::string resolve_path_case(const char* path) {
     }
     return resolved;
 }
+}  // namespace
 
 bool find_first_file(const char* pattern, file_search& search, std::string& name_out) {
     search = file_search{};

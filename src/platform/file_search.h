@@ -43,7 +43,3 @@ std::uint32_t file_length(int handle);
 // count_read, or the system's error code with 0 in count_read.
 int read_file(int handle, void* buffer, std::size_t count, std::size_t& count_read);
 void close_file(int handle);
-
-// The path with each component spelled as it exists on disk, as far as it
-// can be found; the rest is kept as written.
-std::string resolve_path_case(const char* path);
