@@ -46,6 +46,8 @@ const search_case search_cases[] = {
      "X.MUSIC/", {"song"}, ""},
     {"a dot and an asterisk keep the pattern", "SONG.*", {"SONG.A", "SONG.B", "OTHER.A"}, 2, "", {"SONG.A", "SONG.B"}, ""},
     {"question marks take one character", "S?.MID", {"S1.MID", "S22.MID", "SX.MID"}, 2, "", {"S1.MID", "SX.MID"}, ""},
+    {"asterisks take any run, the empty one too", "S*1*.MID", {"S1.MID", "SA1B.MID", "SAB.MID", "S11.MID", "S1.MIDI"},
+     3, "", {"S1.MID", "S11.MID", "SA1B.MID"}, ""},
     {"the prefix runs to the last slash and is upper-cased", "music/old/*.mid", {"Music/Old/b.mid", "Music/Old/a.mid"},
      2, "MUSIC/OLD/", {"a.mid", "b.mid"}, ""},
     {"a colon is part of the name on this system", "C:SONG.MID", {"C:SONG.MID"}, 1, "", {"C:SONG.MID"}, ""},
