@@ -1,0 +1,138 @@
+// Music through the real program: a song and BLASTER start our driver, which
+// plays while the menu runs (into a WAV file here, since test machines have
+// no sound card), and the driver's refusals end the program with their
+// messages.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "appgen_screens.h"
+#include "robustness_support.h"
+
+namespace {
+using namespace robustness;
+using namespace std::chrono_literals;
+
+// A song of a few seconds: a note every beat, so that the sound never stops.
+std::string song_of_beats(int beats) {
+    const std::string header("MThd\0\0\0\6\0\0\0\1\0\x60", 14);
+    std::string events;
+    for (int beat = 0; beat < beats; ++beat) events += std::string("\x00\x90\x3C\x60\x60\x80\x3C\x40", 8);
+    events += std::string("\x00\xFF\x2F\x00", 4);
+    const std::uint32_t length = static_cast<std::uint32_t>(events.size());
+    std::string track = "MTrk";
+    for (int shift = 24; shift >= 0; shift -= 8) track += static_cast<char>((length >> shift) & 0xFF);
+    return header + track + events;
+}
+
+// The largest sample value of a 16-bit WAV file's data, past its header.
+int loudest_sample(const std::string& wav) {
+    int loudest = 0;
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[i]) |
+                                                      (static_cast<std::uint8_t>(wav[i + 1]) << 8));
+        loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    }
+    return loudest;
+}
+
+struct music_run {
+    explicit music_run(const std::string& driver_text, const std::string& blaster = good_blaster) {
+        write_file(directory.file_path("QUARN.MUS"), song_of_beats(20), 0644, false);
+        if (!driver_text.empty()) write_file(directory.file_path("QUARN.DAT"), driver_text, 0644, false);
+        options = appgen_options(directory, {});
+        options.environment["BLASTER"] = blaster;
+    }
+    scratch_directory directory;
+    session_options options;
+};
+
+TEST(music, the_song_plays_while_the_menu_runs_and_quit_ends_with_status_zero) {
+    scratch_directory output;
+    const std::string wav = output.file_path("song.wav");
+    music_run run("QUARN MIDI DRIVER 1.00\noutput = file " + wav + "\n");
+    terminal_session session(run.options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_input_wait(30s));
+    EXPECT_TRUE(menu_lines_shown(session)) << session.screen_dump();
+    EXPECT_TRUE(menu_marks(session, 1));
+    // The synthesizer writes in real time while the menu waits for a key.
+    std::this_thread::sleep_for(1s);
+    const std::optional<std::string> sound = read_file(wav);
+    ASSERT_TRUE(sound.has_value()) << "no WAV file written";
+    EXPECT_GT(sound->size(), 44u + 44100u * 2u);  // more than half a second of stereo
+    EXPECT_GT(loudest_sample(*sound), 1000) << "the WAV file is silent";
+    session.send("q");
+    ASSERT_TRUE(session.wait_for_exit(30s));
+    EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_TRUE(closing_screen_shown(session));
+    // Stopped: nothing more is written after the program has ended.
+    const std::size_t final_size = read_file(wav).value_or("").size();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(read_file(wav).value_or("").size(), final_size);
+}
+
+TEST(music, the_driver_is_found_in_the_sound_directory) {
+    scratch_directory sound;
+    ASSERT_EQ(mkdir(sound.file_path("DRV").c_str(), 0755), 0);
+    write_file(sound.file_path("DRV/QUARN.DAT"), silent_driver, 0644, false);
+    music_run run("");
+    run.options.environment["SOUND"] = sound.path();
+    terminal_session session(run.options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_input_wait(30s));
+    EXPECT_TRUE(menu_lines_shown(session)) << session.screen_dump();
+    session.send("x");
+    ASSERT_TRUE(session.wait_for_exit(30s));
+    EXPECT_EQ(session.exit_status(), 0);
+}
+
+struct refusal {
+    const char* name;
+    std::string driver_text;  // empty: no driver file at all
+    std::string blaster;
+    std::string message;
+};
+
+void PrintTo(const refusal& r, std::ostream* out) { *out << r.name; }
+
+const refusal refusals[] = {
+    {"missing_driver_file", "", good_blaster, "Driver file QUARN.DAT does not exist."},
+    {"driver_version_0_99", "QUARN MIDI DRIVER 0.99\noutput = silent\n", good_blaster,
+     "Invalid CTMIDI.DRV - I need CTMIDI.DRV version 1.00 or higher."},
+    {"not_a_driver_description", "MZ\x90\x00 a DOS image\n", good_blaster,
+     "Invalid CTMIDI.DRV - I need CTMIDI.DRV version 1.00 or higher."},
+    {"blaster_without_an_address", silent_driver, "I5 D1 T4", "BLASTER environment is not valid"},
+    {"unknown_output", "QUARN MIDI DRIVER 1.00\noutput = speakers\n", good_blaster,
+     "Error initialising CTMIDI.DRV driver."},
+};
+
+class music_refusal : public testing::TestWithParam<refusal> {};
+
+// The message stays over the title screen, the cursor is shown again at the
+// start of a line below it, and the exit status is 1.
+TEST_P(music_refusal, ends_with_its_message_and_status_one) {
+    const refusal& r = GetParam();
+    music_run run(r.driver_text, r.blaster);
+    terminal_session session(run.options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_exit(30s));
+    EXPECT_EQ(session.exit_status(), 1);
+    EXPECT_NE(session.screen_dump().find(r.message), std::string::npos) << session.screen_dump();
+    // Over the title screen (which a message ending in a new line on the last
+    // row, and the shell's line below it, may have scrolled up).
+    EXPECT_NE(session.screen_dump().find("A P P L I C A T I O N"), std::string::npos) << session.screen_dump();
+    EXPECT_TRUE(session.cursor_visible());
+    EXPECT_EQ(session.cursor_column(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(music, music_refusal, testing::ValuesIn(refusals),
+                         [](const testing::TestParamInfo<refusal>& info) { return std::string(info.param.name); });
+
+}  // namespace
