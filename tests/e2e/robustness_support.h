@@ -5,7 +5,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -132,6 +135,32 @@ inline testing::AssertionResult modes_handed_back(const termios& found) {
                                        << " cflag " << found.c_cflag << " lflag " << found.c_lflag << ", expected "
                                        << expected.c_iflag << " " << expected.c_oflag << " " << expected.c_cflag
                                        << " " << expected.c_lflag;
+}
+
+// How the program ended, seen without reaping it (the session reaps it
+// later in wait_for_exit): the signal that ended it, or its exit status.
+struct program_ending {
+    std::optional<int> signal_number;
+    std::optional<int> exit_status;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const program_ending& ending) {
+    if (ending.signal_number) return out << "ended by signal " << sigabbrev_np(*ending.signal_number);
+    if (ending.exit_status) return out << "exit status " << *ending.exit_status;
+    return out << "still running";
+}
+
+inline program_ending await_ending(pid_t pid, std::chrono::milliseconds limit) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < limit) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+            if (info.si_code == CLD_EXITED) return {std::nullopt, info.si_status};
+            return {info.si_status, std::nullopt};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+    return {};
 }
 
 // The master side of the pseudo-terminal of the session that runs now (the
