@@ -1,9 +1,8 @@
 #include "platform/synth_player.h"
 
-#include <alsa/asoundlib.h>
-#include <fluidsynth.h>
-
 #include <string>
+
+#include "platform/synth_library.h"
 
 namespace {
 // General MIDI sound fonts where Debian's packages put them, in order of
@@ -26,6 +25,9 @@ const char* const audio_systems[] = {
 constexpr double output_gain = 0.4;   // loud enough for a full General MIDI arrangement without clipping
 constexpr int sample_rate = 44100;
 
+// The loaded library's functions, once a synthesizer is needed.
+const synth_functions* fluid = nullptr;
+
 // One synthesizer for the process: each new one costs memory the library
 // never gives back. Kept in statics, so they stay reachable to the end.
 fluid_settings_t* settings = nullptr;
@@ -46,29 +48,32 @@ song_end_watch watch{nullptr, 0};
 void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
 void silence_libraries() {
-    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, nullptr, nullptr);
-    snd_lib_error_set_handler(ignore_alsa_error);
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid->fluid_set_log_function(level, nullptr, nullptr);
+    if (fluid->snd_lib_error_set_handler != nullptr) fluid->snd_lib_error_set_handler(ignore_alsa_error);
 }
 
+// Loads FluidSynth on the first call; false when it is not installed.
 bool create_synth() {
     if (synth != nullptr) return true;
+    fluid = synth_library();
+    if (fluid == nullptr) return false;
     silence_libraries();
-    settings = new_fluid_settings();
+    settings = fluid->new_fluid_settings();
     if (settings == nullptr) return false;
-    fluid_settings_setnum(settings, "synth.gain", output_gain);
-    fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
-    synth = new_fluid_synth(settings);
+    fluid->fluid_settings_setnum(settings, "synth.gain", output_gain);
+    fluid->fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
+    synth = fluid->new_fluid_synth(settings);
     return synth != nullptr;
 }
 
 bool load_font(const char* path) {
     if (loaded_font == path) return true;
     if (loaded_font_id != -1) {
-        fluid_synth_sfunload(synth, loaded_font_id, 1);
+        fluid->fluid_synth_sfunload(synth, loaded_font_id, 1);
         loaded_font_id = -1;
         loaded_font.clear();
     }
-    const int id = fluid_synth_sfload(synth, path, 1);
+    const int id = fluid->fluid_synth_sfload(synth, path, 1);
     if (id == FLUID_FAILED) return false;
     loaded_font_id = id;
     loaded_font = path;
@@ -77,16 +82,16 @@ bool load_font(const char* path) {
 
 // Sets the output up in the settings, for the next audio driver made.
 void select_file_output(const char* type, const char* path) {
-    fluid_settings_setstr(settings, "audio.driver", "file");
-    fluid_settings_setstr(settings, "audio.file.type", type);
-    fluid_settings_setstr(settings, "audio.file.format", "s16");
-    fluid_settings_setstr(settings, "audio.file.name", path);
+    fluid->fluid_settings_setstr(settings, "audio.driver", "file");
+    fluid->fluid_settings_setstr(settings, "audio.file.type", type);
+    fluid->fluid_settings_setstr(settings, "audio.file.format", "s16");
+    fluid->fluid_settings_setstr(settings, "audio.file.name", path);
 }
 
 bool output_opens() {
-    fluid_audio_driver_t* trial = new_fluid_audio_driver(settings, synth);
+    fluid_audio_driver_t* trial = fluid->new_fluid_audio_driver(settings, synth);
     if (trial == nullptr) return false;
-    delete_fluid_audio_driver(trial);
+    fluid->delete_fluid_audio_driver(trial);
     return true;
 }
 
@@ -97,10 +102,10 @@ int watch_song_end(void* data, int tick) {
 }
 
 void close_player() {
-    if (player != nullptr) fluid_player_stop(player);
-    if (output != nullptr) delete_fluid_audio_driver(output);
+    if (player != nullptr) fluid->fluid_player_stop(player);
+    if (output != nullptr) fluid->delete_fluid_audio_driver(output);
     output = nullptr;
-    if (player != nullptr) delete_fluid_player(player);
+    if (player != nullptr) fluid->delete_fluid_player(player);
     player = nullptr;
 }
 }  // namespace
@@ -124,7 +129,7 @@ bool synth_choose_output(synth_output_kind kind, const char* file_path) {
         return output_opens();
     case synth_output_kind::audio:
         for (const char* system : audio_systems) {
-            fluid_settings_setstr(settings, "audio.driver", system);
+            fluid->fluid_settings_setstr(settings, "audio.driver", system);
             if (output_opens()) return true;
         }
         return false;
@@ -136,14 +141,15 @@ bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick,
                 std::atomic<std::uint16_t>* status) {
     if (synth == nullptr) return false;
     close_player();
-    fluid_synth_system_reset(synth);
+    fluid->fluid_synth_system_reset(synth);
     watch = song_end_watch{status, last_tick};
     status->store(1);
-    player = new_fluid_player(synth);
-    bool started = player != nullptr && fluid_player_set_tick_callback(player, watch_song_end, &watch) == FLUID_OK &&
-                   fluid_player_add_mem(player, song, length) == FLUID_OK;
-    if (started) output = new_fluid_audio_driver(settings, synth);
-    started = started && output != nullptr && fluid_player_play(player) == FLUID_OK;
+    player = fluid->new_fluid_player(synth);
+    bool started = player != nullptr &&
+                   fluid->fluid_player_set_tick_callback(player, watch_song_end, &watch) == FLUID_OK &&
+                   fluid->fluid_player_add_mem(player, song, length) == FLUID_OK;
+    if (started) output = fluid->new_fluid_audio_driver(settings, synth);
+    started = started && output != nullptr && fluid->fluid_player_play(player) == FLUID_OK;
     if (!started) {
         close_player();
         status->store(0);
@@ -153,5 +159,5 @@ bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick,
 
 void synth_stop() {
     close_player();
-    if (synth != nullptr) fluid_synth_system_reset(synth);
+    if (synth != nullptr) fluid->fluid_synth_system_reset(synth);
 }

@@ -1,7 +1,8 @@
 // The FluidSynth layer: one synthesizer for the whole process with one sound
-// font, and a MIDI file player that feeds an audio output. Nothing here ever
-// writes to the terminal: the library's log and ALSA's error reports are
-// silenced before the first call into either.
+// font, and a MIDI file player that feeds an audio output. FluidSynth is
+// loaded when the first synthesizer is made (platform/synth_library.h).
+// Nothing here ever writes to the terminal: the library's log and ALSA's
+// error reports are silenced before the first call into either.
 #pragma once
 
 #include <atomic>
@@ -16,7 +17,8 @@ enum class synth_output_kind {
 
 // Creates the synthesizer on the first call and loads the sound font unless
 // it is the one loaded already. An empty path takes the first standard
-// General MIDI sound font that loads. False when no font could be loaded.
+// General MIDI sound font that loads. False when FluidSynth cannot be loaded
+// or no font could be.
 bool synth_load_sound_font(const char* path);
 
 // Chooses where the sound goes, trying the output once. False when it cannot

@@ -1,0 +1,116 @@
+// FluidSynth loaded only when the driver starts, and the driver's start
+// failing cleanly when it cannot be loaded. Each check runs in a fresh process
+// of its own (a death test's), where nothing has loaded the library yet.
+#include "platform/synth_library.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "music/midi_driver.h"
+#include "music/music_player.h"
+#include "music_test_support.h"
+
+namespace {
+const char* const silent_description = "QUARN MIDI DRIVER 1.00\noutput = silent\n";
+
+bool fluidsynth_mapped() {
+    std::ifstream maps("/proc/self/maps");
+    const std::string text{std::istreambuf_iterator<char>(maps), {}};
+    return text.find("libfluidsynth") != std::string::npos;
+}
+
+// Standard output and error into a file, for the process's remaining life;
+// the test's own error output stays reachable for the reasons of a failure.
+struct captured_output {
+    captured_output() {
+        char path[] = "/tmp/quarn-said-XXXXXX";
+        file = mkstemp(path);
+        unlink(path);
+        test_errors = dup(2);
+        std::fflush(nullptr);
+        dup2(file, 1);
+        dup2(file, 2);
+    }
+    bool empty() const {
+        std::fflush(nullptr);
+        return lseek(file, 0, SEEK_END) == 0;
+    }
+    // Ends the process: 0 when the check held, else 1 with the reason.
+    [[noreturn]] void end(bool held, const std::string& reason) const {
+        if (!held && write(test_errors, reason.data(), reason.size()) < 0) std::_Exit(2);
+        std::_Exit(held ? 0 : 1);
+    }
+    int file = -1;
+    int test_errors = -1;
+};
+
+// What went wrong, or nothing.
+std::string load_on_start() {
+    music_fixture fixture;
+    fixture.write("QUARN.DAT", silent_description);
+    if (fluidsynth_mapped()) return "FluidSynth was mapped before the driver started";
+    if (start_music("A220") != 0) return "the driver did not load";
+    if (fluidsynth_mapped()) return "loading the driver file mapped FluidSynth";
+    if (midi_init() != 0) return "midi_init failed with FluidSynth installed";
+    if (!fluidsynth_mapped()) return "FluidSynth was not mapped after midi_init";
+    return "";
+}
+
+void check_in_this_process(const std::function<std::string()>& check) {
+    const captured_output said;
+    const std::string failure = check();
+    if (!failure.empty()) said.end(false, failure);
+    said.end(said.empty(), "something was written to standard output or error");
+}
+
+TEST(synth_library, fluidsynth_is_mapped_only_once_the_driver_starts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(check_in_this_process(load_on_start), testing::ExitedWithCode(0), "");
+}
+
+// What stands where FluidSynth should be.
+struct missing_library {
+    const char* what;
+    const char* path;
+};
+
+const missing_library missing_libraries[] = {
+    {"no_such_file", "/no/such/dir/libfluidsynth.so.3"},
+    {"a_text_file", "./NOTES.TXT"},                  // written by the test
+    {"a_library_without_fluidsynth", "libm.so.6"},  // loads, but has none of the functions
+};
+
+void PrintTo(const missing_library& library, std::ostream* out) { *out << library.what; }
+
+std::string start_without_the_library(const char* path) {
+    music_fixture fixture;
+    fixture.write("QUARN.DAT", silent_description);
+    fixture.write("NOTES.TXT", "Only a few words, not a library.\n");
+    synth_library_path_override(path);
+    if (start_music("A220") != 0) return "the driver did not load";
+    if (midi_init() != 1) return "midi_init succeeded without FluidSynth";
+    if (midi_init() != 1) return "a second midi_init succeeded without FluidSynth";
+    if (midi_terminate() != 1) return "the driver counts as started";
+    if (printed_text() != "") return "printed on the console: " + printed_text();
+    return "";
+}
+
+class synth_library_missing : public testing::TestWithParam<missing_library> {};
+
+TEST_P(synth_library_missing, makes_midi_init_fail_silently) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* path = GetParam().path;
+    EXPECT_EXIT(check_in_this_process([path] { return start_without_the_library(path); }),
+                testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(libraries, synth_library_missing, testing::ValuesIn(missing_libraries),
+                         [](const testing::TestParamInfo<missing_library>& info) { return info.param.what; });
+}  // namespace
