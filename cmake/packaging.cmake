@@ -5,7 +5,8 @@
 # in its DRV/ subdirectory, so that SOUND=<prefix>/share/quarn-appgen finds
 # it) and the manual page quarn-appgen(6). CPack makes a Debian package of
 # the same files, installed under /usr, whose dependencies are worked out
-# from the program's run-time libraries by dpkg-shlibdeps.
+# from the program's run-time libraries by dpkg-shlibdeps, with the libraries
+# it loads only when music starts added by hand.
 include(GNUInstallDirs)
 
 set(QUARN_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quarn-appgen)
@@ -46,10 +47,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # The dependencies are the libraries the program links, nothing built only
-# for the tests or the tools.
+# for the tests or the tools, and FluidSynth, which the program loads with
+# dlopen when music starts (dpkg-shlibdeps cannot see it); CPack appends what
+# dpkg-shlibdeps finds to these. 2.2.0 is the first release with every
+# function the program calls (the player's tick callback is the newest).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfluidsynth3 (>= 2.2.0)")
 # The music needs a General MIDI sound font; the program runs without one.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS timgm6mb-soundfont)
+# ALSA is loaded only to silence its error reports, and runs without it too
+# (libfluidsynth3 depends on it in any case).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "timgm6mb-soundfont, libasound2 (>= 1.0.16)")
 include(CPack)
 
 # The package test builds the package, unpacks it into a temporary root and
