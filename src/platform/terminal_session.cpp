@@ -184,8 +184,18 @@ int poll_timeout(std::optional<std::chrono::nanoseconds> wait) {
     return static_cast<int>(milliseconds.count());
 }
 
+// Bytes that have reached the terminal while the program was busy belong
+// after the ones already taken: read them before the Escape wait can settle
+// a sequence whose rest had only not been read yet.
+void take_bytes_already_there() {
+    if (session.keys.byte_count == 0 || key_stream_room(session.keys) == 0) return;
+    pollfd input{input_fd, POLLIN, 0};
+    if (poll(&input, 1, 0) == 1 && (input.revents & POLLIN)) read_keyboard();
+}
+
 std::uint8_t wait_for_key_code() {
     for (;;) {
+        take_bytes_already_there();
         const auto now = std::chrono::steady_clock::now();
         if (const std::optional<std::uint8_t> code = key_stream_next(session.keys, now)) return *code;
         if (take_signal_requests()) draw();

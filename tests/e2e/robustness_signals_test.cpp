@@ -72,6 +72,8 @@ std::string case_name(const ending_signal& ending) {
     return std::string(sigabbrev_np(ending.number)) + "_" + moment_name(ending.at);
 }
 
+void PrintTo(const ending_signal& ending, std::ostream* out) { *out << case_name(ending); }
+
 class ending_by_signal : public testing::TestWithParam<ending_signal> {};
 
 TEST_P(ending_by_signal, hands_the_terminal_back_and_ends_by_the_signal) {
@@ -112,6 +114,8 @@ struct crash {
     int signal_number;
     moment at;
 };
+
+void PrintTo(const crash& fault, std::ostream* out) { *out << fault.how << "_" << moment_name(fault.at); }
 
 class ending_by_crash : public testing::TestWithParam<crash> {};
 
