@@ -1,8 +1,8 @@
-// Test-only crash switch. In a build with QUARN_CRASH_SWITCH defined, the
-// environment variable QUARN_TEST_CRASH set to "segv" or "abort" makes the
-// program crash that way when it reads the scan code of F12, so that tests
-// can check how a crash hands the terminal back. In every other build, and
-// without the variable, reading keys is unaffected.
+// Test-only crash switch. Compiled with QUARN_CRASH_SWITCH defined, as only
+// the test program quarn-appgen-crash-switch is, the environment variable
+// QUARN_TEST_CRASH set to "segv" or "abort" makes the program crash that way
+// when it reads the scan code of F12, so that tests can check how a crash
+// hands the terminal back. In the real program the switch does nothing.
 #pragma once
 
 #include <cstdint>

@@ -99,15 +99,6 @@ std::vector<ending_signal> all_endings() {
 INSTANTIATE_TEST_SUITE_P(robustness, ending_by_signal, testing::ValuesIn(all_endings()),
                          [](const testing::TestParamInfo<ending_signal>& info) { return case_name(info.param); });
 
-// The program built with the crash switch, when the build has one.
-std::optional<std::string> crash_switch_program() {
-#ifdef QUARN_APPGEN_CRASH_PATH
-    return std::string(QUARN_APPGEN_CRASH_PATH);
-#else
-    if (const char* path = std::getenv("QUARN_E2E_CRASH_PROGRAM")) return std::string(path);
-    return std::nullopt;
-#endif
-}
 
 struct crash {
     const char* how;  // the value of QUARN_TEST_CRASH
@@ -120,13 +111,11 @@ void PrintTo(const crash& fault, std::ostream* out) { *out << fault.how << "_" <
 class ending_by_crash : public testing::TestWithParam<crash> {};
 
 TEST_P(ending_by_crash, hands_the_terminal_back_and_ends_by_the_crash_signal) {
-    const std::optional<std::string> crashing = crash_switch_program();
-    if (!crashing) GTEST_SKIP() << "this build has no program with the crash switch";
     without_core_files();
     const crash& fault = GetParam();
     scratch_directory directory;
     session_options options = appgen_options(directory, {});
-    options.program = *crashing;
+    options.program = QUARN_APPGEN_CRASH_PATH;  // the program built with its crash switch live
     options.environment["QUARN_TEST_CRASH"] = fault.how;
     // The address sanitizer would report the fault itself and exit.
     options.environment["ASAN_OPTIONS"] += ":handle_segv=0:handle_abort=0";
