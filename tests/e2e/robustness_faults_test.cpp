@@ -4,7 +4,10 @@
 // are too large, and environment texts that are too long or garbage. Each
 // ends with its message (or is survived), and no application file is left
 // half written.
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -189,4 +192,76 @@ TEST_P(music_road_fault, ends_with_its_message_or_is_survived) {
 
 INSTANTIATE_TEST_SUITE_P(robustness, music_road_fault, testing::ValuesIn(music_faults),
                          [](const testing::TestParamInfo<music_fault>& info) { return std::string(info.param.name); });
+
+// A directory on a file system of its own that is full: no room for the
+// file's bytes, or none for the file itself. Needs the right to mount.
+class full_file_system {
+public:
+    full_file_system(const std::string& directory, const std::string& options) : directory(directory) {
+        mounted = mount("quarn-full", directory.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!mounted) return;
+        // Fill what room there is; the last write fails with ENOSPC.
+        const int filler = open((directory + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        if (filler >= 0) {
+            const std::string block(4096, 'f');
+            while (write(filler, block.data(), block.size()) > 0) {
+            }
+            close(filler);
+        }
+        chown(directory.c_str(), unprivileged_user, unprivileged_group);
+    }
+    ~full_file_system() {
+        if (mounted) umount2(directory.c_str(), MNT_DETACH);
+    }
+    bool mounted = false;
+
+private:
+    std::string directory;
+};
+
+struct full_case {
+    const char* name;
+    const char* mount_options;
+    std::string keys;  // into the menu's first role and through its form
+    const char* message;
+    std::optional<std::string> file_after;
+};
+
+void PrintTo(const full_case& entry, std::ostream* out) { *out << entry.name; }
+
+class full_directory : public testing::TestWithParam<full_case> {};
+
+TEST_P(full_directory, shows_its_message_and_leaves_no_partial_file) {
+    const full_case& entry = GetParam();
+    scratch_directory directory;
+    const std::string work = directory.file_path("full");
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    const full_file_system full(work, entry.mount_options);
+    if (!full.mounted) GTEST_SKIP() << "cannot mount a small file system here";
+    session_options options = unprivileged_options(directory);
+    options.working_directory = work;
+    {
+        terminal_session session(options);
+        ASSERT_TRUE(session.wait_for_input_wait());
+        session.send("A");
+        ASSERT_TRUE(session.wait_for_input_wait());
+        session.send(entry.keys);
+        ASSERT_TRUE(session.wait_for_input_wait(std::chrono::seconds{30}));
+        EXPECT_NE(session.row_text(25).find(entry.message), std::string::npos) << session.screen_dump();
+        session.send(" q");
+        ASSERT_TRUE(session.wait_for_exit(std::chrono::seconds{30}));
+        EXPECT_EQ(session.exit_status(), 0);
+    }
+    EXPECT_EQ(read_file(work + "/QUARNANS.APP"), entry.file_after);
+}
+
+const full_case full_cases[] = {
+    {"no_room_for_the_bytes", "size=16k,mode=0755", whole_form(), "Cannot write QUARNANS.APP: No space left on device",
+     std::string()},
+    {"no_room_for_the_file", "size=16k,nr_inodes=2,mode=0755", std::string(terminal_keys::enter),
+     "Cannot create QUARNANS.APP: No space left on device", std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(robustness, full_directory, testing::ValuesIn(full_cases),
+                         [](const testing::TestParamInfo<full_case>& info) { return std::string(info.param.name); });
 }  // namespace
