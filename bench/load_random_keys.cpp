@@ -119,9 +119,27 @@ public:
     bool drain() {
         bool any = false;
         char bytes[65536];
-        while (read(master, bytes, sizeof bytes) > 0) any = true;
+        for (ssize_t count; (count = read(master, bytes, sizeof bytes)) > 0;) {
+            any = true;
+            latest_output.append(bytes, static_cast<std::size_t>(count));
+            if (latest_output.size() > 262144) latest_output.erase(0, latest_output.size() - 131072);
+        }
         return any;
     }
+
+    // What the program is doing, for a failure report.
+    std::string describe() {
+        if (!alive()) {
+            if (WIFSIGNALED(status)) return std::string("ended by signal ") + strsignal(WTERMSIG(status));
+            return "ended with status " + std::to_string(WEXITSTATUS(status));
+        }
+        std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+        std::string call;
+        std::getline(file, call);
+        return "running, in system call: " + call;
+    }
+
+    std::string latest_output;  // the end of what the program wrote
 
     // Types one key whole, reading output while the terminal is full.
     bool type(std::string_view key) {
@@ -182,8 +200,12 @@ long file_size(const std::string& path) {
     return stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
 }
 
+program_in_pty* running = nullptr;
+
 int fail(const char* what, long keys) {
-    std::printf("FAILED after %ld keys: %s\n", keys, what);
+    std::printf("FAILED after %ld keys: %s; the program is %s\n", keys, what, running->describe().c_str());
+    std::ofstream("/tmp/quarn-load-failure.out", std::ios::binary) << running->latest_output;
+    std::printf("the end of its output is in /tmp/quarn-load-failure.out\n");
     return 1;
 }
 }  // namespace
@@ -198,6 +220,7 @@ int main(int argc, char** argv) {
     const auto start = steady::now();
 
     program_in_pty run(program, directory);
+    running = &run;
     long keys = 0;
     auto send = [&](std::string_view key) {
         ++keys;
