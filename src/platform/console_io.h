@@ -44,4 +44,7 @@ class pause_clock {
 public:
     virtual ~pause_clock() = default;
     virtual void pause(std::chrono::milliseconds duration) = 0;
+    // The program has waited for a key: the next pause counts from now, not
+    // from where the previous pause ended.
+    virtual void restart_pacing() {}
 };

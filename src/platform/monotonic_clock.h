@@ -24,6 +24,7 @@ pause_time next_pause_deadline(pause_time previous_deadline, pause_time now, std
 class monotonic_pause_clock : public pause_clock {
 public:
     void pause(std::chrono::milliseconds duration) override;
+    void restart_pacing() override { deadline_ = {}; }
 
 private:
     pause_time deadline_{};

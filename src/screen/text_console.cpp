@@ -107,6 +107,7 @@ void write_text(const char* text) {
 std::uint8_t read_key() {
     console_present();
     const std::uint8_t code = attached_keys->next_key_code();
+    attached_clock->restart_pacing();
     crash_switch_key(code);  // does nothing outside the test build with the switch
     return code;
 }

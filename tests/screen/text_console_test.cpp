@@ -158,6 +158,16 @@ TEST(console, display_is_brought_up_to_date_before_pauses_and_key_reads) {
     EXPECT_EQ(code_at(mc.display.frames[1], 2, 1), 'b');
 }
 
+TEST(console, a_key_read_restarts_the_pacing_of_pauses) {
+    memory_console mc;
+    mc.keys.add("ab");
+    pause_ms(std::chrono::milliseconds{10});
+    EXPECT_EQ(mc.clock.pacing_restarts, 0);
+    read_key();
+    read_key();
+    EXPECT_EQ(mc.clock.pacing_restarts, 2);
+}
+
 TEST(console_print, messages_show_in_grey_and_keep_the_attribute) {
     memory_console mc;
     set_text_attribute(0x0C);

@@ -43,9 +43,11 @@ class virtual_clock : public pause_clock {
 public:
     explicit virtual_clock(const memory_display& display) : display(display) {}
     void pause(std::chrono::milliseconds duration) override;
+    void restart_pacing() override { ++pacing_restarts; }
     std::chrono::milliseconds total() const;
 
     std::vector<recorded_pause> pauses;
+    int pacing_restarts = 0;
 
 private:
     const memory_display& display;
