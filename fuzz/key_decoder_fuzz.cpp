@@ -27,6 +27,7 @@ constexpr std::size_t stream_capacity = sizeof(key_stream::bytes);
 bool same(const key_decode_result& a, const key_decode_result& b) {
     return a.need_more == b.need_more && a.consumed == b.consumed && a.code_count == b.code_count &&
            a.sequence_goes_on == b.sequence_goes_on &&
+           a.string_goes_on == b.string_goes_on &&
            (a.code_count < 1 || a.codes[0] == b.codes[0]) && (a.code_count < 2 || a.codes[1] == b.codes[1]);
 }
 
@@ -39,6 +40,7 @@ void check_one_key(const key_decode_result& result, std::size_t available, bool 
     if (result.consumed == 0 || result.consumed > available)
         fuzz_fail("consumed %zu of %zu bytes", result.consumed, available);
     if (result.sequence_goes_on && result.code_count != 0) fuzz_fail("codes from the start of an over-long sequence");
+    if (result.string_goes_on && result.code_count != 0) fuzz_fail("codes from the start of an over-long string");
     switch (result.code_count) {
     case 0:
         break;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "flow/main_cycle.h"
 #include "flow/quit_path.h"
@@ -97,6 +98,71 @@ void remove_character(field& f) {
 
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
+// The accented letters of code page 437, which begin words as a-z do.
+struct accented_letter {
+    std::uint8_t code;
+    bool upper;
+    std::uint8_t capital;  // the capital a lowercase one becomes at a word start; 0: it has none
+};
+
+constexpr accented_letter accented_letters[] = {
+    {0x80, true, 0},      // Ç
+    {0x81, false, 0x9A},  // ü -> Ü
+    {0x82, false, 0x90},  // é -> É
+    {0x83, false, 0},     // â
+    {0x84, false, 0x8E},  // ä -> Ä
+    {0x85, false, 0},     // à
+    {0x86, false, 0x8F},  // å -> Å
+    {0x87, false, 0x80},  // ç -> Ç
+    {0x88, false, 0},     // ê
+    {0x89, false, 0},     // ë
+    {0x8A, false, 0},     // è
+    {0x8B, false, 0},     // ï
+    {0x8C, false, 0},     // î
+    {0x8D, false, 0},     // ì
+    {0x8E, true, 0},      // Ä
+    {0x8F, true, 0},      // Å
+    {0x90, true, 0},      // É
+    {0x91, false, 0x92},  // æ -> Æ
+    {0x92, true, 0},      // Æ
+    {0x93, false, 0},     // ô
+    {0x94, false, 0x99},  // ö -> Ö
+    {0x95, false, 0},     // ò
+    {0x96, false, 0},     // û
+    {0x97, false, 0},     // ù
+    {0x98, false, 0},     // ÿ
+    {0x99, true, 0},      // Ö
+    {0x9A, true, 0},      // Ü
+    {0xA0, false, 0},     // á
+    {0xA1, false, 0},     // í
+    {0xA2, false, 0},     // ó
+    {0xA3, false, 0},     // ú
+    {0xA4, false, 0xA5},  // ñ -> Ñ
+    {0xA5, true, 0},      // Ñ
+    {0xE1, false, 0},     // ß
+};
+
+const accented_letter* find_accented_letter(std::uint8_t c) {
+    for (const accented_letter& letter : accented_letters) {
+        if (letter.code == c) return &letter;
+    }
+    return nullptr;
+}
+
+bool is_upper_letter(std::uint8_t c) {
+    const accented_letter* accented = find_accented_letter(c);
+    return (c >= 'A' && c <= 'Z') || (accented != nullptr && accented->upper);
+}
+
+// The letter a lowercase one becomes at a word start (itself when it has
+// no capital), or nothing when c is no lowercase letter.
+std::optional<std::uint8_t> word_start_form(std::uint8_t c) {
+    if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 32);
+    const accented_letter* accented = find_accented_letter(c);
+    if (accented == nullptr || accented->upper) return std::nullopt;
+    return accented->capital != 0 ? accented->capital : c;
+}
+
 // Places "/" before the third and the fifth digit. True when c was stored.
 bool store_date_digit(field& f, std::uint8_t c) {
     if (f.position == 3) {
@@ -141,10 +207,12 @@ bool store_phone_digit(field& f, std::uint8_t c) {
 void take_character(field& f, std::uint8_t c) {
     if (f.position > f.width) return;
     if (c == ' ') f.word_start = true;
-    if (c >= 'A' && c <= 'Z') f.word_start = false;
-    if (f.capitalise && f.word_start && c >= 'a' && c <= 'z') {
-        c = static_cast<std::uint8_t>(c - 32);
-        f.word_start = false;
+    if (is_upper_letter(c)) f.word_start = false;
+    if (f.capitalise && f.word_start) {
+        if (const std::optional<std::uint8_t> capital = word_start_form(c)) {
+            c = *capital;
+            f.word_start = false;
+        }
     }
     bool stored = false;
     if (f.date_mask || f.phone_mask) {

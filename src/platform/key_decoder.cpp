@@ -11,20 +11,25 @@
 namespace {
 
 constexpr std::uint8_t escape = 0x1B;
+constexpr std::uint8_t bell = 0x07;
+constexpr std::uint8_t string_terminator = 0x9C;  // ST, 8-bit form of ESC backslash
 
 // Longer "sequences" are noise: they are dropped rather than waited for.
 constexpr std::size_t longest_sequence = 64;
 
-key_decode_result need_more() { return {true, 0, {0, 0}, 0, false}; }
-key_decode_result dropped(std::size_t count) { return {false, count, {0, 0}, 0, false}; }
-key_decode_result one_code(std::size_t count, std::uint8_t code) { return {false, count, {code, 0}, 1, false}; }
-// The first bytes of a sequence too long to hold; the stream drops the rest.
-key_decode_result dropped_too_long(std::size_t count) { return {false, count, {0, 0}, 0, true}; }
+key_decode_result need_more() { return {true, 0, {0, 0}, 0, false, false}; }
+key_decode_result dropped(std::size_t count) { return {false, count, {0, 0}, 0, false, false}; }
+key_decode_result one_code(std::size_t count, std::uint8_t code) {
+    return {false, count, {code, 0}, 1, false, false};
+}
+// The first bytes of a sequence or string too long to hold; the stream drops the rest.
+key_decode_result dropped_too_long(std::size_t count) { return {false, count, {0, 0}, 0, true, false}; }
+key_decode_result dropped_too_long_string(std::size_t count) { return {false, count, {0, 0}, 0, false, true}; }
 
 // An extended key; a key the PC has no code for is dropped.
 key_decode_result extended(std::size_t count, std::uint8_t scan_code) {
     if (scan_code == 0) return dropped(count);
-    return {false, count, {0, scan_code}, 2, false};
+    return {false, count, {0, scan_code}, 2, false, false};
 }
 
 enum class scan_state { complete, incomplete, invalid, too_long };
@@ -122,15 +127,15 @@ struct found_key {
     unsigned modifiers;
 };
 
-std::optional<found_key> with_modifiers(const std::string& plain_form, unsigned modifiers) {
-    const key_sequence_row* row = find_key_sequence(plain_form);
+std::optional<found_key> with_modifiers(const std::string& plain_form, unsigned modifiers, key_family family) {
+    const key_sequence_row* row = find_key_sequence(plain_form, family);
     if (row == nullptr) return std::nullopt;
     return found_key{row->key, row->modifiers | modifiers};
 }
 
 // The key a whole sequence (without its ESC) stands for.
-std::optional<found_key> look_up_sequence(std::string_view body) {
-    if (const key_sequence_row* row = find_key_sequence(body)) return found_key{row->key, row->modifiers};
+std::optional<found_key> look_up_sequence(std::string_view body, key_family family) {
+    if (const key_sequence_row* row = find_key_sequence(body, family)) return found_key{row->key, row->modifiers};
     if (body.size() < 3) return std::nullopt;
     const char introducer = body.front();
     const char final_byte = body.back();
@@ -145,29 +150,30 @@ std::optional<found_key> look_up_sequence(std::string_view body) {
         if (separator != std::string_view::npos || !all_digits(first)) return std::nullopt;
         const unsigned modifiers =
             final_byte == '$' ? key_shift : final_byte == '^' ? key_ctrl : key_ctrl | key_shift;
-        return with_modifiers("[" + std::string(first) + "~", modifiers);
+        return with_modifiers("[" + std::string(first) + "~", modifiers, family);
     }
     if (separator == std::string_view::npos) {
         // Older SS3 form with the modifier alone: ESC O 5 P.
         if (introducer != 'O') return std::nullopt;
         const std::optional<unsigned> modifiers = parse_modifier(first);
         if (!modifiers) return std::nullopt;
-        return with_modifiers(std::string("O") + final_byte, *modifiers);
+        return with_modifiers(std::string("O") + final_byte, *modifiers, family);
     }
     const std::optional<unsigned> modifiers = parse_modifier(second);
     if (!modifiers || !all_digits(first)) return std::nullopt;
     if (introducer == '[' && final_byte == '~') {
         // xterm: ESC [ n ; m ~
-        return with_modifiers("[" + std::string(first) + "~", *modifiers);
+        return with_modifiers("[" + std::string(first) + "~", *modifiers, family);
     }
     // xterm: ESC [ 1 ; m A and ESC O 1 ; m P.
     if (first != "1") return std::nullopt;
-    return with_modifiers(std::string(1, introducer) + final_byte, *modifiers);
+    return with_modifiers(std::string(1, introducer) + final_byte, *modifiers, family);
 }
 
 // A CSI or SS3 sequence whose ESC is at `start` (0, or 1 after an ESC that
 // stands for Alt).
-key_decode_result decode_sequence(std::span<const std::uint8_t> bytes, std::size_t start, bool escape_wait_over) {
+key_decode_result decode_sequence(std::span<const std::uint8_t> bytes, std::size_t start, bool escape_wait_over,
+                                  key_family family) {
     const sequence_scan scan = scan_sequence(bytes, start);
     if (scan.state == scan_state::incomplete) {
         if (!escape_wait_over) return need_more();
@@ -179,7 +185,7 @@ key_decode_result decode_sequence(std::span<const std::uint8_t> bytes, std::size
     if (scan.state == scan_state::invalid) return dropped(scan.end);
     if (scan.state == scan_state::too_long) return dropped_too_long(scan.end);
     const std::string_view body(reinterpret_cast<const char*>(bytes.data()) + start + 1, scan.end - start - 1);
-    const std::optional<found_key> found = look_up_sequence(body);
+    const std::optional<found_key> found = look_up_sequence(body, family);
     if (!found) return dropped(scan.end);
     const unsigned modifiers = found->modifiers | (start == 1 ? key_alt : 0);
     return extended(scan.end, key_scan_code(found->key, modifiers));
@@ -211,24 +217,117 @@ key_decode_result decode_alt_key(std::span<const std::uint8_t> bytes, bool escap
     return dropped(1 + scan.length);
 }
 
-}  // namespace
+// ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM) and ESC X (SOS) open a
+// string that runs to BEL or ST: what a terminal sends in reply to a query.
+bool opens_string(std::uint8_t second) {
+    return second == ']' || second == 'P' || second == '_' || second == '^' || second == 'X';
+}
 
-key_decode_result decode_key(std::span<const std::uint8_t> pending, bool escape_wait_over) {
-    if (pending.empty()) return need_more();
+// A raw 0x9C ends a string as ST unless it is the last byte of a UTF-8
+// character in the string ("Ü" is C3 9C); C2 9C is ST written in UTF-8.
+bool ends_string(std::uint8_t byte, std::uint8_t previous) {
+    return byte == string_terminator && (previous < 0x80 || previous == 0xC2);
+}
+
+// A string whose ESC is at 0: dropped whole, terminator included. Another
+// ESC ends it too and starts the next key. Left unfinished by the Escape
+// wait, it is dropped as far as it came; ESC and the introducer alone were
+// Alt with that key.
+key_decode_result decode_string(std::span<const std::uint8_t> bytes, bool escape_wait_over) {
+    for (std::size_t i = 2; i < bytes.size(); ++i) {
+        const std::uint8_t byte = bytes[i];
+        if (byte == bell) return dropped(i + 1);
+        if (byte == escape) {
+            if (i + 1 >= bytes.size()) return escape_wait_over ? dropped(i + 1) : need_more();
+            return dropped(bytes[i + 1] == '\\' ? i + 2 : i);
+        }
+        if (ends_string(byte, bytes[i - 1])) return dropped(i + 1);
+        if (i >= longest_sequence) return dropped_too_long_string(i);
+    }
+    if (!escape_wait_over) return need_more();
+    if (bytes.size() == 2) return extended(2, alt_key_scan_code(bytes[1]));
+    return dropped(bytes.size());
+}
+
+// Keys and strings introduced by ESC, or by nothing special.
+key_decode_result decode_seven_bit(std::span<const std::uint8_t> pending, bool escape_wait_over, key_family family) {
     if (pending[0] != escape) return decode_character(pending, escape_wait_over);
     if (pending.size() == 1) return escape_wait_over ? one_code(1, escape) : need_more();
     const std::uint8_t second = pending[1];
-    if (second == '[' || second == 'O') return decode_sequence(pending, 0, escape_wait_over);
+    if (second == '[' || second == 'O') return decode_sequence(pending, 0, escape_wait_over, family);
+    if (opens_string(second)) return decode_string(pending, escape_wait_over);
     if (second != escape) return decode_alt_key(pending, escape_wait_over);
     // ESC ESC: Alt with a key that sends a sequence, or Escape pressed twice.
     if (pending.size() == 2) return escape_wait_over ? one_code(1, escape) : need_more();
-    if (pending[2] == '[' || pending[2] == 'O') return decode_sequence(pending, 1, escape_wait_over);
+    if (pending[2] == '[' || pending[2] == 'O') return decode_sequence(pending, 1, escape_wait_over, family);
     return one_code(1, escape);
+}
+
+// The 8-bit control introducers and the ESC form each stands for.
+struct c1_row {
+    std::uint8_t code;
+    std::uint8_t seven_bit;  // the byte after ESC
+};
+
+constexpr c1_row c1_introducers[] = {
+    {0x9B, '['},  // CSI, control sequence
+    {0x8F, 'O'},  // SS3, single shift three (keypad and F1-F4)
+    {0x9D, ']'},  // OSC, operating system command
+    {0x90, 'P'},  // DCS, device control string
+    {0x9F, '_'},  // APC, application program command
+    {0x9E, '^'},  // PM, privacy message
+    {0x98, 'X'},  // SOS, start of string
+};
+
+struct c1_introducer {
+    std::size_t length;  // 1 raw, 2 in UTF-8 (C2 and the code)
+    std::uint8_t seven_bit;
+};
+
+std::optional<c1_introducer> find_c1_introducer(std::span<const std::uint8_t> pending) {
+    const bool in_utf8 = pending[0] == 0xC2;
+    if (in_utf8 && pending.size() < 2) return std::nullopt;
+    const std::uint8_t code = in_utf8 ? pending[1] : pending[0];
+    for (const c1_row& row : c1_introducers) {
+        if (row.code == code) return c1_introducer{in_utf8 ? 2u : 1u, row.seven_bit};
+    }
+    return std::nullopt;
+}
+
+// Decodes an 8-bit introducer and what follows as ESC and its 7-bit form.
+key_decode_result decode_c1(std::span<const std::uint8_t> pending, c1_introducer introducer, bool escape_wait_over,
+                            key_family family) {
+    std::uint8_t rewritten[sizeof(key_stream::bytes) + 2];
+    const std::size_t rest = std::min(pending.size() - introducer.length, sizeof rewritten - 2);
+    rewritten[0] = escape;
+    rewritten[1] = introducer.seven_bit;
+    std::memcpy(rewritten + 2, pending.data() + introducer.length, rest);
+    key_decode_result result = decode_seven_bit({rewritten, rest + 2}, escape_wait_over, family);
+    if (result.need_more) return result;
+    // The introducer alone is no Alt key, only a broken sequence.
+    if (result.consumed <= 2) return dropped(introducer.length);
+    result.consumed = result.consumed - 2 + introducer.length;
+    return result;
+}
+
+}  // namespace
+
+key_decode_result decode_key(std::span<const std::uint8_t> pending, bool escape_wait_over, key_family family) {
+    if (pending.empty()) return need_more();
+    if (const std::optional<c1_introducer> introducer = find_c1_introducer(pending))
+        return decode_c1(pending, *introducer, escape_wait_over, family);
+    return decode_seven_bit(pending, escape_wait_over, family);
 }
 
 namespace {
 bool is_sequence_middle(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool is_sequence_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+void remove_front(key_stream& stream, std::size_t count) {
+    std::memmove(stream.bytes, stream.bytes + count, stream.byte_count - count);
+    std::memmove(stream.arrivals, stream.arrivals + count, (stream.byte_count - count) * sizeof stream.arrivals[0]);
+    stream.byte_count -= count;
+}
 
 // Drops what is pending of an over-long sequence, through its final byte;
 // any other byte ends it and is the next key.
@@ -239,8 +338,40 @@ void drop_sequence_rest(key_stream& stream) {
         if (is_sequence_final(stream.bytes[count])) ++count;
         stream.dropping_sequence = false;
     }
-    std::memmove(stream.bytes, stream.bytes + count, stream.byte_count - count);
-    stream.byte_count -= count;
+    remove_front(stream, count);
+}
+
+// Drops what is pending of an over-long string, through BEL or ST; another
+// ESC ends it and is the next key. An ESC that may be the first half of
+// ST is kept until its next byte comes or the Escape wait is over.
+void drop_string_rest(key_stream& stream, key_time now) {
+    std::size_t count = 0;
+    while (count < stream.byte_count && stream.dropping_string) {
+        const std::uint8_t byte = stream.bytes[count];
+        if (byte == escape) {
+            if (count + 1 < stream.byte_count) {
+                if (stream.bytes[count + 1] == '\\') count += 2;
+                stream.dropping_string = false;
+            } else if (now - stream.arrivals[count] >= escape_wait) {
+                ++count;
+                stream.dropping_string = false;
+            }
+            break;
+        }
+        ++count;
+        if (byte == bell || ends_string(byte, stream.string_previous)) stream.dropping_string = false;
+        stream.string_previous = byte;
+    }
+    remove_front(stream, count);
+}
+
+// How many bytes from the front arrived each within the Escape wait of the
+// one before: only those can belong to one key.
+std::size_t without_pause(const key_stream& stream) {
+    for (std::size_t i = 1; i < stream.byte_count; ++i) {
+        if (stream.arrivals[i] - stream.arrivals[i - 1] >= escape_wait) return i;
+    }
+    return stream.byte_count;
 }
 }  // namespace
 
@@ -248,37 +379,42 @@ std::size_t key_stream_room(const key_stream& stream) {
     return sizeof stream.bytes - stream.byte_count;
 }
 
-std::size_t key_stream_add(key_stream& stream, std::span<const std::uint8_t> bytes,
-                           std::chrono::steady_clock::time_point now) {
+std::size_t key_stream_add(key_stream& stream, std::span<const std::uint8_t> bytes, key_time arrived) {
     const std::size_t taken = std::min(bytes.size(), key_stream_room(stream));
     if (taken == 0) return 0;
     std::memcpy(stream.bytes + stream.byte_count, bytes.data(), taken);
+    std::fill(stream.arrivals + stream.byte_count, stream.arrivals + stream.byte_count + taken, arrived);
     stream.byte_count += taken;
-    stream.last_arrival = now;
     return taken;
 }
 
-std::optional<std::uint8_t> key_stream_next(key_stream& stream, std::chrono::steady_clock::time_point now) {
+std::optional<std::uint8_t> key_stream_next(key_stream& stream, key_time now) {
     while (stream.code_next == stream.code_count) {
+        if (stream.dropping_string) {
+            drop_string_rest(stream, now);
+            if (stream.dropping_string) return std::nullopt;
+        }
         if (stream.dropping_sequence) drop_sequence_rest(stream);
         if (stream.byte_count == 0) return std::nullopt;
-        const bool wait_over = now - stream.last_arrival >= escape_wait;
-        const key_decode_result result = decode_key({stream.bytes, stream.byte_count}, wait_over);
+        const std::size_t together = without_pause(stream);
+        const bool wait_over =
+            together < stream.byte_count || now - stream.arrivals[stream.byte_count - 1] >= escape_wait;
+        const key_decode_result result = decode_key({stream.bytes, together}, wait_over, stream.family);
         if (result.need_more) return std::nullopt;
-        std::memmove(stream.bytes, stream.bytes + result.consumed, stream.byte_count - result.consumed);
-        stream.byte_count -= result.consumed;
+        if (result.string_goes_on) stream.string_previous = stream.bytes[result.consumed - 1];
+        remove_front(stream, result.consumed);
         stream.codes[0] = result.codes[0];
         stream.codes[1] = result.codes[1];
         stream.code_count = result.code_count;
         stream.code_next = 0;
         stream.dropping_sequence = result.sequence_goes_on;
+        stream.dropping_string = result.string_goes_on;
     }
     return stream.codes[stream.code_next++];
 }
 
-std::optional<std::chrono::nanoseconds> key_stream_wait(const key_stream& stream,
-                                                        std::chrono::steady_clock::time_point now) {
+std::optional<std::chrono::nanoseconds> key_stream_wait(const key_stream& stream, key_time now) {
     if (stream.byte_count == 0) return std::nullopt;
-    const auto left = stream.last_arrival + escape_wait - now;
+    const auto left = stream.arrivals[stream.byte_count - 1] + escape_wait - now;
     return std::max<std::chrono::nanoseconds>(left, std::chrono::nanoseconds::zero());
 }

@@ -43,9 +43,7 @@ constexpr key_scan_codes scan_codes[] = {
 // "[<n>$", "[<n>^", "[<n>@" (rxvt's Shift, Ctrl, Ctrl+Shift endings) are
 // looked up by their plain form below, "[A", "OP", "[<n>~", with the
 // modifier added; ESC before a whole sequence adds Alt.
-// ESC [25~ to ESC [34~ are read as the Linux console's Shift+F1 to Shift+F8;
-// rxvt sends the same bytes for Shift+F3 to Shift+F10, and since the bytes
-// are decoded alike whatever the terminal, one reading had to be chosen.
+// ESC [25~ to ESC [34~ have two readings, chosen by the terminal's family.
 constexpr key_sequence_row sequences[] = {
     {"[A", terminal_key::up, 0},                // ESC [A    xterm and nearly all: Up
     {"[B", terminal_key::down, 0},              // ESC [B    xterm and nearly all: Down
@@ -95,14 +93,22 @@ constexpr key_sequence_row sequences[] = {
     {"[[C", terminal_key::f3, 0},               // ESC [[C   Linux console: F3
     {"[[D", terminal_key::f4, 0},               // ESC [[D   Linux console: F4
     {"[[E", terminal_key::f5, 0},               // ESC [[E   Linux console: F5
-    {"[25~", terminal_key::f1, key_shift},      // ESC [25~  Linux console: Shift+F1 (its F13)
-    {"[26~", terminal_key::f2, key_shift},      // ESC [26~  Linux console: Shift+F2 (its F14)
-    {"[28~", terminal_key::f3, key_shift},      // ESC [28~  Linux console: Shift+F3 (its F15)
-    {"[29~", terminal_key::f4, key_shift},      // ESC [29~  Linux console: Shift+F4 (its F16)
-    {"[31~", terminal_key::f5, key_shift},      // ESC [31~  Linux console: Shift+F5 (its F17)
-    {"[32~", terminal_key::f6, key_shift},      // ESC [32~  Linux console: Shift+F6 (its F18)
-    {"[33~", terminal_key::f7, key_shift},      // ESC [33~  Linux console: Shift+F7 (its F19)
-    {"[34~", terminal_key::f8, key_shift},      // ESC [34~  Linux console: Shift+F8 (its F20)
+    {"[25~", terminal_key::f1, key_shift, row_family::standard_only},  // ESC [25~  Linux console: Shift+F1 (its F13)
+    {"[26~", terminal_key::f2, key_shift, row_family::standard_only},  // ESC [26~  Linux console: Shift+F2 (its F14)
+    {"[28~", terminal_key::f3, key_shift, row_family::standard_only},  // ESC [28~  Linux console: Shift+F3 (its F15)
+    {"[29~", terminal_key::f4, key_shift, row_family::standard_only},  // ESC [29~  Linux console: Shift+F4 (its F16)
+    {"[31~", terminal_key::f5, key_shift, row_family::standard_only},  // ESC [31~  Linux console: Shift+F5 (its F17)
+    {"[32~", terminal_key::f6, key_shift, row_family::standard_only},  // ESC [32~  Linux console: Shift+F6 (its F18)
+    {"[33~", terminal_key::f7, key_shift, row_family::standard_only},  // ESC [33~  Linux console: Shift+F7 (its F19)
+    {"[34~", terminal_key::f8, key_shift, row_family::standard_only},  // ESC [34~  Linux console: Shift+F8 (its F20)
+    {"[25~", terminal_key::f3, key_shift, row_family::rxvt_only},  // ESC [25~  rxvt: Shift+F3
+    {"[26~", terminal_key::f4, key_shift, row_family::rxvt_only},  // ESC [26~  rxvt: Shift+F4
+    {"[28~", terminal_key::f5, key_shift, row_family::rxvt_only},  // ESC [28~  rxvt: Shift+F5
+    {"[29~", terminal_key::f6, key_shift, row_family::rxvt_only},  // ESC [29~  rxvt: Shift+F6
+    {"[31~", terminal_key::f7, key_shift, row_family::rxvt_only},  // ESC [31~  rxvt: Shift+F7
+    {"[32~", terminal_key::f8, key_shift, row_family::rxvt_only},  // ESC [32~  rxvt: Shift+F8
+    {"[33~", terminal_key::f9, key_shift, row_family::rxvt_only},  // ESC [33~  rxvt: Shift+F9
+    {"[34~", terminal_key::f10, key_shift, row_family::rxvt_only},  // ESC [34~  rxvt: Shift+F10
     {"[a", terminal_key::up, key_shift},        // ESC [a    rxvt: Shift+Up
     {"[b", terminal_key::down, key_shift},      // ESC [b    rxvt: Shift+Down
     {"[c", terminal_key::right, key_shift},     // ESC [c    rxvt: Shift+Right
@@ -141,9 +147,20 @@ constexpr alt_key_row alt_keys[] = {
 
 }  // namespace
 
-const key_sequence_row* find_key_sequence(std::string_view bytes) {
+namespace {
+bool holds_for(row_family rows, key_family family) {
+    switch (rows) {
+    case row_family::every: return true;
+    case row_family::standard_only: return family == key_family::standard;
+    case row_family::rxvt_only: return family == key_family::rxvt;
+    }
+    return false;
+}
+}  // namespace
+
+const key_sequence_row* find_key_sequence(std::string_view bytes, key_family family) {
     for (const key_sequence_row& row : sequences) {
-        if (row.bytes == bytes) return &row;
+        if (row.bytes == bytes && holds_for(row.family, family)) return &row;
     }
     return nullptr;
 }

@@ -134,6 +134,12 @@ bool starts_with(const std::optional<std::string>& value, const char* prefix) {
     return value && value->rfind(prefix, 0) == 0;
 }
 
+// rxvt gives ESC [25~ to ESC [34~ to other shifted function keys than the
+// Linux console does; every other terminal is read as the console.
+key_family key_family_from_environment() {
+    return starts_with(environment_value("TERM"), "rxvt") ? key_family::rxvt : key_family::standard;
+}
+
 render_options options_from_environment() {
     render_options options;
     const std::optional<std::string> colours = environment_value("COLORTERM");
@@ -263,6 +269,7 @@ bool terminal_open(std::string& error) {
     session.notice_shown = false;
     session.restore_row = 0;
     session.keys = key_stream{};
+    session.keys.family = key_family_from_environment();
     read_size();
     session.open = true;
     static bool close_at_exit = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -270,6 +271,37 @@ const key_case dropped_sequences[] = {
 };
 INSTANTIATE_TEST_SUITE_P(dropped, key_decoding, ::testing::ValuesIn(dropped_sequences));
 
+// What terminals send in reply to queries, never typed keys.
+const key_case terminal_strings[] = {
+    {"OSC colour reply ended by BEL", esc("]11;rgb:0000/0000/0000\a"), {}},
+    {"OSC colour reply ended by ST", esc("]11;rgb:0000/0000/0000") + esc("\\"), {}},
+    {"OSC title with a UTF-8 \u00dc", esc("]l\xc3\x9c" "ber") + esc("\\"), {}},
+    {"DCS version reply", esc("P>|XTerm(390)") + esc("\\"), {}},
+    {"DCS request status reply", esc("P1$r0m") + esc("\\"), {}},
+    {"APC string", esc("_Gi=1;OK") + esc("\\"), {}},
+    {"PM string", esc("^private") + esc("\\"), {}},
+    {"SOS string", esc("Xsome string") + esc("\\"), {}},
+    {"string ended by a raw ST", esc("]11;rgb:ffff/ffff/ffff\x9c"), {}},
+    {"string ended by ST in UTF-8", esc("]11;rgb:ffff/ffff/ffff\xc2\x9c"), {}},
+    {"string cut by a new sequence", esc("]11;rgb") + esc("[A"), {0, 72}},
+    {"unfinished string", esc("]11;rgb:00"), {}, true},
+    {"Alt+] alone", esc("]"), {0, 27}, true},
+    {"Alt+Shift+P alone", esc("P"), {0, 25}, true},
+    {"Alt+Shift+X alone", esc("X"), {0, 45}, true},
+    {"8-bit CSI Up", "\x9b" "A", {0, 72}},
+    {"8-bit CSI in UTF-8, Left", "\xc2\x9b" "D", {0, 75}},
+    {"8-bit CSI F5", "\x9b" "15~", {0, 63}},
+    {"8-bit SS3 F1", "\x8f" "P", {0, 59}},
+    {"8-bit SS3 in UTF-8, F2", "\xc2\x8f" "Q", {0, 60}},
+    {"8-bit CSI device report", "\x9b?64;1c", {}},
+    {"8-bit OSC reply ended by BEL", "\x9d" "11;rgb:0000/0000/0000\a", {}},
+    {"8-bit OSC in UTF-8, ended by ST in UTF-8", "\xc2\x9d" "11;rgb:0/0/0\xc2\x9c", {}},
+    {"8-bit DCS reply ended by raw ST", "\x90>|XTerm(390)\x9c", {}},
+    {"8-bit DCS in UTF-8, ended by ESC backslash", "\xc2\x90>|X" + esc("\\"), {}},
+    {"8-bit CSI alone", "\x9b", {}, true},
+};
+INSTANTIATE_TEST_SUITE_P(replies, key_decoding, ::testing::ValuesIn(terminal_strings));
+
 TEST(key_decoder, unfinished_keys_wait_for_more_bytes) {
     const std::string beginnings[] = {esc(""), esc("["), esc("[1;5"), esc("O"), esc("\x1b"), esc("\x1b["),
                                       esc("[["), esc("[M a"), esc("[<0;1"), "\xc3", "\xe2\x96", esc("\xc3")};
@@ -299,7 +331,7 @@ TEST(key_stream, escape_comes_only_after_the_wait) {
     key_stream stream;
     key_stream_add(stream, as_bytes(esc("")), start);
     EXPECT_FALSE(key_stream_next(stream, start + 10ms).has_value());
-    EXPECT_EQ(key_stream_wait(stream, start + 10ms), std::chrono::nanoseconds(15ms));
+    EXPECT_EQ(key_stream_wait(stream, start + 10ms), std::chrono::nanoseconds(escape_wait - 10ms));
     EXPECT_FALSE(key_stream_next(stream, start + escape_wait - 1ms).has_value());
     EXPECT_EQ(key_stream_next(stream, start + escape_wait), 27);
     EXPECT_FALSE(key_stream_next(stream, start + escape_wait).has_value());
@@ -320,9 +352,98 @@ TEST(key_stream, a_sequence_in_slow_pieces_is_still_one_key) {
 TEST(key_stream, escape_then_a_late_letter_are_two_keys) {
     key_stream stream;
     key_stream_add(stream, as_bytes(esc("")), start);
-    EXPECT_EQ(take_codes(stream, start + 30ms), (std::vector<int>{27}));
-    key_stream_add(stream, as_bytes("x"), start + 30ms);
-    EXPECT_EQ(take_codes(stream, start + 30ms), (std::vector<int>{'x'}));
+    EXPECT_EQ(take_codes(stream, start + 130ms), (std::vector<int>{27}));
+    key_stream_add(stream, as_bytes("x"), start + 130ms);
+    EXPECT_EQ(take_codes(stream, start + 130ms), (std::vector<int>{'x'}));
+}
+
+// Keys typed while the program was busy are read together later; what
+// counts is how far apart they arrived, not when they are read.
+struct arrival_case {
+    const char* what;
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> pieces;  // bytes and arrival after start
+    std::vector<int> codes;
+};
+
+std::ostream& operator<<(std::ostream& out, const arrival_case& entry) { return out << entry.what; }
+
+class arrivals : public ::testing::TestWithParam<arrival_case> {};
+
+TEST_P(arrivals, decide_the_keys_however_late_they_are_read) {
+    for (const auto read_late : {0ms, 1ms, 500ms, 5000ms}) {
+        key_stream stream;
+        std::chrono::milliseconds last{};
+        for (const auto& [bytes, at] : GetParam().pieces) {
+            key_stream_add(stream, as_bytes(bytes), start + at);
+            last = at;
+        }
+        // Read only once everything is there, `read_late` after the last
+        // byte, and once more after the wait for whatever was unfinished.
+        std::vector<int> codes = take_codes(stream, start + last + read_late);
+        for (int code : take_codes(stream, start + last + read_late + escape_wait)) codes.push_back(code);
+        EXPECT_EQ(codes, GetParam().codes) << "read " << read_late.count() << " ms after the last byte";
+    }
+}
+
+const arrival_case arrival_cases[] = {
+    {"Escape then a letter typed apart", {{esc(""), 0ms}, {"a", 180ms}}, {27, 'a'}},
+    {"Escape then a letter at the wait", {{esc(""), 0ms}, {"a", escape_wait}}, {27, 'a'}},
+    {"Escape and a letter together are Alt", {{esc(""), 0ms}, {"a", 40ms}}, {0, 30}},
+    {"Escape, Escape, letter typed apart", {{esc(""), 0ms}, {esc(""), 150ms}, {"x", 300ms}}, {27, 27, 'x'}},
+    {"arrow split 30 ms over a remote link", {{esc(""), 0ms}, {"[D", 30ms}}, {0, 75}},
+    {"arrow split 99 ms", {{esc(""), 0ms}, {"[", 99ms}, {"D", 198ms}}, {0, 75}},
+    {"arrow split past the wait", {{esc(""), 0ms}, {"[D", 120ms}}, {27, '[', 'D'}},
+    {"Escape then an arrow typed apart", {{esc(""), 0ms}, {esc("[A"), 200ms}}, {27, 0, 72}},
+    {"letters typed during a pause", {{"a", 0ms}, {"b", 300ms}, {"\r", 600ms}}, {'a', 'b', 13}},
+};
+INSTANTIATE_TEST_SUITE_P(typed_ahead, arrivals, ::testing::ValuesIn(arrival_cases));
+
+// The same bytes under the two readings of ESC [25~ to ESC [34~.
+TEST(key_stream, shifted_function_keys_by_terminal_family) {
+    struct shifted_key {
+        const char* bytes;
+        int standard;  // Linux console: Shift+F1..F8
+        int rxvt;      // rxvt: Shift+F3..F10
+    };
+    const shifted_key keys[] = {
+        {"[25~", 84, 86}, {"[26~", 85, 87}, {"[28~", 86, 88}, {"[29~", 87, 89},
+        {"[31~", 88, 90}, {"[32~", 89, 91}, {"[33~", 90, 92}, {"[34~", 91, 93},
+    };
+    for (const shifted_key& key : keys) {
+        for (const key_family family : {key_family::standard, key_family::rxvt}) {
+            key_stream stream;
+            stream.family = family;
+            key_stream_add(stream, as_bytes(esc(key.bytes)), start);
+            const int wanted = family == key_family::rxvt ? key.rxvt : key.standard;
+            EXPECT_EQ(take_codes(stream, start), (std::vector<int>{0, wanted}))
+                << key.bytes << (family == key_family::rxvt ? " under rxvt" : " elsewhere");
+        }
+    }
+    // rxvt's own modifier endings follow the same reading: Ctrl+Shift+F5.
+    key_stream rxvt;
+    rxvt.family = key_family::rxvt;
+    key_stream_add(rxvt, as_bytes(esc("[28^")), start);
+    EXPECT_EQ(take_codes(rxvt, start), (std::vector<int>{0, 98}));
+}
+
+// A string too long to hold is dropped through its end however it arrives,
+// and the key after it survives.
+TEST(key_stream, long_strings_are_dropped_whole) {
+    const std::string clipboard = esc("]52;c;") + std::string(3000, 'Q');
+    const std::string endings[] = {"\a", esc("\\"), "\xc2\x9c"};
+    for (const std::string& ending : endings) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{13}, std::size_t{256}}) {
+            key_stream stream;
+            const std::string bytes = clipboard + ending + "k";
+            std::vector<int> codes;
+            for (std::size_t at = 0; at < bytes.size();) {
+                at += key_stream_add(stream, as_bytes(bytes.substr(at, piece)), start);
+                for (int code : take_codes(stream, start)) codes.push_back(code);
+            }
+            for (int code : take_codes(stream, start + escape_wait)) codes.push_back(code);
+            EXPECT_EQ(codes, (std::vector<int>{'k'})) << "in pieces of " << piece;
+        }
+    }
 }
 
 TEST(key_stream, scan_code_waits_for_the_next_read) {
