@@ -2,6 +2,7 @@
 // terminal, shows a frame and waits for keys, while the test plays the
 // terminal's other side.
 #include "platform/terminal_session.h"
+#include "platform/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,9 @@ TEST(terminal_session, lone_escape_after_the_wait) {
     pty_child child(2);
     ASSERT_TRUE(child.wait_until_blocked());
     child.type("\x1b");
-    std::this_thread::sleep_for(100ms);
+    // Well past the wait, so that a late read of the ESC still finds the
+    // two bytes apart.
+    std::this_thread::sleep_for(escape_wait + 200ms);
     child.type("[");
     ASSERT_TRUE(WIFEXITED(child.wait_end()));
     EXPECT_EQ(child.codes(), (std::vector<int>{27, '['}));
