@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include <type_traits>
 
 namespace {
@@ -42,6 +44,7 @@ const symbol_entry fluidsynth_symbols[] = {
     SYNTH_FUNCTION(fluid_set_log_function),          // silences the library's log, before any other call
     SYNTH_FUNCTION(new_fluid_settings),              // the settings the synthesizer and outputs are made from
     SYNTH_FUNCTION(fluid_settings_setnum),           // gain and sample rate
+    SYNTH_FUNCTION(fluid_settings_setint),           // the synthesizer's one core
     SYNTH_FUNCTION(fluid_settings_setstr),           // audio system, output file name and format
     SYNTH_FUNCTION(new_fluid_synth),                 // the one synthesizer of the process
     SYNTH_FUNCTION(fluid_synth_sfload),              // loads the sound font
@@ -76,8 +79,22 @@ bool resolve(void* handle, const symbol_entry& entry) {
     return true;
 }
 
+// A value the user has set stays. An empty one counts as not set: the
+// run-time would only print a complaint about it over the screen.
+void set_unless_given(const char* name, const char* value) {
+    const char* given = std::getenv(name);
+    if (given == nullptr || *given == '\0') setenv(name, value, 1);
+}
+
+// One synthesizer thread, which sleeps when it waits.
+void limit_threads() {
+    set_unless_given("OMP_NUM_THREADS", "1");
+    set_unless_given("OMP_WAIT_POLICY", "passive");
+}
+
 // ALSA first, so that its handler is ours before FluidSynth can open a card.
 void load() {
+    limit_threads();
     alsa_handle = dlopen(alsa_name, RTLD_NOW | RTLD_LOCAL);
     if (alsa_handle != nullptr) resolve(alsa_handle, alsa_symbol);
     fluidsynth_handle = open_fluidsynth();

@@ -13,6 +13,7 @@ struct synth_functions {
     decltype(&::fluid_set_log_function) fluid_set_log_function;
     decltype(&::new_fluid_settings) new_fluid_settings;
     decltype(&::fluid_settings_setnum) fluid_settings_setnum;
+    decltype(&::fluid_settings_setint) fluid_settings_setint;
     decltype(&::fluid_settings_setstr) fluid_settings_setstr;
     decltype(&::new_fluid_synth) new_fluid_synth;
     decltype(&::fluid_synth_sfload) fluid_synth_sfload;
@@ -33,6 +34,12 @@ struct synth_functions {
 // Loads the libraries on the first call and answers their functions from
 // then on; null, on this call and every later one, when FluidSynth cannot be
 // loaded or lacks one of them. Says nothing either way.
+// Before loading it sets OMP_NUM_THREADS=1 and OMP_WAIT_POLICY=passive in the
+// program's environment, each only where the user has not set it (or set it empty): FluidSynth's
+// OpenMP run-time reads them as it is loaded, and without them it starts one
+// spinning thread per core while the sound font loads, keeps them all for the
+// whole session, and ends the process from inside the library when it cannot
+// create them.
 const synth_functions* synth_library();
 
 // Tests: the file loaded instead of FluidSynth's own, when set before the

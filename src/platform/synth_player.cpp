@@ -62,6 +62,7 @@ bool create_synth() {
     if (settings == nullptr) return false;
     fluid->fluid_settings_setnum(settings, "synth.gain", output_gain);
     fluid->fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
+    fluid->fluid_settings_setint(settings, "synth.cpu-cores", 1);  // no rendering threads of its own
     synth = fluid->new_fluid_synth(settings);
     return synth != nullptr;
 }

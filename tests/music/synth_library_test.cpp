@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -74,6 +75,83 @@ TEST(synth_library, fluidsynth_is_mapped_only_once_the_driver_starts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(check_in_this_process(load_on_start), testing::ExitedWithCode(0), "");
 }
+
+// The threads of this process.
+int thread_count() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// What the user may have set for the synthesizer's OpenMP run-time, and what
+// the synthesizer must then be given. Null: not set.
+struct thread_environment {
+    const char* what;
+    const char* threads_set;
+    const char* policy_set;
+    const char* threads_given;
+    const char* policy_given;
+};
+
+const thread_environment thread_environments[] = {
+    {"nothing_set", nullptr, nullptr, "1", "passive"},
+    {"threads_set", "3", nullptr, "3", "passive"},
+    {"policy_set", nullptr, "active", "1", "active"},
+    {"both_set", "2", "active", "2", "active"},
+    {"set_empty", "", "", "1", "passive"},  // the run-time would complain about empty values
+};
+
+void PrintTo(const thread_environment& environment, std::ostream* out) { *out << environment.what; }
+
+void set_or_unset(const char* name, const char* value) {
+    if (value == nullptr) {
+        unsetenv(name);
+    } else {
+        setenv(name, value, 1);
+    }
+}
+
+std::string value_or_unset(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? "(not set)" : "\"" + std::string(value) + "\"";
+}
+
+// The death test's process inherits this one's environment, in which an
+// earlier test may have loaded the synthesizer: the variables are set as the
+// case says before anything loads it here.
+std::string start_with_environment(const thread_environment& environment) {
+    set_or_unset("OMP_NUM_THREADS", environment.threads_set);
+    set_or_unset("OMP_WAIT_POLICY", environment.policy_set);
+    music_fixture fixture;
+    fixture.write("QUARN.DAT", silent_description);
+    const int threads_before = thread_count();
+    if (start_music("A220") != 0) return "the driver did not load";
+    if (midi_init() != 0) return "midi_init failed with FluidSynth installed";
+    const std::string threads = value_or_unset("OMP_NUM_THREADS");
+    const std::string policy = value_or_unset("OMP_WAIT_POLICY");
+    if (threads != "\"" + std::string(environment.threads_given) + "\"")
+        return "OMP_NUM_THREADS is " + threads + ", not \"" + environment.threads_given + "\"";
+    if (policy != "\"" + std::string(environment.policy_given) + "\"")
+        return "OMP_WAIT_POLICY is " + policy + ", not \"" + environment.policy_given + "\"";
+    // The silent output keeps the song's time on one thread of its own; the
+    // sound font's loading must have added none that stay.
+    const int added = thread_count() - threads_before;
+    if (environment.threads_given == std::string("1") && added > 1)
+        return "the synthesizer left " + std::to_string(added) + " threads running";
+    return "";
+}
+
+class synth_library_threads : public testing::TestWithParam<thread_environment> {};
+
+TEST_P(synth_library_threads, are_limited_where_the_user_has_not_said) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const thread_environment environment = GetParam();
+    EXPECT_EXIT(check_in_this_process([environment] { return start_with_environment(environment); }),
+                testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(environments, synth_library_threads, testing::ValuesIn(thread_environments),
+                         [](const testing::TestParamInfo<thread_environment>& info) { return info.param.what; });
 
 // What stands where FluidSynth should be.
 struct missing_library {
