@@ -60,6 +60,28 @@ bool read_output(std::string_view value, driver_description& description) {
     return true;
 }
 
+// A gain: digits with at most one point among them, from 0 to the
+// synthesizer's largest.
+std::optional<double> gain_value(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    double value = 0;
+    for (char c : whole) {
+        if (!is_digit(c) || value > largest_synth_gain) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    double scale = 0.1;
+    for (char c : fraction) {
+        if (!is_digit(c)) return std::nullopt;
+        value += (c - '0') * scale;
+        scale /= 10;
+    }
+    if (value > largest_synth_gain) return std::nullopt;
+    return value;
+}
+
 bool read_setting(std::string_view line, driver_description& description) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return false;
@@ -70,6 +92,11 @@ bool read_setting(std::string_view line, driver_description& description) {
         return !value.empty();
     }
     if (key == "output") return read_output(value, description);
+    if (key == "gain") {
+        const std::optional<double> gain = gain_value(value);
+        if (gain) description.gain = *gain;
+        return gain.has_value();
+    }
     return false;
 }
 }  // namespace

@@ -5,6 +5,7 @@
 //   output = audio        the system's sound (the default)
 //   output = silent       no sound, the song still taking its real time
 //   output = file PATH    a WAV file written in real time
+//   gain = N              the synthesizer's loudness, 0 to 10 (default 0.2)
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@ struct driver_description {
     std::string sound_font;  // empty: the standard General MIDI fonts
     synth_output_kind output = synth_output_kind::audio;
     std::string output_file;  // for the file output
+    double gain = default_synth_gain;
 };
 
 // The version word of the first line, major in the high byte and minor (the

@@ -42,6 +42,7 @@ std::uint16_t init(std::string_view image, const void*, bool&) {
     if (!description || !synth_load_sound_font(description->sound_font.c_str()) ||
         !synth_choose_output(description->output, description->output_file.c_str()))
         return failed;
+    synth_set_gain(description->gain);
     initialised = true;
     return done;
 }

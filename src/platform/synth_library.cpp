@@ -50,6 +50,7 @@ const symbol_entry fluidsynth_symbols[] = {
     SYNTH_FUNCTION(fluid_synth_sfload),              // loads the sound font
     SYNTH_FUNCTION(fluid_synth_sfunload),            // lets go of a font replaced by another
     SYNTH_FUNCTION(fluid_synth_system_reset),        // silences every voice between songs
+    SYNTH_FUNCTION(fluid_synth_set_gain),            // the gain QUARN.DAT asks for
     SYNTH_FUNCTION(new_fluid_audio_driver),          // an output: sound server, card or file
     SYNTH_FUNCTION(delete_fluid_audio_driver),       // closes it (a WAV file is complete after this)
     SYNTH_FUNCTION(new_fluid_player),                // a MIDI file player for each song

@@ -19,6 +19,7 @@ struct synth_functions {
     decltype(&::fluid_synth_sfload) fluid_synth_sfload;
     decltype(&::fluid_synth_sfunload) fluid_synth_sfunload;
     decltype(&::fluid_synth_system_reset) fluid_synth_system_reset;
+    decltype(&::fluid_synth_set_gain) fluid_synth_set_gain;
     decltype(&::new_fluid_audio_driver) new_fluid_audio_driver;
     decltype(&::delete_fluid_audio_driver) delete_fluid_audio_driver;
     decltype(&::new_fluid_player) new_fluid_player;

@@ -22,7 +22,6 @@ const char* const audio_systems[] = {
     "alsa",        // the card itself, through its "default" device
 };
 
-constexpr double output_gain = 0.4;   // loud enough for a full General MIDI arrangement without clipping
 constexpr int sample_rate = 44100;
 
 // The loaded library's functions, once a synthesizer is needed.
@@ -60,7 +59,7 @@ bool create_synth() {
     silence_libraries();
     settings = fluid->new_fluid_settings();
     if (settings == nullptr) return false;
-    fluid->fluid_settings_setnum(settings, "synth.gain", output_gain);
+    fluid->fluid_settings_setnum(settings, "synth.gain", default_synth_gain);
     fluid->fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
     fluid->fluid_settings_setint(settings, "synth.cpu-cores", 1);  // no rendering threads of its own
     synth = fluid->new_fluid_synth(settings);
@@ -136,6 +135,10 @@ bool synth_choose_output(synth_output_kind kind, const char* file_path) {
         return false;
     }
     return false;
+}
+
+void synth_set_gain(double gain) {
+    if (synth != nullptr) fluid->fluid_synth_set_gain(synth, static_cast<float>(gain));
 }
 
 bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick,

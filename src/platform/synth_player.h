@@ -15,6 +15,11 @@ enum class synth_output_kind {
     file,    // a WAV file written in real time
 };
 
+// The synthesizer's gain: FluidSynth's own default, at which loud General
+// MIDI arrangements stay below full scale (0.4 clipped real songs hard).
+constexpr double default_synth_gain = 0.2;
+constexpr double largest_synth_gain = 10.0;  // FluidSynth's limit
+
 // Creates the synthesizer on the first call and loads the sound font unless
 // it is the one loaded already. An empty path takes the first standard
 // General MIDI sound font that loads. False when FluidSynth cannot be loaded
@@ -24,6 +29,9 @@ bool synth_load_sound_font(const char* path);
 // Chooses where the sound goes, trying the output once. False when it cannot
 // be reached (no sound server or card, or a file that cannot be written).
 bool synth_choose_output(synth_output_kind kind, const char* file_path);
+
+// Sets the synthesizer's gain for what plays from now on.
+void synth_set_gain(double gain);
 
 // Stops what plays and starts the song (a whole MIDI file, which is copied)
 // on a new player and a new output. The status word is set nonzero before

@@ -145,6 +145,17 @@ const description_case description_cases[] = {
     {"QUARN MIDI DRIVER 1.00\nsoundfont = no-such-font.sf2\noutput = silent\n", false},
     {"QUARN MIDI DRIVER 1.00\nsoundfont = QUARN.DAT\noutput = silent\n", false},  // not a sound font
     {"output = silent\n", false},
+    {"QUARN MIDI DRIVER 1.00\ngain = 0.5\noutput = silent\n", true},
+    {"QUARN MIDI DRIVER 1.00\ngain = 10\noutput = silent\n", true},   // the synthesizer's largest
+    {"QUARN MIDI DRIVER 1.00\ngain = .25\noutput = silent\n", true},
+    {"QUARN MIDI DRIVER 1.00\ngain = 0\noutput = silent\n", true},    // silence, but the song's time
+    {"QUARN MIDI DRIVER 1.00\ngain = 10.5\noutput = silent\n", false},
+    {"QUARN MIDI DRIVER 1.00\ngain = -1\noutput = silent\n", false},
+    {"QUARN MIDI DRIVER 1.00\ngain = 1e1\noutput = silent\n", false},
+    {"QUARN MIDI DRIVER 1.00\ngain = 0.2.1\noutput = silent\n", false},
+    {"QUARN MIDI DRIVER 1.00\ngain = .\noutput = silent\n", false},
+    {"QUARN MIDI DRIVER 1.00\ngain =\noutput = silent\n", false},
+    {"QUARN MIDI DRIVER 1.00\ngain = 99999999999999999999999\noutput = silent\n", false},
 };
 
 class driver_description : public testing::TestWithParam<description_case> {};
