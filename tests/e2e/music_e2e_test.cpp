@@ -65,7 +65,7 @@ TEST(music, the_song_plays_while_the_menu_runs_and_quit_ends_with_status_zero) {
     const std::optional<std::string> sound = read_file(wav);
     ASSERT_TRUE(sound.has_value()) << "no WAV file written";
     EXPECT_GT(sound->size(), 44u + 44100u * 2u);  // more than half a second of stereo
-    EXPECT_GT(loudest_sample(*sound), 1000) << "the WAV file is silent";
+    EXPECT_GT(loudest_sample(*sound), 300) << "the WAV file is silent";  // one note at gain 0.2 peaks near 800
     session.send("q");
     ASSERT_TRUE(session.wait_for_exit(30s));
     EXPECT_EQ(session.exit_status(), 0);
