@@ -116,6 +116,18 @@ void move_to(terminal_picture& picture, int column, int row, std::string& out) {
     picture.cursor_row = row;
 }
 
+// Whether two cells look the same on the terminal: the same glyph (code 0
+// is drawn as a space), and the same colour wherever that glyph shows one.
+// A blank's foreground is never sent, so a blank that differs only there
+// needs nothing.
+bool cells_look_alike(screen_cell a, screen_cell b) {
+    if (a == b) return true;
+    if (a.code != b.code && cp437_utf8(a.code) != cp437_utf8(b.code)) return false;
+    const bool same_foreground = (a.attribute & 0x0F) == (b.attribute & 0x0F);
+    const bool same_background = ((a.attribute >> 4) & 0x07) == ((b.attribute >> 4) & 0x07);
+    return (same_foreground || !shows_foreground(a.code)) && (same_background || !shows_background(a.code));
+}
+
 bool colours_match(const terminal_picture& picture, screen_cell cell) {
     const bool foreground_ok = !shows_foreground(cell.code) || (cell.attribute & 0x0F) == picture.foreground;
     const bool background_ok = !shows_background(cell.code) || ((cell.attribute >> 4) & 0x07) == picture.background;
@@ -174,17 +186,20 @@ void set_cursor(terminal_picture& picture, const screen_frame& frame, const rend
     picture.cursor_visible = 1;
 }
 
-bool any_cell_changed(const terminal_picture& picture, const screen_frame& frame) {
-    for (int row = 0; row < screen_rows; ++row) {
-        if (!std::equal(frame.cells[row], frame.cells[row] + screen_columns, picture.cells[row])) return true;
-    }
-    return false;
-}
+// An update this long reaches the terminal in one read: well under the
+// 2048-byte pieces the kernel hands a terminal at a time and the 4096-byte
+// reads of xterm and tmux. Each of those draws a read whole before it shows
+// its cursor again, and the Linux console hides its cursor while it takes a
+// piece, so the cursor can stay shown across the update: it never stops at
+// a cell on the way. A longer update is framed by hiding and showing it,
+// which costs 12 bytes against the 16 of a synchronized update.
+constexpr std::size_t one_read_bytes = 1024;
 
 }  // namespace
 
 void render_invalidate(terminal_picture& picture) {
     picture.cells_known = false;
+    picture.cursor_kept_shown = false;
     picture.cursor_column = 0;
     picture.cursor_row = 0;
     picture.foreground = -1;
@@ -196,6 +211,7 @@ void render_invalidate(terminal_picture& picture) {
 void render_frame(terminal_picture& picture, const screen_frame& frame, const render_options& options,
                   std::string& out) {
     const bool everything = !picture.cells_known;
+    const bool shown_before = picture.cursor_visible == 1;
     if (everything) {
         render_invalidate(picture);  // after the SGR reset the colours are the terminal's own
         // The modes go out with every full drawing: after a stop and continue
@@ -205,20 +221,25 @@ void render_frame(terminal_picture& picture, const screen_frame& frame, const re
         out += erase_display;
         out += cursor_hide;
         picture.cursor_visible = 0;
-    } else if (any_cell_changed(picture, frame) && picture.cursor_visible != 0) {
-        // A visible cursor would flicker across the screen while cells are drawn.
-        out += cursor_hide;
-        picture.cursor_visible = 0;
     }
+    const std::size_t cells_start = out.size();
     for (int row = 1; row <= screen_rows; ++row) {
         for (int column = 1; column <= screen_columns; ++column) {
             const screen_cell cell = frame.cells[row - 1][column - 1];
-            if (everything || !(cell == picture.cells[row - 1][column - 1])) {
+            if (everything || !cells_look_alike(cell, picture.cells[row - 1][column - 1])) {
                 draw_cell(picture, column, row, cell, options.colours, out);
             }
         }
     }
+    const std::size_t cell_bytes = out.size() - cells_start;
+    if (!everything && cell_bytes > 0 && picture.cursor_visible == 1 &&
+        (!frame.cursor_visible || cell_bytes > one_read_bytes)) {
+        // Hidden before the cells, or the cursor would be seen on its way.
+        out.insert(cells_start, cursor_hide);
+        picture.cursor_visible = 0;
+    }
     picture.cells_known = true;
+    picture.cursor_kept_shown = shown_before && picture.cursor_visible == 1 && frame.cursor_visible;
     set_cursor(picture, frame, options, out);
 }
 
@@ -273,13 +294,13 @@ int render_size_notice(terminal_picture& picture, int width, int height, std::st
     return row;
 }
 
-std::string render_restore(int cursor_row, const render_options& options) {
+std::string render_restore(int cursor_row, bool cursor_shown, const render_options& options) {
     std::string out;
     if (cursor_row == 0) return out;
     out += sgr_reset;
     out += autowrap_on;
     if (options.cursor_shape) out += cursor_users_shape;
-    out += cursor_show;
+    if (!cursor_shown) out += cursor_show;
     // Column 1 of the cursor's line, then down a line (scrolling at the bottom).
     out += "\x1b[";
     append_number(out, cursor_row);

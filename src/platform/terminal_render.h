@@ -28,6 +28,9 @@ struct terminal_picture {
     int background = -1;
     int cursor_visible = -1;  // 1 shown, 0 hidden, -1 not known
     bool cursor_shape_set = false;  // the underline shape has been asked for
+    // The last frame's bytes left the cursor shown from their first byte to
+    // their last (it was shown before and never hidden on the way).
+    bool cursor_kept_shown = false;
 };
 
 // Forget what the terminal shows, so that the next frame draws everything.
@@ -47,7 +50,8 @@ std::string size_notice_text(int width, int height);
 int render_size_notice(terminal_picture& picture, int width, int height, std::string& out);
 
 // The bytes that hand the terminal back to the shell: colours reset, autowrap
-// on, the user's own cursor shape, cursor shown, and the cursor at column 1
-// of the line below `cursor_row` (a new line when that is the bottom line).
-// Nothing at all when nothing was ever drawn (cursor_row 0).
-std::string render_restore(int cursor_row, const render_options& options);
+// on, the user's own cursor shape, cursor shown (unless `cursor_shown` says
+// the terminal shows it already), and the cursor at column 1 of the line
+// below `cursor_row` (a new line when that is the bottom line). Nothing at
+// all when nothing was ever drawn (cursor_row 0).
+std::string render_restore(int cursor_row, bool cursor_shown, const render_options& options);

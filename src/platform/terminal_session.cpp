@@ -32,6 +32,7 @@ struct terminal_session {
     int height = 0;
     bool notice_shown = false; // the size notice is on a terminal too small for the screen
     int restore_row = 0;       // cursor row the restore text was made for
+    bool restore_shown = false;  // ... and whether it takes the cursor as shown
     key_stream keys;
     std::string out;
 };
@@ -87,10 +88,19 @@ void send(const std::string& bytes) {
     }
 }
 
-void update_restore_text(int cursor_row) {
-    if (cursor_row == session.restore_row) return;
+void update_restore_text(int cursor_row, bool cursor_shown) {
+    if (cursor_row == session.restore_row && cursor_shown == session.restore_shown) return;
     session.restore_row = cursor_row;
-    signal_restore_set_text(render_restore(cursor_row, session.options));
+    session.restore_shown = cursor_shown;
+    signal_restore_set_text(render_restore(cursor_row, cursor_shown, session.options));
+}
+
+// Sends a drawing. An ending while its bytes are on their way shows the
+// cursor, unless the drawing keeps it shown all along.
+void send_drawing(bool cursor_kept_shown, int cursor_row, bool cursor_shown) {
+    if (!cursor_kept_shown) update_restore_text(session.restore_row, false);
+    send(session.out);
+    update_restore_text(cursor_row, cursor_shown);
 }
 
 // Brings the terminal up to date with the latest frame, or shows the size
@@ -102,15 +112,13 @@ void draw() {
         if (session.notice_shown) return;
         const int row = render_size_notice(session.picture, session.width, session.height, session.out);
         session.notice_shown = true;
-        send(session.out);
-        update_restore_text(row);
+        send_drawing(false, row, false);
         return;
     }
     session.notice_shown = false;
     render_frame(session.picture, session.frame, session.options, session.out);
     if (session.out.empty()) return;
-    send(session.out);
-    update_restore_text(session.frame.cursor_row);
+    send_drawing(session.picture.cursor_kept_shown, session.frame.cursor_row, session.picture.cursor_visible == 1);
 }
 
 // Acts on what the signal handlers asked for; true when the screen must be drawn.
@@ -268,6 +276,7 @@ bool terminal_open(std::string& error) {
     session.have_frame = false;
     session.notice_shown = false;
     session.restore_row = 0;
+    session.restore_shown = false;
     session.keys = key_stream{};
     session.keys.family = key_family_from_environment();
     read_size();

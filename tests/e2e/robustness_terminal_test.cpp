@@ -158,10 +158,12 @@ public:
     std::string cell_text(int column, int row) const {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
-        // A blank shows no foreground colour, whatever the terminal holds for it.
+        // A blank shows no foreground colour and a full block no background,
+        // whatever the terminal holds for them.
         const bool blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
+        const bool full_block = cell.chars[0] == 0x2588;
         return std::to_string(blank ? ' ' : cell.chars[0]) + "/" + (blank ? "-" : std::to_string(pc_colour(cell.fg))) +
-               "/" + std::to_string(pc_colour(cell.bg));
+               "/" + (full_block ? "-" : std::to_string(pc_colour(cell.bg)));
     }
 
     // The row's glyphs, as far as they are ASCII.

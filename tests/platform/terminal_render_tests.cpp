@@ -283,6 +283,117 @@ TEST_P(frame_rendering, cursor_shown_as_underline_where_the_frame_puts_it) {
     EXPECT_FALSE(terminal.cursor_visible);
 }
 
+// A field being typed into: the cursor stays shown when the update is one
+// that reaches the terminal in one read, and is hidden first when it is not
+// (or when the frame hides it).
+struct cursor_case {
+    const char* what;
+    int changed_cells;      // cells changed in row 3 onwards, each a glyph in a colour of its own
+    bool cursor_visible;    // in the new frame
+    bool hidden_on_the_way; // a hide is sent before the first cell
+};
+
+const cursor_case cursor_cases[] = {
+    {"one_letter", 1, true, false},
+    {"a_word_and_its_colours", 12, true, false},
+    {"a_whole_screen", 1500, true, true},
+    {"cursor_hidden_by_the_frame", 1, false, true},
+    {"cursor_only_moves", 0, true, false},
+};
+
+TEST_P(frame_rendering, cursor_stays_shown_across_an_update_sent_in_one_read) {
+    for (const cursor_case& entry : cursor_cases) {
+        SCOPED_TRACE(entry.what);
+        screen_frame frame = blank_frame();
+        frame.cursor_visible = true;
+        frame.cursor_column = 20;
+        frame.cursor_row = 10;
+        terminal_picture picture;
+        emulated_terminal terminal;
+        std::string bytes;
+        render_frame(picture, frame, options(), bytes);
+        terminal.feed(bytes);
+        ASSERT_TRUE(terminal.cursor_visible);
+
+        for (int i = 0; i < entry.changed_cells; ++i) {
+            frame.cells[2 + i / screen_columns][i % screen_columns] = {
+                static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>(1 + i % 15)};
+        }
+        frame.cursor_visible = entry.cursor_visible;
+        frame.cursor_column = 21;
+        std::string update;
+        render_frame(picture, frame, options(), update);
+        // Fed a byte at a time: was the cursor ever hidden on the way?
+        bool ever_hidden = false;
+        for (char byte : update) {
+            terminal.feed(std::string(1, byte));
+            ever_hidden = ever_hidden || !terminal.cursor_visible;
+        }
+        const std::size_t hide = update.find("\x1b[?25l");
+        EXPECT_EQ(ever_hidden, entry.hidden_on_the_way) << testing::PrintToString(update);
+        if (entry.hidden_on_the_way) {
+            EXPECT_EQ(hide, 0u) << "hidden before the first cell";
+        }
+        EXPECT_EQ(terminal.cursor_visible, entry.cursor_visible);
+        EXPECT_EQ(update.find("\x1b[?25h") != std::string::npos, entry.cursor_visible && entry.hidden_on_the_way)
+            << "shown again only after a hide";
+        EXPECT_EQ(picture.cursor_kept_shown, entry.cursor_visible && !entry.hidden_on_the_way);
+        if (entry.cursor_visible) {
+            EXPECT_EQ(terminal.cursor().row, 9);
+            EXPECT_EQ(terminal.cursor().col, 20);
+        }
+        expect_shows(terminal, frame, GetParam());
+    }
+}
+
+// Cells that look the same are not sent again: a blank's foreground and a
+// full block's background are never seen.
+struct look_case {
+    const char* what;
+    screen_cell before;
+    screen_cell after;
+    bool sent;
+};
+
+const look_case look_cases[] = {
+    {"blank_in_another_foreground", {0x20, 0x07}, {0x20, 0x0E}, false},
+    {"empty_code_and_space", {0x00, 0x07}, {0x20, 0x03}, false},
+    {"blank_in_another_background", {0x20, 0x07}, {0x20, 0x17}, true},
+    {"full_block_in_another_background", {0xDB, 0x0E}, {0xDB, 0x4E}, false},
+    {"full_block_in_another_foreground", {0xDB, 0x0E}, {0xDB, 0x0C}, true},
+    {"letter_in_another_foreground", {'a', 0x07}, {'a', 0x0F}, true},
+    {"blink_bit_alone", {'a', 0x07}, {'a', 0x87}, false},
+    {"no_break_space_for_a_space", {0x20, 0x07}, {0xFF, 0x07}, true},
+};
+
+TEST_P(frame_rendering, cells_that_look_alike_are_not_sent_again) {
+    for (const look_case& entry : look_cases) {
+        SCOPED_TRACE(entry.what);
+        screen_frame frame = blank_frame();
+        frame.cells[4][10] = entry.before;
+        terminal_picture picture;
+        std::string bytes;
+        render_frame(picture, frame, options(), bytes);
+        frame.cells[4][10] = entry.after;
+        std::string update;
+        render_frame(picture, frame, options(), update);
+        EXPECT_EQ(!update.empty(), entry.sent) << testing::PrintToString(update);
+        emulated_terminal terminal;
+        terminal.feed(bytes + update);
+        expect_shows(terminal, frame, GetParam());
+    }
+}
+
+// A screen cleared in another colour changes no cell that is seen.
+TEST_P(frame_rendering, clearing_in_another_foreground_sends_nothing) {
+    terminal_picture picture;
+    std::string bytes;
+    render_frame(picture, blank_frame(0x07), options(), bytes);
+    std::string again;
+    render_frame(picture, blank_frame(0x0B), options(), again);
+    EXPECT_EQ(again, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(colours, frame_rendering,
                          ::testing::Values(colour_mode::ansi16, colour_mode::truecolor),
                          [](const auto& info) { return info.param == colour_mode::ansi16 ? "ansi16" : "truecolor"; });
@@ -408,7 +519,7 @@ TEST(restore, hands_back_modes_and_leaves_the_screen_above_the_cursor) {
         terminal_picture picture;
         std::string bytes;
         render_frame(picture, frame, {}, bytes);
-        const std::string restore = render_restore(entry.cursor_row, {});
+        const std::string restore = render_restore(entry.cursor_row, false, {});
         EXPECT_TRUE(contains(restore, "\x1b[0m"));
         EXPECT_TRUE(contains(restore, "\x1b[?7h"));
         EXPECT_TRUE(contains(restore, "\x1b[0 q"));
@@ -422,11 +533,26 @@ TEST(restore, hands_back_modes_and_leaves_the_screen_above_the_cursor) {
         EXPECT_TRUE(terminal.cursor_visible);
         EXPECT_FALSE(terminal.alternate_screen_used);
     }
-    EXPECT_EQ(render_restore(0, {}), "");
+    EXPECT_EQ(render_restore(0, false, {}), "");
+}
+
+TEST(restore, shows_the_cursor_only_where_it_is_hidden) {
+    screen_frame frame = blank_frame();
+    frame.cursor_visible = true;
+    frame.cursor_row = 10;
+    terminal_picture picture;
+    std::string bytes;
+    render_frame(picture, frame, {}, bytes);
+    const std::string restore = render_restore(10, true, {});
+    EXPECT_FALSE(contains(restore, "\x1b[?25h")) << "the cursor is shown already";
+    emulated_terminal terminal;
+    terminal.feed(bytes + restore);
+    EXPECT_TRUE(terminal.cursor_visible);
+    EXPECT_TRUE(contains(render_restore(10, false, {}), "\x1b[?25h"));
 }
 
 TEST(restore, no_cursor_shape_where_the_terminal_has_none) {
-    EXPECT_FALSE(contains(render_restore(3, {colour_mode::ansi16, false}), " q"));
+    EXPECT_FALSE(contains(render_restore(3, false, {colour_mode::ansi16, false}), " q"));
     screen_frame frame = blank_frame();
     frame.cursor_visible = true;
     terminal_picture picture;

@@ -170,8 +170,15 @@ bool raw(const termios& modes) {
 }
 bool cooked(const termios& modes) { return (modes.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG); }
 
-// The hand-back for a screen whose cursor is on row 7: then down a line.
-const std::string hand_back = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[7H\r";
+// The hand-back for a screen whose cursor is on row 7 and shown: then down
+// a line, and the cursor is not shown a second time.
+const std::string hand_back = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[7H\r";
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
 
 TEST(terminal_session, keys_arrive_decoded_and_the_terminal_is_handed_back) {
     pty_child child(5);
@@ -187,6 +194,8 @@ TEST(terminal_session, keys_arrive_decoded_and_the_terminal_is_handed_back) {
     EXPECT_EQ(child.codes(), (std::vector<int>{3, 0, 115, 0x82, 13}));
     EXPECT_TRUE(cooked(child.modes()));
     EXPECT_NE(child.output.find(hand_back), std::string::npos) << testing::PrintToString(child.output);
+    EXPECT_EQ(occurrences(child.output, "\x1b[?25h"), 1u) << testing::PrintToString(child.output);
+    EXPECT_GT(child.output.rfind("\x1b[?25h"), child.output.rfind("\x1b[?25l")) << "the cursor ends hidden";
     EXPECT_EQ(child.output.find("\x1b[?1049"), std::string::npos);
 }
 
