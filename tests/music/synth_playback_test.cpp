@@ -227,7 +227,7 @@ TEST(synth_playback, no_library_writes_to_the_terminal) {
 }
 
 // The song that comes with the program.
-TEST(shipped_song, is_a_whole_song_of_one_to_two_minutes) {
+TEST(shipped_song, is_a_whole_song_of_two_and_a_half_to_three_minutes) {
     const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / "../../data/QUARN.MUS";
     std::ifstream in(path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
@@ -244,7 +244,7 @@ TEST(shipped_song, is_a_whole_song_of_one_to_two_minutes) {
     const int ticks_a_quarter = (std::uint8_t(text[12]) << 8) | std::uint8_t(text[13]);
     const std::chrono::duration<double, std::micro> quarter(microseconds_a_quarter);
     const seconds length = *last_tick / double(ticks_a_quarter) * quarter;
-    EXPECT_GE(length, 60s);
-    EXPECT_LE(length, 120s);
+    EXPECT_GE(length, 150s);
+    EXPECT_LE(length, 180s);
 }
 }  // namespace

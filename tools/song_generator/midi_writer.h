@@ -17,6 +17,16 @@ struct midi_track {
     std::vector<midi_event> events;
 };
 
-// The whole file; every track ends at end_tick.
+// The largest time a variable-length quantity holds: four groups of seven bits.
+constexpr std::uint32_t largest_quantity = 0x0FFFFFFF;
+
+// The whole file; every track ends at end_tick. Channel messages of the same
+// status in a row share one status byte (running status). Throws
+// std::range_error when a time between events, or a length, is beyond
+// largest_quantity, or the events are not in time before end_tick.
 std::vector<std::uint8_t> write_midi_file(int ticks_per_quarter, std::vector<midi_track> tracks,
                                           std::uint32_t end_tick);
+
+// A variable-length quantity, appended to out; throws std::range_error beyond
+// largest_quantity.
+void put_quantity(std::vector<std::uint8_t>& out, std::uint32_t value);

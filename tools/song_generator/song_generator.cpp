@@ -1,28 +1,68 @@
 // Composes the song and writes it as a standard MIDI file.
+//   song_generator FILE              the whole song
+//   song_generator --part NAME FILE  the tempo track and one part alone (Lead,
+//                                    Echo, Strings, Bells, Bass, Pad, Arpeggio,
+//                                    Drums), to measure it by itself
+//   song_generator --sections        the sections, "START END NAME" in seconds
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "midi_writer.h"
 #include "song_score.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: song_generator <output file>\n");
-        return 2;
-    }
-    std::uint32_t end_tick = 0;
-    std::vector<midi_track> tracks = compose_song(end_tick);
-    const std::vector<std::uint8_t> file = write_midi_file(ticks_per_quarter, std::move(tracks), end_tick);
+namespace {
+int usage() {
+    std::fprintf(stderr, "usage: song_generator [--part NAME] FILE | --sections\n");
+    return 2;
+}
 
-    std::FILE* out = std::fopen(argv[1], "wb");
+void print_sections(const composed_song& song) {
+    for (const section_mark& s : song.sections)
+        std::printf("%.3f %.3f %s\n", seconds_at(s.start_tick), seconds_at(s.end_tick), s.name.c_str());
+}
+
+// Keeps the tempo track and the part named; false when there is no such part.
+bool keep_only(composed_song& song, const char* name) {
+    std::vector<midi_track> kept = {song.tracks.front()};
+    for (const midi_track& t : song.tracks)
+        if (t.name == name) kept.push_back(t);
+    song.tracks = std::move(kept);
+    return song.tracks.size() == 2;
+}
+
+int write_file(const char* path, const std::vector<std::uint8_t>& file) {
+    std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) {
-        std::perror(argv[1]);
+        std::perror(path);
         return 1;
     }
     const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
     if (std::fclose(out) != 0 || !written) {
-        std::perror(argv[1]);
+        std::perror(path);
         return 1;
     }
     return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    composed_song song = compose_song();
+    if (argc == 2 && std::strcmp(argv[1], "--sections") == 0) {
+        print_sections(song);
+        return 0;
+    }
+    const bool one_part = argc == 4 && std::strcmp(argv[1], "--part") == 0;
+    if (argc != 2 && !one_part) return usage();
+    if (one_part && !keep_only(song, argv[2])) {
+        std::fprintf(stderr, "song_generator: no part named %s\n", argv[2]);
+        return 2;
+    }
+    try {
+        return write_file(argv[argc - 1], write_midi_file(ticks_per_quarter, std::move(song.tracks), song.end_tick));
+    } catch (const std::range_error& fault) {
+        std::fprintf(stderr, "song_generator: %s\n", fault.what());
+        return 1;
+    }
 }

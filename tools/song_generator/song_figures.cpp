@@ -1,0 +1,197 @@
+// Figures of a rendered song, as a listener hears it: the length of the sound,
+// its peak and clipped samples, and the loudness (RMS) and brightness
+// (spectral centroid) of the whole song and of each section.
+//
+//   song_figures RENDER.wav [SECTIONS]
+//
+// SECTIONS is the map that `song_generator --sections` prints: one line per
+// section, "START END NAME", in seconds from the start of the song, which is
+// the start of the render (the driver opens the file when the song starts).
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr double full_scale = 32768.0;
+constexpr double audible_level = 0.001;  // -60 dBFS: where the song's sound begins and ends
+constexpr std::size_t spectrum_frame = 4096;  // samples per analysed frame, 93 ms at 44.1 kHz
+
+struct sound {
+    int channels = 0;
+    int rate = 0;
+    std::vector<std::int16_t> samples;  // interleaved
+    std::size_t frames() const { return samples.size() / static_cast<std::size_t>(channels); }
+};
+
+struct section {
+    double start, end;  // seconds
+    std::string name;
+};
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// A RIFF WAV of 16-bit PCM; a data chunk whose size was never filled in runs
+// to the end of the file.
+bool read_wav(const char* path, sound& out) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
+    int bits = 0;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id = bytes.substr(at, 4);
+        std::size_t size = little_endian(bytes, at + 4, 4);
+        at += 8;
+        if (id == "fmt " && size >= 16 && at + 16 <= bytes.size()) {
+            out.channels = static_cast<int>(little_endian(bytes, at + 2, 2));
+            out.rate = static_cast<int>(little_endian(bytes, at + 4, 4));
+            bits = static_cast<int>(little_endian(bytes, at + 14, 2));
+        } else if (id == "data") {
+            if (bits != 16 || out.channels < 1 || out.rate < 1) return false;
+            if (size == 0 || at + size > bytes.size()) size = bytes.size() - at;
+            out.samples.resize(size / 2);
+            for (std::size_t i = 0; i < out.samples.size(); ++i)
+                out.samples[i] = static_cast<std::int16_t>(little_endian(bytes, at + 2 * i, 2));
+            return true;
+        }
+        at += size + (size & 1);
+    }
+    return false;
+}
+
+std::vector<section> read_sections(const char* path) {
+    std::vector<section> sections;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        section s;
+        if (fields >> s.start >> s.end >> s.name) sections.push_back(s);
+    }
+    return sections;
+}
+
+double decibels(double level) { return level > 0 ? 20 * std::log10(level) : -999.0; }
+
+// In place, radix 2; the size is a power of two.
+void fourier_transform(std::vector<std::complex<double>>& x) {
+    const std::size_t n = x.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(x[i], x[j]);
+    }
+    for (std::size_t length = 2; length <= n; length <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2 * M_PI / static_cast<double>(length));
+        for (std::size_t i = 0; i < n; i += length) {
+            std::complex<double> w = 1;
+            for (std::size_t k = 0; k < length / 2; ++k, w *= step) {
+                const std::complex<double> even = x[i + k], odd = x[i + k + length / 2] * w;
+                x[i + k] = even + odd;
+                x[i + k + length / 2] = even - odd;
+            }
+        }
+    }
+}
+
+struct span_figures {
+    double rms_db, peak_db, centroid_hz;
+    long clipped;
+};
+
+// The power-weighted mean frequency of the span's summed spectrum
+// (Hann-windowed frames of the channels' mean).
+double spectral_centroid(const sound& s, std::size_t first, std::size_t last) {
+    std::vector<double> power(spectrum_frame / 2, 0.0);
+    std::vector<std::complex<double>> frame(spectrum_frame);
+    const auto channels = static_cast<std::size_t>(s.channels);
+    for (std::size_t start = first; start + spectrum_frame <= last; start += spectrum_frame) {
+        for (std::size_t i = 0; i < spectrum_frame; ++i) {
+            double mono = 0;
+            for (std::size_t c = 0; c < channels; ++c) mono += s.samples[(start + i) * channels + c];
+            const double window = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / spectrum_frame);
+            frame[i] = mono / static_cast<double>(channels) / full_scale * window;
+        }
+        fourier_transform(frame);
+        for (std::size_t bin = 1; bin < spectrum_frame / 2; ++bin) power[bin] += std::norm(frame[bin]);
+    }
+    double weighted = 0, total = 0;
+    for (std::size_t bin = 1; bin < spectrum_frame / 2; ++bin) {
+        weighted += power[bin] * static_cast<double>(bin) * s.rate / spectrum_frame;
+        total += power[bin];
+    }
+    return total > 0 ? weighted / total : 0;
+}
+
+span_figures figures_of(const sound& s, std::size_t first, std::size_t last) {
+    const auto channels = static_cast<std::size_t>(s.channels);
+    double squares = 0, peak = 0;
+    long clipped = 0;
+    for (std::size_t i = first * channels; i < last * channels; ++i) {
+        const double v = s.samples[i] / full_scale;
+        squares += v * v;
+        peak = std::fmax(peak, std::fabs(v));
+        if (s.samples[i] >= 32767 || s.samples[i] <= -32767) ++clipped;
+    }
+    const double count = static_cast<double>((last - first) * channels);
+    return {decibels(count > 0 ? std::sqrt(squares / count) : 0), decibels(peak), spectral_centroid(s, first, last),
+            clipped};
+}
+
+// The first and one past the last frame louder than the audible level.
+void audible_span(const sound& s, std::size_t& first, std::size_t& last) {
+    const double threshold = audible_level * full_scale;
+    first = s.frames();
+    last = 0;
+    for (std::size_t i = 0; i < s.samples.size(); ++i) {
+        if (std::abs(s.samples[i]) < threshold) continue;
+        const std::size_t at = i / static_cast<std::size_t>(s.channels);
+        if (at < first) first = at;
+        last = at + 1;
+    }
+    if (last < first) first = last = 0;
+}
+
+void print_row(const char* name, double start, double end, const span_figures& f) {
+    std::printf("| %s | %.1f-%.1f s | %.1f dBFS | %.1f dBFS | %.0f Hz |\n", name, start, end, f.rms_db, f.peak_db,
+                f.centroid_hz);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: song_figures RENDER.wav [SECTIONS]\n");
+        return 2;
+    }
+    sound s;
+    if (!read_wav(argv[1], s)) {
+        std::fprintf(stderr, "song_figures: %s is not a WAV of 16-bit samples\n", argv[1]);
+        return 1;
+    }
+    const double rate = s.rate;
+    std::size_t first = 0, last = 0;
+    audible_span(s, first, last);
+    const span_figures whole = figures_of(s, first, last);
+    std::printf("sound from %.2f s to %.2f s: %.1f s (render %.1f s)\n", first / rate, last / rate,
+                (last - first) / rate, s.frames() / rate);
+    std::printf("peak %.2f dBFS, %ld samples at full scale, RMS %.1f dBFS, spectral centroid %.0f Hz\n",
+                whole.peak_db, whole.clipped, whole.rms_db, whole.centroid_hz);
+    if (argc < 3) return 0;
+    std::printf("\n| section | time | RMS | peak | centroid |\n|---|---|---|---|---|\n");
+    for (const section& part : read_sections(argv[2])) {
+        const auto from = static_cast<std::size_t>(part.start * rate);
+        const std::size_t to = std::min(static_cast<std::size_t>(part.end * rate), s.frames());
+        if (from < to) print_row(part.name.c_str(), part.start, part.end, figures_of(s, from, to));
+    }
+    return 0;
+}
