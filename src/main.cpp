@@ -5,7 +5,6 @@
 #include <string>
 
 #include "flow/program_run.h"
-#include "platform/monotonic_clock.h"
 #include "platform/terminal_session.h"
 #include "screen/text_console.h"
 
@@ -18,8 +17,7 @@ int main() {
     // A file-size limit makes writes fail with an error the forms report,
     // instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    monotonic_pause_clock clock;
-    console_attach(terminal_display(), terminal_keys(), clock);
+    console_attach(terminal_display(), terminal_keys(), terminal_clock());
     const int status = run_program();
     console_present();
     terminal_close();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 #include "platform/cp437_glyphs.h"
 
@@ -90,7 +91,7 @@ void set_colours(terminal_picture& picture, screen_cell cell, colour_mode mode, 
 void move_to(terminal_picture& picture, int column, int row, std::string& out) {
     if (picture.cursor_row == row && picture.cursor_column == column) return;
     std::string best = "\x1b[";
-    append_number(best, row);
+    append_number(best, row - picture.view.first_row + 1);  // the terminal's row
     if (column != 1) {
         best += ';';
         append_number(best, column);
@@ -170,9 +171,15 @@ void draw_cell(terminal_picture& picture, int column, int row, screen_cell cell,
     }
 }
 
+// The frame's cursor is seen: shown, and on a row the terminal shows.
+bool cursor_seen(const terminal_picture& picture, const screen_frame& frame) {
+    return frame.cursor_visible && frame.cursor_row >= picture.view.first_row &&
+           frame.cursor_row < picture.view.first_row + picture.view.row_count;
+}
+
 void set_cursor(terminal_picture& picture, const screen_frame& frame, const render_options& options,
                 std::string& out) {
-    if (!frame.cursor_visible) {
+    if (!cursor_seen(picture, frame)) {
         if (picture.cursor_visible != 0) out += cursor_hide;
         picture.cursor_visible = 0;
         return;
@@ -209,11 +216,12 @@ void render_invalidate(terminal_picture& picture) {
 }
 
 void render_frame(terminal_picture& picture, const screen_frame& frame, const render_options& options,
-                  std::string& out) {
-    const bool everything = !picture.cells_known;
+                  std::string& out, console_view view) {
+    const bool everything = !picture.cells_known || !(picture.view == view);
     const bool shown_before = picture.cursor_visible == 1;
     if (everything) {
         render_invalidate(picture);  // after the SGR reset the colours are the terminal's own
+        picture.view = view;
         // The modes go out with every full drawing: after a stop and continue
         // the shell may have changed them.
         out += autowrap_off;
@@ -223,7 +231,7 @@ void render_frame(terminal_picture& picture, const screen_frame& frame, const re
         picture.cursor_visible = 0;
     }
     const std::size_t cells_start = out.size();
-    for (int row = 1; row <= screen_rows; ++row) {
+    for (int row = view.first_row; row < view.first_row + view.row_count; ++row) {
         for (int column = 1; column <= screen_columns; ++column) {
             const screen_cell cell = frame.cells[row - 1][column - 1];
             if (everything || !cells_look_alike(cell, picture.cells[row - 1][column - 1])) {
@@ -233,45 +241,60 @@ void render_frame(terminal_picture& picture, const screen_frame& frame, const re
     }
     const std::size_t cell_bytes = out.size() - cells_start;
     if (!everything && cell_bytes > 0 && picture.cursor_visible == 1 &&
-        (!frame.cursor_visible || cell_bytes > one_read_bytes)) {
+        (!cursor_seen(picture, frame) || cell_bytes > one_read_bytes)) {
         // Hidden before the cells, or the cursor would be seen on its way.
         out.insert(cells_start, cursor_hide);
         picture.cursor_visible = 0;
     }
     picture.cells_known = true;
-    picture.cursor_kept_shown = shown_before && picture.cursor_visible == 1 && frame.cursor_visible;
+    picture.cursor_kept_shown = shown_before && picture.cursor_visible == 1 && cursor_seen(picture, frame);
     set_cursor(picture, frame, options, out);
 }
 
 namespace {
 
-constexpr std::string_view notice_need = "This program needs a terminal of at least 80 x 25;";
-
-std::string notice_size(int width, int height) {
-    std::string text = "this one is ";
-    append_number(text, width);
-    text += " x ";
-    append_number(text, height);
-    text += '.';
-    return text;
-}
-
-// One line of the notice, centred on the row and cut to the width.
-void append_notice_line(std::string text, int row, int width, std::string& out) {
-    if (width >= 1 && static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(width));
-    const int column = std::max(1, (width - static_cast<int>(text.size())) / 2 + 1);
-    out += "\x1b[";
-    append_number(out, row);
-    out += ';';
-    append_number(out, column);
-    out += 'H';
-    out += text;
+// Splits the text into lines of at most `width` characters at its spaces
+// (cutting a word only where it alone is wider).
+std::vector<std::string> wrap_words(const std::string& text, int width) {
+    const std::size_t limit = static_cast<std::size_t>(std::max(1, width));
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        while (word.size() > limit) {
+            if (!line.empty()) lines.push_back(std::move(line));
+            line.clear();
+            lines.push_back(word.substr(0, limit));
+            word.erase(0, limit);
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > limit) {
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
 }
 
 }  // namespace
 
 std::string size_notice_text(int width, int height) {
-    return std::string(notice_need) + " " + notice_size(width, height);
+    std::string text = "This program needs a terminal of at least ";
+    append_number(text, smallest_columns);
+    text += " x ";
+    append_number(text, smallest_rows);
+    text += "; this one is ";
+    append_number(text, width);
+    text += " x ";
+    append_number(text, height);
+    text += ". Ctrl+C quits.";
+    return text;
 }
 
 int render_size_notice(terminal_picture& picture, int width, int height, std::string& out) {
@@ -279,19 +302,22 @@ int render_size_notice(terminal_picture& picture, int width, int height, std::st
     out += sgr_reset;
     out += erase_display;
     out += cursor_hide;
-    const std::string whole = size_notice_text(width, height);
-    int row = std::max(1, (height + 1) / 2);
-    if (static_cast<int>(whole.size()) <= width || height < 2) {
-        append_notice_line(whole, row, width, out);
-    } else {
-        // Too narrow for one line: the sentence in two, the size on the second.
-        row = std::max(1, height / 2);
-        append_notice_line(std::string(notice_need), row, width, out);
-        ++row;
-        append_notice_line(notice_size(width, height), row, width, out);
+    std::vector<std::string> lines = wrap_words(size_notice_text(width, height), width);
+    const int rows = std::max(1, height);
+    if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
+    const int count = static_cast<int>(lines.size());
+    const int first = (rows - count) / 2 + 1;
+    for (int i = 0; i < count; ++i) {
+        const int column = std::max(1, (width - static_cast<int>(lines[i].size())) / 2 + 1);
+        out += "\x1b[";
+        append_number(out, first + i);
+        out += ';';
+        append_number(out, column);
+        out += 'H';
+        out += lines[i];
     }
     render_invalidate(picture);
-    return row;
+    return first + count - 1;
 }
 
 std::string render_restore(int cursor_row, bool cursor_shown, const render_options& options) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console_io.h"
+#include "platform/terminal_view.h"
 
 enum class colour_mode {
     ansi16,     // the terminal's 16 colours: SGR 30-37, 90-97, 40-47
@@ -31,6 +32,7 @@ struct terminal_picture {
     // The last frame's bytes left the cursor shown from their first byte to
     // their last (it was shown before and never hidden on the way).
     bool cursor_kept_shown = false;
+    console_view view = whole_console;  // the console rows the terminal shows
 };
 
 // Forget what the terminal shows, so that the next frame draws everything.
@@ -38,14 +40,16 @@ void render_invalidate(terminal_picture& picture);
 
 // Appends the bytes that bring the terminal from `picture` to `frame`, and
 // records the frame in `picture`. Nothing is appended when nothing changed.
+// The terminal shows the rows of `view`; another view than the last draws
+// everything.
 void render_frame(terminal_picture& picture, const screen_frame& frame, const render_options& options,
-                  std::string& out);
+                  std::string& out, console_view view = whole_console);
 
-// The text shown instead of the screen on a terminal smaller than 80 x 25.
+// The text shown instead of the screen on a terminal smaller than 80 x 24.
 std::string size_notice_text(int width, int height);
 
-// Appends the bytes that clear the terminal and show the size notice centred
-// on its middle line (on two lines when one is too narrow for it);
+// Appends the bytes that clear the terminal and show the size notice in its
+// middle, its words wrapped to the width and each line centred;
 // invalidates the picture. Returns the notice's last row.
 int render_size_notice(terminal_picture& picture, int width, int height, std::string& out);
 

@@ -1,5 +1,6 @@
 #include "platform/terminal_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,8 +14,11 @@
 
 #include "platform/environment.h"
 #include "platform/key_decoder.h"
+#include "platform/monotonic_clock.h"
 #include "platform/signal_restore.h"
 #include "platform/terminal_render.h"
+#include "platform/terminal_type.h"
+#include "platform/terminal_view.h"
 
 namespace {
 
@@ -31,7 +35,8 @@ struct terminal_session {
     int width = 0;             // 0 when the terminal does not tell its size
     int height = 0;
     bool notice_shown = false; // the size notice is on a terminal too small for the screen
-    int restore_row = 0;       // cursor row the restore text was made for
+    int notice_row = 0;        // the notice's last row while it is shown
+    int restore_row = 0;       // terminal row the restore text was made for
     bool restore_shown = false;  // ... and whether it takes the cursor as shown
     key_stream keys;
     std::string out;
@@ -39,11 +44,16 @@ struct terminal_session {
 
 terminal_session session;
 
+constexpr std::uint8_t ctrl_c = 0x03;
+constexpr int status_after_ctrl_c = 130;  // 128 + SIGINT, as a shell reports an interrupted program
+
 bool too_small() {
     // A terminal that reports no size is taken to be large enough.
     return session.width > 0 && session.height > 0 &&
-           (session.width < screen_columns || session.height < screen_rows);
+           (session.width < smallest_columns || session.height < smallest_rows);
 }
+
+console_view current_view() { return choose_view(session.frame, session.height); }
 
 void read_size() {
     winsize size{};
@@ -88,37 +98,46 @@ void send(const std::string& bytes) {
     }
 }
 
-void update_restore_text(int cursor_row, bool cursor_shown) {
-    if (cursor_row == session.restore_row && cursor_shown == session.restore_shown) return;
-    session.restore_row = cursor_row;
+// The text a handler writes at an ending: the shell goes on below `row`
+// of the terminal.
+void update_restore_text(int row, bool cursor_shown) {
+    if (row == session.restore_row && cursor_shown == session.restore_shown) return;
+    session.restore_row = row;
     session.restore_shown = cursor_shown;
-    signal_restore_set_text(render_restore(cursor_row, cursor_shown, session.options));
+    signal_restore_set_text(render_restore(row, cursor_shown, session.options));
 }
 
 // Sends a drawing. An ending while its bytes are on their way shows the
 // cursor, unless the drawing keeps it shown all along.
-void send_drawing(bool cursor_kept_shown, int cursor_row, bool cursor_shown) {
+void send_drawing(bool cursor_kept_shown, int row, bool cursor_shown) {
     if (!cursor_kept_shown) update_restore_text(session.restore_row, false);
     send(session.out);
-    update_restore_text(cursor_row, cursor_shown);
+    update_restore_text(row, cursor_shown);
+}
+
+// Where the shell goes on after an ending other than the program's own:
+// below the lowest row that shows something, or below the notice.
+int ending_row() {
+    if (session.notice_shown) return session.notice_row;
+    return std::max(1, lowest_shown_row(session.frame, current_view()));
 }
 
 // Brings the terminal up to date with the latest frame, or shows the size
 // notice while the terminal is too small.
 void draw() {
-    if (!session.have_frame) return;
     session.out.clear();
     if (too_small()) {
         if (session.notice_shown) return;
-        const int row = render_size_notice(session.picture, session.width, session.height, session.out);
+        session.notice_row = render_size_notice(session.picture, session.width, session.height, session.out);
         session.notice_shown = true;
-        send_drawing(false, row, false);
+        send_drawing(false, session.notice_row, false);
         return;
     }
+    if (!session.have_frame) return;
     session.notice_shown = false;
-    render_frame(session.picture, session.frame, session.options, session.out);
+    render_frame(session.picture, session.frame, session.options, session.out, current_view());
     if (session.out.empty()) return;
-    send_drawing(session.picture.cursor_kept_shown, session.frame.cursor_row, session.picture.cursor_visible == 1);
+    send_drawing(session.picture.cursor_kept_shown, ending_row(), session.picture.cursor_visible == 1);
 }
 
 // Acts on what the signal handlers asked for; true when the screen must be drawn.
@@ -180,6 +199,53 @@ void present_frame(const screen_frame& frame) {
     draw();
 }
 
+[[noreturn]] void quit_while_frozen() {
+    terminal_close();
+    _exit(status_after_ctrl_c);
+}
+
+// Reads and drops what the keyboard sent while nothing can be seen; Ctrl+C
+// ends the program.
+void drop_keyboard_while_frozen() {
+    std::uint8_t bytes[256];
+    const ssize_t count = read(input_fd, bytes, sizeof bytes);
+    if (count > 0) {
+        for (ssize_t i = 0; i < count; ++i) {
+            if (bytes[i] == ctrl_c) quit_while_frozen();
+        }
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+        terminal_gone();
+    }
+}
+
+// While the terminal is too small the program stands still: no pause runs
+// out and no key is taken, since nobody could see what it would do. Returns
+// how long it stood still.
+std::chrono::nanoseconds freeze_while_too_small() {
+    if (!too_small()) return std::chrono::nanoseconds::zero();
+    const auto began = std::chrono::steady_clock::now();
+    draw();
+    while (too_small()) {
+        pollfd watched[2] = {{input_fd, POLLIN, 0}, {signal_restore_wake_fd(), POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            terminal_gone();
+        }
+        // A new size first: keys typed once the screen is back are kept.
+        if (watched[1].revents & POLLIN) signal_restore_drain_wake();
+        if (take_signal_requests()) {
+            draw();  // the notice for the new size, or the whole screen again
+            if (!too_small()) break;
+        }
+        if (watched[0].revents & POLLIN) {
+            drop_keyboard_while_frozen();
+        } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            terminal_gone();
+        }
+    }
+    return std::chrono::steady_clock::now() - began;
+}
+
 // Reads what the keyboard sent; a terminal that is gone ends the program.
 void read_keyboard() {
     const std::size_t room = key_stream_room(session.keys);
@@ -209,6 +275,7 @@ void take_bytes_already_there() {
 
 std::uint8_t wait_for_key_code() {
     for (;;) {
+        freeze_while_too_small();
         take_bytes_already_there();
         const auto now = std::chrono::steady_clock::now();
         if (const std::optional<std::uint8_t> code = key_stream_next(session.keys, now)) return *code;
@@ -241,8 +308,56 @@ public:
     std::uint8_t next_key_code() override { return wait_for_key_code(); }
 };
 
+// Waits until the deadline, reading the keyboard meanwhile so that every
+// byte is stamped with the time it arrived, and keeping the screen up to
+// date with the terminal's size. Time spent frozen does not count.
+void pause_on_terminal(pause_time& deadline) {
+    for (;;) {
+        deadline += freeze_while_too_small();
+        if (take_signal_requests()) {
+            draw();
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return;
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+        const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
+                               static_cast<long>(left.count() % 1'000'000'000)};
+        const bool room = key_stream_room(session.keys) > 0;
+        pollfd watched[2] = {{room ? input_fd : -1, POLLIN, 0}, {signal_restore_wake_fd(), POLLIN, 0}};
+        if (ppoll(watched, 2, &timeout, nullptr) < 0) {
+            if (errno == EINTR) continue;
+            terminal_gone();
+        }
+        if (watched[1].revents & POLLIN) signal_restore_drain_wake();
+        if (watched[0].revents & POLLIN) {
+            read_keyboard();
+        } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            terminal_gone();
+        }
+    }
+}
+
+class terminal_pause_clock : public pause_clock {
+public:
+    void pause(std::chrono::milliseconds duration) override {
+        if (!session.open) {
+            fallback_.pause(duration);
+            return;
+        }
+        deadline_ = next_pause_deadline(deadline_, std::chrono::steady_clock::now(), duration);
+        pause_on_terminal(deadline_);
+    }
+    void restart_pacing() override { deadline_ = {}; }
+
+private:
+    pause_time deadline_{};
+    monotonic_pause_clock fallback_;
+};
+
 terminal_screen screen;
 terminal_keyboard keyboard;
+terminal_pause_clock pause_pacing;
 
 }  // namespace
 
@@ -254,6 +369,10 @@ bool terminal_open(std::string& error) {
     }
     if (!isatty(output_fd)) {
         error = "standard output is not a terminal";
+        return false;
+    }
+    if (const std::optional<std::string> type = environment_value("TERM"); type && !terminal_type_places_cursor(*type)) {
+        error = "this terminal (TERM=" + *type + ") cannot place its cursor";
         return false;
     }
     if (tcgetattr(input_fd, &session.original) != 0) {
@@ -275,6 +394,7 @@ bool terminal_open(std::string& error) {
     render_invalidate(session.picture);
     session.have_frame = false;
     session.notice_shown = false;
+    session.notice_row = 0;
     session.restore_row = 0;
     session.restore_shown = false;
     session.keys = key_stream{};
@@ -290,9 +410,20 @@ console_display& terminal_display() { return screen; }
 
 key_source& terminal_keys() { return keyboard; }
 
+pause_clock& terminal_clock() { return pause_pacing; }
+
 void terminal_close() {
     if (!session.open) return;
     const signal_block_guard blocked;
+    // The program's own ending: the shell goes on below the cursor's row
+    // (the notice's while the terminal is too small).
+    if (session.notice_shown) {
+        update_restore_text(session.notice_row, false);
+    } else if (session.have_frame) {
+        const console_view view = current_view();
+        update_restore_text(std::clamp(session.frame.cursor_row - view.first_row + 1, 1, view.row_count),
+                            session.picture.cursor_visible == 1);
+    }
     // Let what was written reach the terminal before the modes change back.
     tcdrain(output_fd);
     signal_restore_uninstall();

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -50,8 +52,28 @@ testing::AssertionResult reach(terminal_session& session, moment at) {
     return until_in_pause(session.pid(), std::chrono::seconds{10});
 }
 
-// What every ending by a signal must leave.
-void expect_terminal_handed_back(terminal_session& session, const scratch_directory& directory, moment at) {
+// The last row that shows something (a glyph, or a background colour), as
+// the terminal shows it now.
+int lowest_shown_row(const terminal_session& session) {
+    for (int row = session.rows(); row >= 1; --row) {
+        for (int column = 1; column <= session.columns(); ++column) {
+            if (session.glyph(column, row) != U' ' || session.background(column, row) > 0) return row;
+        }
+    }
+    return 0;
+}
+
+// What every ending by a signal must leave: the shell's output comes below
+// the picture, not over it.
+void expect_terminal_handed_back(terminal_session& session, const scratch_directory& directory, moment at,
+                                 std::optional<int> lowest_row_before) {
+    const int lowest = lowest_shown_row(session);
+    EXPECT_EQ(session.cursor_column(), 1) << session.screen_dump();
+    EXPECT_EQ(session.cursor_row(), lowest + 1) << session.screen_dump();
+    if (lowest_row_before) {
+        // At the bottom a new line has moved the picture up by one.
+        EXPECT_EQ(lowest, std::min(*lowest_row_before, session.rows() - 1)) << session.screen_dump();
+    }
     EXPECT_TRUE(session.cursor_visible()) << session.screen_dump();
     EXPECT_EQ(session.last_private_mode(7), true) << "autowrap is not turned back on";
     EXPECT_TRUE(modes_handed_back(session_terminal_modes()));
@@ -82,11 +104,15 @@ TEST_P(ending_by_signal, hands_the_terminal_back_and_ends_by_the_signal) {
     appgen_terminal program;
     terminal_session& session = program.session;
     ASSERT_TRUE(reach(session, ending.at));
+    // During an animation the picture grows until the signal: there only
+    // the picture as it ended is known.
+    const int lowest_before = lowest_shown_row(session);
     ASSERT_EQ(kill(session.pid(), ending.number), 0);
     const program_ending ended = await_ending(session.pid(), std::chrono::seconds{10});
     ASSERT_TRUE(session.wait_for_exit(std::chrono::seconds{10}));
     EXPECT_EQ(ended.signal_number, ending.number) << ended;
-    expect_terminal_handed_back(session, program.directory, ending.at);
+    expect_terminal_handed_back(session, program.directory, ending.at,
+                                ending.at == moment::animation ? std::nullopt : std::optional<int>(lowest_before));
 }
 
 std::vector<ending_signal> all_endings() {
@@ -121,11 +147,12 @@ TEST_P(ending_by_crash, hands_the_terminal_back_and_ends_by_the_crash_signal) {
     options.environment["ASAN_OPTIONS"] += ":handle_segv=0:handle_abort=0";
     terminal_session session(options);
     ASSERT_TRUE(reach(session, fault.at));
+    const int lowest_before = lowest_shown_row(session);
     session.send("\x1b[24~");  // F12: its scan code sets off the switch
     const program_ending ended = await_ending(session.pid(), std::chrono::seconds{10});
     ASSERT_TRUE(session.wait_for_exit(std::chrono::seconds{10}));
     EXPECT_EQ(ended.signal_number, fault.signal_number) << ended;
-    expect_terminal_handed_back(session, directory, fault.at);
+    expect_terminal_handed_back(session, directory, fault.at, lowest_before);
 }
 
 const crash crashes[] = {

@@ -184,12 +184,14 @@ inline termios session_terminal_modes() {
     return modes;
 }
 
-// True while the program sleeps in one of its pauses (an animation step).
+// True while the program waits out one of its pauses (an animation step):
+// in ppoll() with a timeout, reading the keyboard meanwhile.
 inline bool in_pause(pid_t pid) {
-    constexpr long syscall_clock_nanosleep = 230;  // x86_64
+    constexpr long syscall_ppoll = 271;  // x86_64
     std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
     long number = -1;
-    return (file >> number) && number == syscall_clock_nanosleep;
+    std::string fds, count, timeout;
+    return (file >> number >> fds >> count >> timeout) && number == syscall_ppoll && std::strtoull(timeout.c_str(), nullptr, 16) != 0;
 }
 
 // Waits (without reading the terminal) until the program is in a pause.

@@ -416,36 +416,33 @@ std::vector<std::string> form_screen(const std::function<void(terminal_session&)
 
 struct resize_case {
     const char* name;
-    bool back_during_the_animation;  // else once the first field waits, under the notice
+    bool stay_small;  // else back to 80 x 25 at once
 };
 
 void PrintTo(const resize_case& entry, std::ostream* out) { *out << entry.name; }
 
 class resized_during_an_animation : public testing::TestWithParam<resize_case> {};
 
-TEST_P(resized_during_an_animation, shows_the_size_notice_then_the_whole_screen_again) {
+// Behind the notice the animation stands still and keys typed are dropped;
+// back at 80 x 25 it goes on where it stood and ends as it would have.
+TEST_P(resized_during_an_animation, stands_still_behind_the_notice_then_goes_on) {
     const std::vector<std::string> undisturbed = form_screen(nullptr);
-    bool notice_seen = false;
     const std::vector<std::string> resized = form_screen([&](terminal_session& session) {
         session.resize(60, 20);
-        if (GetParam().back_during_the_animation) {
-            std::this_thread::sleep_for(300ms);
-            EXPECT_FALSE(waits_for_key(session.pid())) << "the animation was over before the terminal grew again";
-        } else {
-            // The animation goes on behind the notice, which stays.
+        if (GetParam().stay_small) {
+            // Standing still is waiting without a timeout, not pausing.
             EXPECT_TRUE(session.wait_for_input_wait(30s));
             std::string screen;
-            for (int row = 1; row <= 20; ++row) screen += session.row_text(row);
-            notice_seen = screen.find("at least 80 x 25") != std::string::npos &&
-                          screen.find("60 x 20") != std::string::npos;
+            for (int row = 1; row <= 20; ++row) screen += session.row_text(row) + " ";
+            EXPECT_NE(screen.find("at least 80 x 24"), std::string::npos) << session.screen_dump();
+            EXPECT_NE(screen.find("60 x 20"), std::string::npos) << session.screen_dump();
+            session.send("zz");
+            EXPECT_TRUE(session.wait_for_input_wait(30s));
+            std::this_thread::sleep_for(300ms);
+            EXPECT_TRUE(waits_for_key(session.pid())) << "the animation went on behind the notice";
         }
         session.resize(80, 25);
-        if (GetParam().back_during_the_animation) {
-            EXPECT_TRUE(session.wait_for_input_wait(30s));
-            notice_seen = session.was_shown("at least 80 x 25");
-        }
     });
-    EXPECT_TRUE(notice_seen) << "no size notice on the small terminal";
     ASSERT_EQ(resized.size(), undisturbed.size());
     for (std::size_t i = 0; i < resized.size(); ++i) {
         if (resized[i] != undisturbed[i]) {
@@ -457,8 +454,8 @@ TEST_P(resized_during_an_animation, shows_the_size_notice_then_the_whole_screen_
 }
 
 const resize_case resize_cases[] = {
-    {"back_once_the_field_waits", false},
-    {"back_during_the_animation", true},
+    {"kept_small_with_keys_typed", true},
+    {"back_at_once", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(robustness, resized_during_an_animation, testing::ValuesIn(resize_cases),

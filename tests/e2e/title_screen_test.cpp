@@ -1,6 +1,8 @@
 // The program's start in a terminal: the title screen in both colour modes,
 // the refusal to run without a terminal, and the wait for a terminal that is
 // big enough.
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -50,15 +52,38 @@ bool screen_mentions(const terminal_session& session, const std::string& text) {
     return false;
 }
 
-TEST(program_start, on_a_small_terminal_asks_for_80_x_25_and_starts_once_resized) {
+TEST(program_start, on_a_small_terminal_asks_for_80_x_24_and_starts_once_resized) {
     appgen_terminal program({.columns = 60, .rows = 20});
     terminal_session& session = program.session;
     ASSERT_TRUE(session.wait_for_input_wait());
-    EXPECT_TRUE(screen_mentions(session, "80 x 25")) << session.screen_dump();
+    EXPECT_TRUE(screen_mentions(session, "80 x 24")) << session.screen_dump();
+    EXPECT_TRUE(screen_mentions(session, "Ctrl+C quits.")) << session.screen_dump();
 
     session.resize(80, 25);
     ASSERT_TRUE(session.wait_for_input_wait());
     EXPECT_TRUE(title_screen_shown(session));
-    EXPECT_FALSE(screen_mentions(session, "80 x 25")) << session.screen_dump();
+    EXPECT_FALSE(screen_mentions(session, "80 x 24")) << session.screen_dump();
+}
+
+// A terminal that cannot place its cursor could show nothing of the screen.
+TEST(program_start, on_a_terminal_without_cursor_addressing_ends_with_status_1_and_one_line) {
+    for (const char* type : {"dumb", "no-cursor-here"}) {
+        scratch_directory directory;
+        // A terminfo entry of our own for a type without cup: magic, no
+        // names but a NUL, no booleans or numbers, 11 strings all absent.
+        const std::string entry = std::string("\x1a\x01\x01\x00\x00\x00\x00\x00\x0b\x00\x00\x00", 12) +
+                                  std::string(1, '\0') + std::string(1, '\0') + std::string(22, '\xff');
+        std::filesystem::create_directories(directory.path() + "/terminfo/n");
+        std::ofstream(directory.path() + "/terminfo/n/no-cursor-here", std::ios::binary) << entry;
+        session_options options = appgen_options(directory, {});
+        options.environment["TERM"] = type;
+        options.environment["TERMINFO"] = directory.path() + "/terminfo";
+        terminal_session session(options);
+        ASSERT_TRUE(session.wait_for_exit());
+        EXPECT_EQ(session.exit_status(), 1) << type;
+        EXPECT_EQ(session.transcript(), std::string("quarn-appgen: this terminal (TERM=") + type +
+                                            ") cannot place its cursor\r\n")
+            << type;
+    }
 }
 }  // namespace

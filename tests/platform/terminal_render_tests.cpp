@@ -451,50 +451,102 @@ TEST(colour_sequences, colours_are_sent_only_when_they_change) {
     EXPECT_EQ(count, 1u);
 }
 
-TEST(size_notice, centred_on_the_middle_line) {
-    const std::string text = size_notice_text(60, 20);
-    EXPECT_EQ(text, "This program needs a terminal of at least 80 x 25; this one is 60 x 20.");
+// On a terminal of 24 rows the renderer draws the rows of the view at the
+// top; a change of view draws everything again, on the terminal's rows.
+TEST(view_of_24_rows, draws_its_rows_from_the_top_and_redraws_on_a_change) {
+    std::mt19937 random(24);
+    screen_frame frame = random_frame(random);
+    frame.cursor_column = 7;
+    frame.cursor_row = 25;
+    frame.cursor_visible = true;
     terminal_picture picture;
+    emulated_terminal terminal(24, 80);
+    const console_view lower{2, 24};
     std::string bytes;
-    const int row = render_size_notice(picture, 74, 20, bytes);
-    emulated_terminal terminal(20, 74);
+    render_frame(picture, frame, {}, bytes, lower);
     terminal.feed(bytes);
-    EXPECT_EQ(row, 10);
-    const std::string wanted = size_notice_text(74, 20);
-    const std::u32string line = terminal.line(row);
-    const std::size_t at = line.find(U"This program needs");
-    ASSERT_NE(at, std::u32string::npos);
-    EXPECT_EQ(at, (74 - wanted.size()) / 2);
-    EXPECT_FALSE(terminal.cursor_visible);
+    EXPECT_EQ(terminal.lines_scrolled_off, 0);
     expect_nothing_forbidden(bytes);
+    for (int row = 2; row <= 25; ++row) {
+        for (int column = 1; column <= screen_columns; ++column) {
+            const screen_cell wanted = frame.cells[row - 1][column - 1];
+            const char32_t glyph = wanted.code == 0 ? U' ' : cp437_to_unicode(wanted.code);
+            ASSERT_EQ(terminal.character(column, row - 1), glyph) << "console column " << column << ", row " << row;
+        }
+    }
+    EXPECT_EQ(terminal.cursor().row, 23);  // console row 25 on the terminal's last row
+    EXPECT_EQ(terminal.cursor().col, 6);
+    EXPECT_TRUE(terminal.cursor_visible);
+
+    // Unchanged in the same view: nothing to send.
+    bytes.clear();
+    render_frame(picture, frame, {}, bytes, lower);
+    EXPECT_EQ(bytes, "");
+
+    // Back to rows 1-24: everything again; a cursor left on row 25 is not shown.
+    bytes.clear();
+    render_frame(picture, frame, {}, bytes, console_view{1, 24});
+    EXPECT_EQ(bytes.rfind("\x1b[?7l\x1b[0m\x1b[2J", 0), 0u);
+    terminal.feed(bytes);
+    EXPECT_EQ(terminal.lines_scrolled_off, 0);
+    for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= screen_columns; ++column) {
+            const screen_cell wanted = frame.cells[row - 1][column - 1];
+            const char32_t glyph = wanted.code == 0 ? U' ' : cp437_to_unicode(wanted.code);
+            ASSERT_EQ(terminal.character(column, row), glyph) << "console column " << column << ", row " << row;
+        }
+    }
+    EXPECT_FALSE(terminal.cursor_visible);
+}
+
+TEST(size_notice, says_what_is_needed_and_how_to_quit) {
+    EXPECT_EQ(size_notice_text(60, 20),
+              "This program needs a terminal of at least 80 x 24; this one is 60 x 20. Ctrl+C quits.");
+}
+
+struct notice_case {
+    int columns;
+    int rows;
+    std::vector<std::u32string> lines;  // the notice's rows, from `first_row`
+    int first_row;
+};
+
+TEST(size_notice, wrapped_at_spaces_and_centred) {
+    const notice_case cases[] = {
+        {79, 23, {U"This program needs a terminal of at least 80 x 24; this one is 79 x 23. Ctrl+C",
+                  U"quits."}, 11},
+        {60, 20, {U"This program needs a terminal of at least 80 x 24; this one",
+                  U"is 60 x 20. Ctrl+C quits."}, 10},
+        {30, 5, {U"This program needs a terminal", U"of at least 80 x 24; this one", U"is 30 x 5. Ctrl+C quits."},
+         2},
+        {12, 3, {U"This program", U"needs a", U"terminal of"}, 1},  // more lines than rows: the first ones
+        {5, 3, {U"This", U"progr", U"am"}, 1},  // a word wider than the terminal is cut
+    };
+    for (const notice_case& entry : cases) {
+        terminal_picture picture;
+        std::string bytes;
+        const int last = render_size_notice(picture, entry.columns, entry.rows, bytes);
+        emulated_terminal terminal(entry.rows, entry.columns);
+        terminal.feed(bytes);
+        EXPECT_EQ(terminal.lines_scrolled_off, 0);
+        EXPECT_FALSE(terminal.cursor_visible);
+        expect_nothing_forbidden(bytes);
+        EXPECT_EQ(last, entry.first_row + static_cast<int>(entry.lines.size()) - 1) << entry.columns << " wide";
+        for (std::size_t i = 0; i < entry.lines.size(); ++i) {
+            const std::u32string line = terminal.line(entry.first_row + static_cast<int>(i));
+            const std::size_t column = (entry.columns - entry.lines[i].size()) / 2;
+            EXPECT_EQ(line.substr(column, entry.lines[i].size()), entry.lines[i])
+                << entry.columns << " wide, line " << i;
+        }
+    }
 
     // After the notice the next frame is drawn whole.
+    terminal_picture picture;
+    std::string bytes;
+    render_size_notice(picture, 60, 20, bytes);
     std::string frame_bytes;
     render_frame(picture, blank_frame(), {}, frame_bytes);
     EXPECT_EQ(frame_bytes.rfind("\x1b[?7l\x1b[0m\x1b[2J", 0), 0u);
-}
-
-TEST(size_notice, on_two_lines_where_one_does_not_fit) {
-    terminal_picture picture;
-    std::string bytes;
-    const int row = render_size_notice(picture, 60, 20, bytes);
-    emulated_terminal terminal(20, 60);
-    terminal.feed(bytes);
-    EXPECT_EQ(row, 11);
-    EXPECT_EQ(terminal.line(10), U"     This program needs a terminal of at least 80 x 25;     ");
-    EXPECT_EQ(terminal.line(11), U"                    this one is 60 x 20.                    ");
-    EXPECT_EQ(terminal.lines_scrolled_off, 0);
-}
-
-TEST(size_notice, cut_to_a_very_narrow_terminal) {
-    terminal_picture picture;
-    std::string bytes;
-    render_size_notice(picture, 30, 5, bytes);
-    emulated_terminal terminal(5, 30);
-    terminal.feed(bytes);
-    EXPECT_EQ(terminal.lines_scrolled_off, 0);
-    EXPECT_EQ(terminal.line(2), U"This program needs a terminal ");
-    EXPECT_EQ(terminal.line(3), U"     this one is 30 x 5.      ");
 }
 
 struct restore_case {

@@ -19,7 +19,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -29,7 +31,11 @@ using namespace std::chrono_literals;
 class pty_child {
 public:
     // The child reads `codes` key codes and reports each through a pipe.
-    explicit pty_child(int codes, int rows = 25, int columns = 80) {
+    explicit pty_child(int codes, int rows = 25, int columns = 80)
+        : pty_child([codes](int report) { return run_child(codes, report); }, rows, columns) {}
+
+    // The child runs `body` on the terminal and reports through the pipe.
+    pty_child(const std::function<int(int report)>& body, int rows, int columns) {
         int report[2];
         if (pipe(report) != 0) return;
         winsize size{};
@@ -38,7 +44,7 @@ public:
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             close(report[0]);
-            _exit(run_child(codes, report[1]));
+            _exit(body(report[1]));
         }
         close(report[1]);
         report_ = report[0];
@@ -139,9 +145,11 @@ private:
         return count > 0 || errno == EAGAIN;
     }
 
-    static int run_child(int codes, int report) {
+public:
+    // Takes the terminal and shows a frame of shades with a 'Q' in the corner.
+    static bool open_and_show() {
         std::string error;
-        if (!terminal_open(error)) return 100;
+        if (!terminal_open(error)) return false;
         screen_frame frame{};
         for (auto& row : frame.cells) {
             for (auto& cell : row) cell = {0xB1, 0x1E};
@@ -151,6 +159,12 @@ private:
         frame.cursor_row = 7;
         frame.cursor_visible = true;
         terminal_display().present(frame);
+        return true;
+    }
+
+private:
+    static int run_child(int codes, int report) {
+        if (!open_and_show()) return 100;
         for (int i = 0; i < codes; ++i) {
             const std::uint8_t code = terminal_keys().next_key_code();
             if (write(report, &code, 1) != 1) return 101;
@@ -179,6 +193,9 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
 }
+// At an ending by a signal the shell goes on below the lowest row that
+// shows something: the last of the screen of shades.
+const std::string signal_hand_back = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[25H\r";
 
 TEST(terminal_session, keys_arrive_decoded_and_the_terminal_is_handed_back) {
     pty_child child(5);
@@ -229,7 +246,7 @@ TEST_P(ending_signal, hands_back_the_terminal_then_takes_its_course) {
         EXPECT_EQ(WTERMSIG(status), signal_number);
     }
     EXPECT_TRUE(cooked(child.modes()));
-    EXPECT_NE(child.output.find(hand_back), std::string::npos) << testing::PrintToString(child.output);
+    EXPECT_NE(child.output.find(signal_hand_back), std::string::npos) << testing::PrintToString(child.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, ending_signal,
@@ -248,16 +265,96 @@ TEST(terminal_session, ends_soon_when_the_terminal_goes_away) {
 
 TEST(terminal_session, small_terminal_shows_the_notice_until_resized) {
     pty_child child(1, 20, 60);
-    ASSERT_TRUE(child.wait_for("this one is 60 x 20."));
+    ASSERT_TRUE(child.wait_for("is 60 x 20. Ctrl+C quits."));
     ASSERT_TRUE(child.wait_until_blocked());
     EXPECT_EQ(child.output.find("Q"), std::string::npos) << "the screen is not drawn";
+    child.type("a");  // nobody can see what it would do: dropped
+    std::this_thread::sleep_for(200ms);  // taken and dropped before the window grows
+    ASSERT_TRUE(child.wait_until_blocked());
     const std::size_t before = child.output.size();
     child.resize(25, 80);
     EXPECT_TRUE(child.wait_for("Q", before));
     ASSERT_TRUE(child.wait_until_blocked());
     const std::size_t drawn = child.output.size();
-    child.resize(24, 100);
-    EXPECT_TRUE(child.wait_for("this one is 100 x 24.", drawn));
+    child.resize(23, 100);
+    EXPECT_TRUE(child.wait_for("this one is 100 x 23. Ctrl+C quits.", drawn));
+    ASSERT_TRUE(child.wait_until_blocked());
+    const std::size_t noticed = child.output.size();
+    child.resize(24, 80);  // 80 x 24 is enough: rows 2-25, since row 25 shows shades
+    EXPECT_TRUE(child.wait_for("\x1b[6;3H", noticed));
+    ASSERT_TRUE(child.wait_until_blocked());
+    child.type("b");
+    const int status = child.wait_end();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(child.codes(), (std::vector<int>{'b'}));
+}
+
+// Ctrl+C is an ordinary key while the screen can be seen; behind the size
+// notice it ends the program, the shell going on below the notice.
+TEST(terminal_session, ctrl_c_behind_the_notice_ends_with_status_130) {
+    pty_child child(1, 20, 60);
+    ASSERT_TRUE(child.wait_for("is 60 x 20. Ctrl+C quits."));
+    ASSERT_TRUE(child.wait_until_blocked());
+    child.type("\x03");
+    const int status = child.wait_end();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(child.codes().empty());
+    EXPECT_TRUE(cooked(child.modes()));
+    // The notice takes rows 10 and 11 of 20.
+    EXPECT_NE(child.output.find("\x1b[?25h\x1b[11H\r"), std::string::npos) << testing::PrintToString(child.output);
+}
+
+// A pause does not run out while the terminal is too small.
+TEST(terminal_session, pauses_stand_still_while_the_terminal_is_too_small) {
+    pty_child child(
+        [](int report) {
+            if (!pty_child::open_and_show()) return 100;
+            const auto start = std::chrono::steady_clock::now();
+            terminal_clock().pause(300ms);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            const std::uint8_t tenths = static_cast<std::uint8_t>(std::min<long>(took.count() / 100, 255));
+            if (write(report, &tenths, 1) != 1) return 101;
+            terminal_close();
+            return 0;
+        },
+        25, 80);
+    ASSERT_TRUE(child.wait_for("Q"));
+    child.resize(20, 60);
+    ASSERT_TRUE(child.wait_for("Ctrl+C quits."));
+    std::this_thread::sleep_for(800ms);
+    child.resize(25, 80);
+    const int status = child.wait_end();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const std::vector<int> tenths = child.codes();
+    ASSERT_EQ(tenths.size(), 1u);
+    EXPECT_GE(tenths[0], 10) << "the pause ran on behind the notice";  // 800 ms frozen + most of 300 ms
+}
+
+// The stamps of bytes read during a pause keep an Escape typed then apart
+// from the letter typed after it, though both are read only later.
+TEST(terminal_session, keys_typed_during_a_pause_keep_their_meaning) {
+    pty_child child(
+        [](int report) {
+            if (!pty_child::open_and_show()) return 100;
+            terminal_clock().pause(1000ms);
+            for (int i = 0; i < 3; ++i) {
+                const std::uint8_t code = terminal_keys().next_key_code();
+                if (write(report, &code, 1) != 1) return 101;
+            }
+            terminal_close();
+            return 0;
+        },
+        25, 80);
+    ASSERT_TRUE(child.wait_for("Q"));
+    child.type("\x1b");
+    std::this_thread::sleep_for(escape_wait + 100ms);
+    child.type("a");
+    child.type("\x1b[D");  // and an arrow whose bytes come at once
+    const int status = child.wait_end();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(child.codes(), (std::vector<int>{27, 'a', 0}));
 }
 
 TEST(terminal_session, continue_repaints_in_the_program_modes) {
@@ -279,8 +376,8 @@ TEST(terminal_session, stop_hands_back_and_comes_back) {
     ASSERT_TRUE(child.wait_until_blocked());
     const std::size_t before = child.output.size();
     child.send_signal(SIGTSTP);
-    ASSERT_TRUE(child.wait_for(hand_back, before));
-    const std::size_t handed_back = child.output.find(hand_back, before);
+    ASSERT_TRUE(child.wait_for(signal_hand_back, before));
+    const std::size_t handed_back = child.output.find(signal_hand_back, before);
     EXPECT_TRUE(child.wait_for("\x1b[2J", handed_back));
     ASSERT_TRUE(child.wait_until_blocked());
     EXPECT_TRUE(raw(child.modes()));
