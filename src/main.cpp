@@ -5,6 +5,7 @@
 #include <string>
 
 #include "flow/program_run.h"
+#include "platform/library_output.h"
 #include "platform/terminal_session.h"
 #include "screen/text_console.h"
 
@@ -21,5 +22,6 @@ int main() {
     const int status = run_program();
     console_present();
     terminal_close();
+    library_output_discard();  // the program said what mattered on its screen
     return status & 0xFF;
 }

@@ -13,6 +13,7 @@
 #include "music/music_player.h"
 #include "music/song_list.h"
 #include "platform/environment.h"
+#include "platform/failure_causes.h"
 #include "screen/screen_images.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
@@ -43,9 +44,12 @@ void show_title_screen() {
     }
 }
 
-// A failure on the music road has printed its message: the program ends with
-// status 1 and the cursor visible, whatever the driver answers on the way out.
+// A failure on the music road has printed its message: a line below it says
+// why, when that is known, and the program ends with status 1 and the cursor
+// visible, whatever the driver answers on the way out.
 int music_failure() {
+    const std::string cause = failure_cause_line();
+    if (!cause.empty()) console_print(console.frame.cursor_column == 1 ? "%s" : "\n%s", cause.c_str());
     set_cursor_shape(2);
     return 1;
 }
@@ -90,6 +94,7 @@ int main_cycle() {
     const std::optional<std::string> blaster = environment_value("BLASTER");
     if (!blaster) silent_cycle();
     if (start_music(blaster->c_str()) != 0) return music_failure();
+    clear_failure_cause();
     if (midi_init() != 0) {
         console_print("\nError initialising CTMIDI.DRV driver.");
         return music_failure();

@@ -113,14 +113,17 @@ std::uint16_t description_version(std::string_view image) {
     return static_cast<std::uint16_t>(*major << 8 | *minor);
 }
 
-std::optional<driver_description> read_description(std::string_view image) {
+std::optional<driver_description> read_description(std::string_view image, std::string* refused_line) {
     if (description_version(image) == 0) return std::nullopt;
     next_line(image);
     driver_description description;
     while (!image.empty()) {
         const std::string_view line = trimmed(next_line(image));
         if (line.empty() || line.front() == '#') continue;
-        if (!read_setting(line, description)) return std::nullopt;
+        if (!read_setting(line, description)) {
+            if (refused_line != nullptr) *refused_line = line;
+            return std::nullopt;
+        }
     }
     return description;
 }

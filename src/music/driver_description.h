@@ -29,5 +29,5 @@ struct driver_description {
 std::uint16_t description_version(std::string_view image);
 
 // The settings, or nothing when the first line is not the driver's or a line
-// has an unknown key or value.
-std::optional<driver_description> read_description(std::string_view image);
+// has an unknown key or value; that line then goes to refused_line, if given.
+std::optional<driver_description> read_description(std::string_view image, std::string* refused_line = nullptr);

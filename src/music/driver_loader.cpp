@@ -1,18 +1,23 @@
 #include "music/driver_loader.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/failure_causes.h"
 #include "platform/file_search.h"
 #include "screen/text_console.h"
 
 namespace {
 constexpr std::size_t block_slack = 15;   // room to move the image up to a 16-byte boundary
 constexpr std::uintptr_t image_alignment = 16;
+
+char found_path[driver_path_size];  // the candidate last found
 
 // The candidate path in the buffer if it fits, with room for the zero.
 bool make_candidate(char (&candidate)[driver_path_size], const char* directory, const char* name) {
@@ -33,19 +38,24 @@ bool find_driver_file(char (&candidate)[driver_path_size], const char* name) {
 std::uint8_t* load_driver(const char* name, std::uint8_t** block_out, std::size_t* length_out) {
     *block_out = nullptr;
     *length_out = 0;
+    found_path[0] = '\0';
     char candidate[driver_path_size];
     if (!find_driver_file(candidate, name)) {
         console_print("\nDriver file %s does not exist.", name);
+        note_failure_cause(failure_cause::driver_not_found);
         return nullptr;
     }
+    std::memcpy(found_path, candidate, sizeof found_path);
     const int handle = open_for_reading(candidate);
     if (handle == -1) {
+        note_failure_errno(failure_cause::driver_unreadable, candidate, errno);
         console_print("Open %s error.\n", candidate);
         return nullptr;
     }
     const std::uint32_t length = file_length(handle);
     if (length > largest_driver_file) {
         console_print("\nDriver file %s is too large.", candidate);
+        note_failure_cause(failure_cause::driver_too_large, candidate);
         close_file(handle);
         return nullptr;
     }
@@ -59,7 +69,8 @@ std::uint8_t* load_driver(const char* name, std::uint8_t** block_out, std::size_
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
     std::uint8_t* image = block + ((image_alignment - start % image_alignment) % image_alignment);
     std::size_t count_read = 0;  // a short read is accepted; only what was read is the image
-    if (read_file(handle, image, length, count_read) != 0) {
+    if (const int error = read_file(handle, image, length, count_read); error != 0) {
+        note_failure_errno(failure_cause::driver_unreadable, candidate, error);
         std::free(block);
         *block_out = nullptr;
         close_file(handle);
@@ -69,3 +80,5 @@ std::uint8_t* load_driver(const char* name, std::uint8_t** block_out, std::size_
     *length_out = count_read;
     return image;
 }
+
+const char* driver_file_path() { return found_path; }

@@ -16,3 +16,7 @@ constexpr std::uint32_t largest_driver_file = 65535; // the image is read in one
 // caller releases it with std::free. length_out receives the image's length,
 // so that nothing reading the image runs past its end.
 std::uint8_t* load_driver(const char* name, std::uint8_t** block_out, std::size_t* length_out);
+
+// The path of the driver file that load_driver found last (empty before),
+// for the lines that say what is wrong with it.
+const char* driver_file_path();

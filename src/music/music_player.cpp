@@ -8,6 +8,7 @@
 #include "music/driver_loader.h"
 #include "music/midi_driver.h"
 #include "platform/environment.h"
+#include "platform/failure_causes.h"
 #include "screen/text_console.h"
 
 std::uint8_t* driver_block = nullptr;
@@ -26,16 +27,19 @@ void release_driver() {
 }  // namespace
 
 int start_music(const char* blaster) {
+    clear_failure_cause();
     release_driver();
     midi_driver_entry = load_driver(driver_file_name, &driver_block, &midi_driver_length);
     if (midi_driver_entry == nullptr) return 1;
     if (midi_get_version() < lowest_driver_version) {
         console_print("\nInvalid CTMIDI.DRV - ");
         console_print("I need CTMIDI.DRV version 1.00 or higher.\n");
+        note_failure_cause(failure_cause::driver_not_a_description, driver_file_path());
         return 1;
     }
     if (midi_set_blaster_env(blaster) != 0) {
         console_print("\nBLASTER environment is not valid");
+        note_failure_cause(failure_cause::blaster_invalid);
         return 1;
     }
     const std::optional<std::string> midi = environment_value("MIDI");
@@ -44,6 +48,7 @@ int start_music(const char* blaster) {
 }
 
 int prepare_midi_device() {
+    clear_failure_cause();
     if (midi_reset() != 0) {
         console_print("\nError resetting MIDI device.");
         return 1;
@@ -56,6 +61,7 @@ int prepare_midi_device() {
 }
 
 int play_song(song_block* song) {
+    clear_failure_cause();
     if (midi_reset() != 0) {
         console_print("\nError resetting MIDI driver.");
         return 1;

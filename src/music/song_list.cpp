@@ -1,11 +1,13 @@
 #include "music/song_list.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "platform/failure_causes.h"
 #include "platform/file_search.h"
 #include "screen/text_console.h"
 
@@ -16,6 +18,8 @@ namespace {
 constexpr std::size_t longest_pattern = song_dir_size - 1;
 constexpr std::size_t song_read_size = 32768;  // bytes asked for by each read of a song
 constexpr std::size_t block_slack = 15;        // a song block is this much longer than its file
+
+std::string last_path;  // of the song load_song read last
 
 // A "." followed by "M" or "*" anywhere (the directory part included) keeps
 // the pattern's extension; otherwise ".MID" is added.
@@ -65,8 +69,11 @@ int find_songs(const char* pattern) {
 }
 
 song_block* load_song(const char* path) {
+    clear_failure_cause();
+    last_path = path;
     const int handle = open_for_reading(path);
     if (handle == -1) {
+        note_failure_errno(failure_cause::song_unreadable, path, errno);
         console_print("\nOpen %s failed.", path);
         return nullptr;
     }
@@ -84,7 +91,8 @@ song_block* load_song(const char* path) {
     for (;;) {
         const std::size_t wanted = std::min(song_read_size, length - block->length);
         std::size_t got = 0;
-        if (read_file(handle, block->bytes + block->length, wanted, got) != 0) {
+        if (const int error = read_file(handle, block->bytes + block->length, wanted, got); error != 0) {
+            note_failure_errno(failure_cause::song_unreadable, path, error);
             console_print("\nDOS : Read file error.");
             release_song(block);
             close_file(handle);
@@ -98,3 +106,5 @@ song_block* load_song(const char* path) {
 }
 
 void release_song(song_block* block) { std::free(block); }
+
+const char* song_file_path() { return last_path.c_str(); }

@@ -24,3 +24,7 @@ int find_songs(const char* pattern);
 // A newly allocated block with the whole file, or null after a message.
 song_block* load_song(const char* path);
 void release_song(song_block* block);
+
+// The path load_song was given last (empty before), for the lines that say
+// what is wrong with the song.
+const char* song_file_path();

@@ -2,13 +2,16 @@
 
 #include <atomic>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "music/driver_description.h"
+#include "music/driver_loader.h"
 #include "music/midi_file_check.h"
 #include "music/midi_driver.h"
 #include "music/song_list.h"
 #include "music/sound_settings.h"
+#include "platform/failure_causes.h"
 #include "platform/synth_player.h"
 
 namespace {
@@ -38,8 +41,15 @@ std::uint16_t set_blaster_env(std::string_view, const void* argument, bool&) {
 std::uint16_t init(std::string_view image, const void*, bool&) {
     synth_stop();
     initialised = false;
-    const std::optional<driver_description> description = read_description(image);
-    if (!description || !synth_load_sound_font(description->sound_font.c_str()) ||
+    std::string refused_line;
+    const std::optional<driver_description> description = read_description(image, &refused_line);
+    if (!description) {
+        note_failure_cause(refused_line.empty() ? failure_cause::driver_not_a_description
+                                                : failure_cause::driver_setting_unknown,
+                           driver_file_path(), refused_line);
+        return failed;
+    }
+    if (!synth_load_sound_font(description->sound_font.c_str()) ||
         !synth_choose_output(description->output, description->output_file.c_str()))
         return failed;
     synth_set_gain(description->gain);
@@ -79,7 +89,10 @@ std::uint16_t prepare_output(std::string_view, const void* argument, bool&) {
     if (!initialised || argument == nullptr) return failed;
     const auto* song = static_cast<const song_block*>(argument);
     const std::optional<int> last_tick = song_last_tick(song->bytes, song->length);
-    if (!last_tick) return failed;
+    if (!last_tick) {
+        note_failure_cause(failure_cause::song_not_playable, song_file_path());
+        return failed;
+    }
     prepared_song = song;
     prepared_last_tick = *last_tick;
     return done;

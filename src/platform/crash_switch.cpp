@@ -1,11 +1,13 @@
 #include "platform/crash_switch.h"
 
 #ifdef QUARN_CRASH_SWITCH
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 constexpr std::uint8_t crash_key = 134;  // F12's scan code, the second code of the key
+constexpr int library_exit_status = 3;   // what the library hands exit()
 
 // A store through a pointer to the lowest page, which is never mapped: a
 // real fault, delivered as SIGSEGV by the processor.
@@ -23,6 +25,10 @@ void crash_switch_key(std::uint8_t code) {
     if (how == nullptr) return;
     if (std::strcmp(how, "segv") == 0) fault();
     if (std::strcmp(how, "abort") == 0) std::abort();
+    if (std::strcmp(how, "exit") == 0) {
+        std::fputs("libtest: giving up\n", stderr);
+        std::exit(library_exit_status);
+    }
 }
 #else
 void crash_switch_key(std::uint8_t) {}

@@ -2,7 +2,9 @@
 // the test program quarn-appgen-crash-switch is, the environment variable
 // QUARN_TEST_CRASH set to "segv" or "abort" makes the program crash that way
 // when it reads the scan code of F12, so that tests can check how a crash
-// hands the terminal back. In the real program the switch does nothing.
+// hands the terminal back; "exit" makes it end as a library that gives up
+// does, with a line on standard error and exit(). In the real program the
+// switch does nothing.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,8 @@
 
 #include <type_traits>
 
+#include "platform/library_output.h"
+
 namespace {
 // FluidSynth's file names, in order: the run-time library of Debian 12's
 // libfluidsynth3, then the development link, which names whatever version
@@ -100,6 +102,7 @@ void load() {
     if (alsa_handle != nullptr) resolve(alsa_handle, alsa_symbol);
     fluidsynth_handle = open_fluidsynth();
     if (fluidsynth_handle == nullptr) return;
+    library_output_take_glib_log(fluidsynth_handle);  // before FluidSynth can log through GLib
     for (const symbol_entry& entry : fluidsynth_symbols)
         if (!resolve(fluidsynth_handle, entry)) return;
     loaded = true;

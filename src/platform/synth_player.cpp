@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "platform/failure_causes.h"
+#include "platform/library_output.h"
+#include "platform/synth_failures.h"
 #include "platform/synth_library.h"
 
 namespace {
@@ -36,6 +39,8 @@ int loaded_font_id = -1;
 
 fluid_player_t* player = nullptr;
 fluid_audio_driver_t* output = nullptr;
+synth_output_kind chosen_kind = synth_output_kind::audio;  // what synth_choose_output tried last
+std::string chosen_file;
 
 // What the player's tick callback needs: it runs on the output's thread.
 struct song_end_watch {
@@ -46,8 +51,13 @@ song_end_watch watch{nullptr, 0};
 
 void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
+// FluidSynth's errors and warnings are kept as what the library said last
+// (they can name why a font or an output failed); the rest is dropped.
+void keep_fluid_message(int, const char* message, void*) { library_output_note(message); }
+
 void silence_libraries() {
-    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid->fluid_set_log_function(level, nullptr, nullptr);
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+        fluid->fluid_set_log_function(level, level <= FLUID_WARN ? keep_fluid_message : nullptr, nullptr);
     if (fluid->snd_lib_error_set_handler != nullptr) fluid->snd_lib_error_set_handler(ignore_alsa_error);
 }
 
@@ -55,14 +65,21 @@ void silence_libraries() {
 bool create_synth() {
     if (synth != nullptr) return true;
     fluid = synth_library();
-    if (fluid == nullptr) return false;
+    if (fluid == nullptr) {
+        note_failure_cause(failure_cause::synthesizer_missing);
+        return false;
+    }
     silence_libraries();
     settings = fluid->new_fluid_settings();
-    if (settings == nullptr) return false;
+    if (settings == nullptr) {
+        note_failure_cause(failure_cause::synthesizer_not_made);
+        return false;
+    }
     fluid->fluid_settings_setnum(settings, "synth.gain", default_synth_gain);
     fluid->fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
     fluid->fluid_settings_setint(settings, "synth.cpu-cores", 1);  // no rendering threads of its own
     synth = fluid->new_fluid_synth(settings);
+    if (synth == nullptr) note_failure_cause(failure_cause::synthesizer_not_made);
     return synth != nullptr;
 }
 
@@ -112,14 +129,20 @@ void close_player() {
 
 bool synth_load_sound_font(const char* path) {
     if (!create_synth()) return false;
-    if (path[0] != '\0') return load_font(path);
+    if (path[0] != '\0') {
+        if (load_font(path)) return true;
+        note_sound_font_failure(path);
+        return false;
+    }
     for (const char* font : standard_sound_fonts)
         if (load_font(font)) return true;
+    note_failure_cause(failure_cause::no_standard_sound_font);
     return false;
 }
 
-bool synth_choose_output(synth_output_kind kind, const char* file_path) {
-    if (!create_synth()) return false;
+namespace {
+// Sets the output up and tries it once.
+bool output_reached(synth_output_kind kind, const char* file_path) {
     switch (kind) {
     case synth_output_kind::silent:
         select_file_output("raw", "/dev/null");
@@ -134,6 +157,16 @@ bool synth_choose_output(synth_output_kind kind, const char* file_path) {
         }
         return false;
     }
+    return false;
+}
+}  // namespace
+
+bool synth_choose_output(synth_output_kind kind, const char* file_path) {
+    if (!create_synth()) return false;
+    chosen_kind = kind;
+    chosen_file = file_path;
+    if (output_reached(kind, file_path)) return true;
+    note_output_failure(kind, file_path);
     return false;
 }
 
@@ -152,7 +185,10 @@ bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick,
     bool started = player != nullptr &&
                    fluid->fluid_player_set_tick_callback(player, watch_song_end, &watch) == FLUID_OK &&
                    fluid->fluid_player_add_mem(player, song, length) == FLUID_OK;
-    if (started) output = fluid->new_fluid_audio_driver(settings, synth);
+    if (started) {
+        output = fluid->new_fluid_audio_driver(settings, synth);
+        if (output == nullptr) note_output_failure(chosen_kind, chosen_file.c_str());
+    }
     started = started && output != nullptr && fluid->fluid_player_play(player) == FLUID_OK;
     if (!started) {
         close_player();

@@ -14,6 +14,7 @@
 
 #include "platform/environment.h"
 #include "platform/key_decoder.h"
+#include "platform/library_output.h"
 #include "platform/monotonic_clock.h"
 #include "platform/signal_restore.h"
 #include "platform/terminal_render.h"
@@ -401,6 +402,8 @@ bool terminal_open(std::string& error) {
     session.keys.family = key_family_from_environment();
     read_size();
     session.open = true;
+    // Before the exit hook below, so that what it keeps is written after it.
+    library_output_capture_start();
     static bool close_at_exit = false;
     if (!close_at_exit) close_at_exit = std::atexit(terminal_close) == 0;
     return true;
@@ -427,5 +430,6 @@ void terminal_close() {
     // Let what was written reach the terminal before the modes change back.
     tcdrain(output_fd);
     signal_restore_uninstall();
+    library_output_capture_stop();
     session.open = false;
 }

@@ -97,26 +97,42 @@ struct refusal {
     std::string driver_text;  // empty: no driver file at all
     std::string blaster;
     std::string message;
+    std::string cause;  // the start of the line below the message
 };
 
 void PrintTo(const refusal& r, std::ostream* out) { *out << r.name; }
 
+const std::string driver_line = "QUARN MIDI DRIVER 1.00\n";
+
 const refusal refusals[] = {
-    {"missing_driver_file", "", good_blaster, "Driver file QUARN.DAT does not exist."},
+    {"missing_driver_file", "", good_blaster, "Driver file QUARN.DAT does not exist.",
+     "Put QUARN.DAT in this directory, or set SOUND to the directory whose DRV/ holds it."},
     {"driver_version_0_99", "QUARN MIDI DRIVER 0.99\noutput = silent\n", good_blaster,
-     "Invalid CTMIDI.DRV - I need CTMIDI.DRV version 1.00 or higher."},
+     "Invalid CTMIDI.DRV - I need CTMIDI.DRV version 1.00 or higher.",
+     "Driver file QUARN.DAT: its first line must be \"QUARN MIDI DRIVER 1.00\"."},
     {"not_a_driver_description", "MZ\x90\x00 a DOS image\n", good_blaster,
-     "Invalid CTMIDI.DRV - I need CTMIDI.DRV version 1.00 or higher."},
-    {"blaster_without_an_address", silent_driver, "I5 D1 T4", "BLASTER environment is not valid"},
-    {"unknown_output", "QUARN MIDI DRIVER 1.00\noutput = speakers\n", good_blaster,
-     "Error initialising CTMIDI.DRV driver."},
+     "Invalid CTMIDI.DRV - I need CTMIDI.DRV version 1.00 or higher.",
+     "Driver file QUARN.DAT: its first line must be \"QUARN MIDI DRIVER 1.00\"."},
+    {"blaster_without_an_address", silent_driver, "I5 D1 T4", "BLASTER environment is not valid",
+     "BLASTER must name the card's port, for example BLASTER=\"A220 I5 D1 T4\"; unset it to"},
+    {"unknown_output", driver_line + "output = speakers\n", good_blaster, "Error initialising CTMIDI.DRV driver.",
+     "Driver file QUARN.DAT: it takes no \"output = speakers\"; its settings are soundfont = PATH,"},
+    {"missing_sound_font", driver_line + "soundfont = /no/such.sf2\noutput = silent\n", good_blaster,
+     "Error initialising CTMIDI.DRV driver.", "Sound font /no/such.sf2: No such file or directory."},
+    {"directory_as_sound_font", driver_line + "soundfont = /tmp\noutput = silent\n", good_blaster,
+     "Error initialising CTMIDI.DRV driver.", "Sound font /tmp: a directory, not a SoundFont file."},
+    {"text_as_sound_font", driver_line + "soundfont = QUARN.DAT\noutput = silent\n", good_blaster,
+     "Error initialising CTMIDI.DRV driver.", "Sound font QUARN.DAT: not a SoundFont file."},
+    {"unwritable_output_file", driver_line + "output = file /no/such/dir/out.wav\n", good_blaster,
+     "Error initialising CTMIDI.DRV driver.", "Output file /no/such/dir/out.wav: No such file or directory."},
 };
 
 class music_refusal : public testing::TestWithParam<refusal> {};
 
-// The message stays over the title screen, the cursor is shown again at the
-// start of a line below it, and the exit status is 1.
-TEST_P(music_refusal, ends_with_its_message_and_status_one) {
+// The message stays over the title screen with its cause on the row below,
+// the cursor is shown again at the start of a line below them, and the exit
+// status is 1.
+TEST_P(music_refusal, ends_with_its_message_its_cause_and_status_one) {
     const refusal& r = GetParam();
     music_run run(r.driver_text, r.blaster);
     terminal_session session(run.options);
@@ -124,7 +140,12 @@ TEST_P(music_refusal, ends_with_its_message_and_status_one) {
     session.send(" ");
     ASSERT_TRUE(session.wait_for_exit(30s));
     EXPECT_EQ(session.exit_status(), 1);
-    EXPECT_NE(session.screen_dump().find(r.message), std::string::npos) << session.screen_dump();
+    int message_row = 0;
+    for (int row = 1; row <= session.rows() && message_row == 0; ++row)
+        if (session.row_text(row).find(r.message) != std::string::npos) message_row = row;
+    ASSERT_NE(message_row, 0) << session.screen_dump();
+    EXPECT_EQ(session.row_text(message_row + 1).rfind(r.cause.substr(0, 80), 0), 0u) << session.screen_dump();
+    EXPECT_EQ(session.foreground(1, message_row + 1), 7);
     // Over the title screen (which a message ending in a new line on the last
     // row, and the shell's line below it, may have scrolled up).
     EXPECT_NE(session.screen_dump().find("A P P L I C A T I O N"), std::string::npos) << session.screen_dump();

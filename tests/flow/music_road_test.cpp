@@ -142,8 +142,56 @@ TEST(music_road, each_failure_shows_its_message_and_ends_with_status_one) {
         EXPECT_EQ(program.recorded.calls, c.calls) << c.name;
         EXPECT_NE(program.screen_text().find(c.message), std::string::npos) << c.name;
         EXPECT_TRUE(console.frame.cursor_visible) << c.name;
-        EXPECT_EQ(row_text(console.frame, 20, 11, 7), "A P P L") << c.name;
+        // Over the title, which a long cause line may have scrolled up a row.
+        EXPECT_NE(program.screen_text().find("A P P L"), std::string::npos) << c.name;
     }
+}
+
+// The row at which a text begins on the console, or 0.
+int row_of(const std::string& text) {
+    for (int row = 1; row <= 25; ++row)
+        if (row_text(console.frame, row).find(text) != std::string::npos) return row;
+    return 0;
+}
+
+// The cause stands on the row below the message, from column 1, in the
+// message's grey; a message that ends its own line leaves no blank row.
+TEST(music_road, the_cause_of_a_failure_follows_its_message_on_a_row_of_its_own) {
+    struct placement {
+        const char* name;
+        std::uint16_t version;
+        std::map<std::pair<int, int>, std::uint16_t> failures;
+        const char* message;
+        const char* cause;
+    };
+    const placement placements[] = {
+        {"message without a final new line", 0x0100, {{{2, 1}, 1}}, "BLASTER environment is not valid",
+         "BLASTER must name the card's port"},
+        {"message with a final new line", 0x00FF, {}, "I need CTMIDI.DRV version 1.00 or higher.",
+         "Driver file QUARN.DAT: its first line must be"},
+    };
+    for (const placement& p : placements) {
+        music_program program;
+        program.recorded.version = p.version;
+        program.recorded.failures = p.failures;
+        program.mc.keys.add(" ");
+        EXPECT_EQ(run_until_keys_run_out(), 1) << p.name;
+        const int message_row = row_of(p.message);
+        ASSERT_NE(message_row, 0) << p.name << "\n" << program.screen_text();
+        EXPECT_EQ(row_text(console.frame, message_row + 1).rfind(p.cause, 0), 0u) << p.name << "\n"
+                                                                                   << program.screen_text();
+        EXPECT_EQ(foreground_at(console.frame, 1, message_row + 1), 7) << p.name;
+    }
+}
+
+TEST(music_road, a_failure_the_driver_gives_no_cause_for_has_no_cause_line) {
+    music_program program;
+    program.recorded.failures[{9, 1}] = 1;
+    program.mc.keys.add(" ");
+    EXPECT_EQ(run_until_keys_run_out(), 1);
+    const int message_row = row_of("Error outputing music.");
+    ASSERT_NE(message_row, 0);
+    EXPECT_EQ(row_text(console.frame, message_row + 1), std::string(80, ' '));
 }
 
 TEST(music_road, old_driver_version_is_refused) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "music_test_support.h"
+#include "platform/failure_causes.h"
 
 namespace {
 struct placed_file {
@@ -67,13 +68,17 @@ TEST_P(driver_loading, finds_and_loads_or_refuses) {
 
     std::uint8_t* block = reinterpret_cast<std::uint8_t*>(1);
     std::size_t length = 99;
+    note_failure_cause(failure_cause::none);
     std::uint8_t* image = load_driver("QUARN.DAT", &block, &length);
     EXPECT_EQ(printed_text(), without_final_newline(c.message));
     if (!c.loaded) {
         EXPECT_EQ(image, nullptr);
         EXPECT_EQ(block, nullptr);
+        const bool too_large = c.message.find("too large") != std::string::npos;
+        EXPECT_EQ(noted_failure_cause(), too_large ? failure_cause::driver_too_large : failure_cause::driver_not_found);
         return;
     }
+    EXPECT_EQ(noted_failure_cause(), failure_cause::none);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(image), length), *c.loaded);
     // The image begins on a 16-byte boundary, at most 15 bytes into a block
@@ -113,7 +118,9 @@ TEST_P(unreadable_driver, names_the_candidate_path) {
     EXPECT_TRUE(passes_as_nobody([&] {
         std::uint8_t* block = nullptr;
         std::size_t length = 0;
-        return load_driver("QUARN.DAT", &block, &length) == nullptr && block == nullptr && printed_text() == expected;
+        return load_driver("QUARN.DAT", &block, &length) == nullptr && block == nullptr &&
+               printed_text() == expected &&
+               failure_cause_line() == "Driver file " + c.path + ": Permission denied.";
     }));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "music_test_support.h"
+#include "platform/failure_causes.h"
 
 namespace {
 struct search_case {
@@ -127,6 +128,7 @@ TEST(song_loading, a_missing_file_cannot_be_opened) {
     music_fixture fixture;
     EXPECT_EQ(load_song("NOPE.MUS"), nullptr);
     EXPECT_EQ(printed_text(), "\nOpen NOPE.MUS failed.");
+    EXPECT_EQ(failure_cause_line(), "Song NOPE.MUS: No such file or directory.");
 }
 
 TEST(song_loading, an_unreadable_file_cannot_be_opened) {
@@ -135,7 +137,8 @@ TEST(song_loading, an_unreadable_file_cannot_be_opened) {
     chmod("LOCKED.MUS", 0);
     fixture.open_to_everyone();
     EXPECT_TRUE(passes_as_nobody([] {
-        return load_song("LOCKED.MUS") == nullptr && printed_text() == "\nOpen LOCKED.MUS failed.";
+        return load_song("LOCKED.MUS") == nullptr && printed_text() == "\nOpen LOCKED.MUS failed." &&
+               failure_cause_line() == "Song LOCKED.MUS: Permission denied.";
     }));
 }
 
@@ -144,5 +147,6 @@ TEST(song_loading, a_failed_read_is_reported) {
     std::filesystem::create_directory("FOLDER.MUS");  // opens, but reading it fails
     EXPECT_EQ(load_song("FOLDER.MUS"), nullptr);
     EXPECT_EQ(printed_text(), "\nDOS : Read file error.");
+    EXPECT_EQ(failure_cause_line(), "Song FOLDER.MUS: Is a directory.");
 }
 }  // namespace

@@ -12,6 +12,7 @@
 #include "music/midi_file_check.h"
 #include "music/song_list.h"
 #include "music_test_support.h"
+#include "platform/failure_causes.h"
 
 namespace {
 // Our driver bound to an image made of the given text.
@@ -126,44 +127,66 @@ TEST(substitute_driver, needs_init_before_anything_plays) {
 
 struct description_case {
     std::string text;
-    bool ready;  // what midi_init answers: 0 when ready
+    bool ready;            // what midi_init answers: 0 when ready
+    failure_cause cause;   // what a refusal notes as its cause
+    const char* says = "";  // a piece of the cause's line
 };
 
 const description_case description_cases[] = {
-    {"QUARN MIDI DRIVER 1.00\noutput = silent\n", true},
-    {"QUARN MIDI DRIVER 1.00\r\n# a remark\n\n  output   =   silent  \r\n", true},
-    {"QUARN MIDI DRIVER 1.00\nsoundfont = /usr/share/sounds/sf2/TimGM6mb.sf2\noutput = silent\n", true},
-    {"QUARN MIDI DRIVER 1.00\noutput = file music.wav\n", true},
-    {"QUARN MIDI DRIVER 1.00\noutput = silent\noutput = silent", true},
-    {"QUARN MIDI DRIVER 1.00\noutput = loud\n", false},          // an unknown value
-    {"QUARN MIDI DRIVER 1.00\nvolume = 3\noutput = silent\n", false},  // an unknown key
-    {"QUARN MIDI DRIVER 1.00\noutput silent\n", false},          // no "="
-    {"QUARN MIDI DRIVER 1.00\noutput = file\n", false},          // the file needs a path
-    {"QUARN MIDI DRIVER 1.00\noutput = filemusic.wav\n", false},
-    {"QUARN MIDI DRIVER 1.00\noutput = file no-such-dir/music.wav\n", false},  // cannot be written
-    {"QUARN MIDI DRIVER 1.00\nsoundfont =\noutput = silent\n", false},
-    {"QUARN MIDI DRIVER 1.00\nsoundfont = no-such-font.sf2\noutput = silent\n", false},
-    {"QUARN MIDI DRIVER 1.00\nsoundfont = QUARN.DAT\noutput = silent\n", false},  // not a sound font
-    {"output = silent\n", false},
-    {"QUARN MIDI DRIVER 1.00\ngain = 0.5\noutput = silent\n", true},
-    {"QUARN MIDI DRIVER 1.00\ngain = 10\noutput = silent\n", true},   // the synthesizer's largest
-    {"QUARN MIDI DRIVER 1.00\ngain = .25\noutput = silent\n", true},
-    {"QUARN MIDI DRIVER 1.00\ngain = 0\noutput = silent\n", true},    // silence, but the song's time
-    {"QUARN MIDI DRIVER 1.00\ngain = 10.5\noutput = silent\n", false},
-    {"QUARN MIDI DRIVER 1.00\ngain = -1\noutput = silent\n", false},
-    {"QUARN MIDI DRIVER 1.00\ngain = 1e1\noutput = silent\n", false},
-    {"QUARN MIDI DRIVER 1.00\ngain = 0.2.1\noutput = silent\n", false},
-    {"QUARN MIDI DRIVER 1.00\ngain = .\noutput = silent\n", false},
-    {"QUARN MIDI DRIVER 1.00\ngain =\noutput = silent\n", false},
-    {"QUARN MIDI DRIVER 1.00\ngain = 99999999999999999999999\noutput = silent\n", false},
+    {"QUARN MIDI DRIVER 1.00\noutput = silent\n", true, failure_cause::none},
+    {"QUARN MIDI DRIVER 1.00\r\n# a remark\n\n  output   =   silent  \r\n", true, failure_cause::none},
+    {"QUARN MIDI DRIVER 1.00\nsoundfont = /usr/share/sounds/sf2/TimGM6mb.sf2\noutput = silent\n", true,
+     failure_cause::none},
+    {"QUARN MIDI DRIVER 1.00\noutput = file music.wav\n", true, failure_cause::none},
+    {"QUARN MIDI DRIVER 1.00\noutput = silent\noutput = silent", true, failure_cause::none},
+    {"QUARN MIDI DRIVER 1.00\noutput = loud\n", false,  // an unknown value
+     failure_cause::driver_setting_unknown, "it takes no \"output = loud\""},
+    {"QUARN MIDI DRIVER 1.00\nvolume = 3\noutput = silent\n", false,  // an unknown key
+     failure_cause::driver_setting_unknown, "\"volume = 3\""},
+    {"QUARN MIDI DRIVER 1.00\noutput silent\n", false,  // no "="
+     failure_cause::driver_setting_unknown, "\"output silent\""},
+    {"QUARN MIDI DRIVER 1.00\noutput = file\n", false,  // the file needs a path
+     failure_cause::driver_setting_unknown, "\"output = file\""},
+    {"QUARN MIDI DRIVER 1.00\noutput = filemusic.wav\n", false, failure_cause::driver_setting_unknown},
+    {"QUARN MIDI DRIVER 1.00\noutput = file no-such-dir/music.wav\n", false,  // cannot be written
+     failure_cause::output_file_unwritable, "Output file no-such-dir/music.wav: No such file or directory."},
+    {"QUARN MIDI DRIVER 1.00\noutput = file .\n", false,  // a directory
+     failure_cause::output_file_unwritable, "Output file .: Is a directory."},
+    {"QUARN MIDI DRIVER 1.00\nsoundfont =\noutput = silent\n", false, failure_cause::driver_setting_unknown},
+    {"QUARN MIDI DRIVER 1.00\nsoundfont = no-such-font.sf2\noutput = silent\n", false,
+     failure_cause::sound_font_unopenable, "Sound font no-such-font.sf2: No such file or directory."},
+    {"QUARN MIDI DRIVER 1.00\nsoundfont = QUARN.DAT\noutput = silent\n", false,  // not a sound font
+     failure_cause::sound_font_not_a_sound_font, "Sound font QUARN.DAT: not a SoundFont file."},
+    {"QUARN MIDI DRIVER 1.00\nsoundfont = /usr/share\noutput = silent\n", false,
+     failure_cause::sound_font_directory, "Sound font /usr/share: a directory, not a SoundFont file."},
+    {"QUARN MIDI DRIVER 1.00\nsoundfont = broken.sf2\noutput = silent\n", false,  // the header, then nothing
+     failure_cause::sound_font_refused, "Sound font broken.sf2: FluidSynth could not load it: "},
+    {"output = silent\n", false, failure_cause::driver_not_a_description},
+    {"QUARN MIDI DRIVER 1.00\ngain = 0.5\noutput = silent\n", true, failure_cause::none},
+    {"QUARN MIDI DRIVER 1.00\ngain = 10\noutput = silent\n", true, failure_cause::none},   // the synthesizer's largest
+    {"QUARN MIDI DRIVER 1.00\ngain = .25\noutput = silent\n", true, failure_cause::none},
+    {"QUARN MIDI DRIVER 1.00\ngain = 0\noutput = silent\n", true, failure_cause::none},    // silence, but the song's time
+    {"QUARN MIDI DRIVER 1.00\ngain = 10.5\noutput = silent\n", false, failure_cause::driver_setting_unknown,
+     "it takes no \"gain = 10.5\""},
+    {"QUARN MIDI DRIVER 1.00\ngain = -1\noutput = silent\n", false, failure_cause::driver_setting_unknown},
+    {"QUARN MIDI DRIVER 1.00\ngain = 1e1\noutput = silent\n", false, failure_cause::driver_setting_unknown},
+    {"QUARN MIDI DRIVER 1.00\ngain = 0.2.1\noutput = silent\n", false, failure_cause::driver_setting_unknown},
+    {"QUARN MIDI DRIVER 1.00\ngain = .\noutput = silent\n", false, failure_cause::driver_setting_unknown},
+    {"QUARN MIDI DRIVER 1.00\ngain =\noutput = silent\n", false, failure_cause::driver_setting_unknown},
+    {"QUARN MIDI DRIVER 1.00\ngain = 99999999999999999999999\noutput = silent\n", false,
+     failure_cause::driver_setting_unknown},
 };
 
 class driver_description : public testing::TestWithParam<description_case> {};
 
-TEST_P(driver_description, decides_whether_init_succeeds) {
+TEST_P(driver_description, decides_whether_init_succeeds_and_notes_why_not) {
     bound_driver driver(GetParam().text);
     driver.write("QUARN.DAT", GetParam().text);
+    driver.write("broken.sf2", std::string("RIFF\x04\x00\x00\x00sfbk", 12));
+    note_failure_cause(failure_cause::none);
     EXPECT_EQ(midi_init(), GetParam().ready ? 0 : 1) << GetParam().text;
+    EXPECT_EQ(noted_failure_cause(), GetParam().cause) << GetParam().text;
+    EXPECT_NE(failure_cause_line().find(GetParam().says), std::string::npos) << failure_cause_line();
     EXPECT_EQ(midi_terminate(), GetParam().ready ? 0 : 1);
 }
 

@@ -17,6 +17,7 @@
 #include "music/midi_driver.h"
 #include "music/music_player.h"
 #include "music_test_support.h"
+#include "platform/failure_causes.h"
 
 namespace {
 const char* const silent_description = "QUARN MIDI DRIVER 1.00\noutput = silent\n";
@@ -177,7 +178,26 @@ std::string start_without_the_library(const char* path) {
     if (midi_init() != 1) return "a second midi_init succeeded without FluidSynth";
     if (midi_terminate() != 1) return "the driver counts as started";
     if (printed_text() != "") return "printed on the console: " + printed_text();
+    if (noted_failure_cause() != failure_cause::synthesizer_missing) return "the cause noted is not the missing FluidSynth";
     return "";
+}
+
+// A font with a SoundFont's header and nothing after it makes FluidSynth
+// and libinstpatch complain; the complaints are kept for the cause line,
+// never printed.
+std::string refuse_a_broken_sound_font() {
+    music_fixture fixture;
+    fixture.write("QUARN.DAT", "QUARN MIDI DRIVER 1.00\nsoundfont = broken.sf2\noutput = silent\n");
+    fixture.write("broken.sf2", std::string("RIFF\x04\x00\x00\x00sfbk", 12));
+    if (start_music("A220") != 0) return "the driver did not load";
+    if (midi_init() != 1) return "midi_init took the broken font";
+    if (noted_failure_cause() != failure_cause::sound_font_refused) return "the cause noted is not the refused font";
+    return "";
+}
+
+TEST(synth_library, what_the_libraries_say_about_a_broken_sound_font_is_not_printed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(check_in_this_process(refuse_a_broken_sound_font), testing::ExitedWithCode(0), "");
 }
 
 class synth_library_missing : public testing::TestWithParam<missing_library> {};
