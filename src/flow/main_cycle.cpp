@@ -68,7 +68,7 @@ int play_loop() {
             failed = true;
             break;
         }
-        const int result = play_song(song.get());
+        const int result = play_song(song.get(), menu_while_playing);
         if (result != 0) {
             // menu_while_playing answers 1 only when the song list is used up;
             // otherwise the driver refused the song and has said so.

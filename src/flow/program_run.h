@@ -1,6 +1,6 @@
 // How the program ends and starts over. The flow unwinds by exception: the
-// closing screen throws program_end, Esc in a field throws restart_request,
-// and run_program catches both.
+// closing screen throws program_end, restart_from_title (after Esc in a
+// field) throws restart_request, and run_program catches both.
 #pragma once
 
 struct program_end {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "flow/main_cycle.h"
 #include "flow/quit_path.h"
+#include "forms/field_editor.h"
 #include "forms/form_catalogue.h"
 #include "screen/screen_images.h"
 #include "screen/text_console.h"
@@ -92,6 +94,17 @@ std::uint8_t read_menu_code() {
     return code;
 }
 
+// Esc in a field abandons the form: the music stops and the program starts
+// over at the title screen.
+void run_form(int role) {
+    try {
+        run_application_form(role);
+    } catch (const form_abandoned&) {
+        stop_music();
+        restart_from_title();
+    }
+}
+
 menu_action action_of(std::uint8_t code) {
     for (const menu_key& key : menu_keys) {
         if (key.code == code) return key.action;
@@ -123,7 +136,7 @@ void role_menu() {
             break;
         case menu_action::confirm:
             set_cursor_shape(2);
-            run_application_form(current_item);
+            run_form(current_item);
             return;
         case menu_action::none:
             break;

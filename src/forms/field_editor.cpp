@@ -4,8 +4,6 @@
 #include <cstring>
 #include <optional>
 
-#include "flow/main_cycle.h"
-#include "flow/quit_path.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
@@ -73,11 +71,6 @@ void confirm(field& f) {
     move_cursor(f.column, f.row);
     for (int i = 0; i < f.width + 2; ++i) write_char(' ');
     draw_text(f, static_cast<int>(std::strlen(f.buffer)), f.position);
-}
-
-[[noreturn]] void abandon_form() {
-    stop_music();
-    restart_from_title();
 }
 
 // Removes whatever stands before the insertion cell, a placed separator too.
@@ -243,7 +236,7 @@ void edit_field(int column, int row, int width, char* buffer, bool capitalise, b
             // Returns at once: no terminator, and the frame stays on screen.
             return;
         case escape_key:
-            abandon_form();
+            throw form_abandoned{};
         case backspace_key:
             remove_character(f);
             break;

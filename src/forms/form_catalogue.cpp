@@ -195,7 +195,7 @@ const answer_buffer answer_buffers[] = {
     buffer_of(hard_drive_size),
 };
 
-// Esc in a field unwinds the form by exception (restart_request); whatever
+// Esc in a field unwinds the form by exception (form_abandoned); whatever
 // ends the form early, its file is closed on the way out, still empty.
 struct file_closed_on_unwind {
     file_closed_on_unwind() = default;

@@ -39,5 +39,6 @@ extern char hard_drive_size[11];
 void reset_answer_buffers();
 
 // Shows the form of role 1..6, takes its answers and writes its file.
-// Returns after the file is written; does not return on Esc in a field.
+// Returns after the file is written; Esc in a field throws form_abandoned
+// (forms/field_editor.h) with the file closed, empty.
 void run_application_form(int role);

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "flow/main_cycle.h"
 #include "music/driver_loader.h"
 #include "music/midi_driver.h"
 #include "platform/environment.h"
@@ -60,7 +59,7 @@ int prepare_midi_device() {
     return 0;
 }
 
-int play_song(song_block* song) {
+int play_song(song_block* song, playing_step while_playing) {
     clear_failure_cause();
     if (midi_reset() != 0) {
         console_print("\nError resetting MIDI driver.");
@@ -74,5 +73,5 @@ int play_song(song_block* song) {
         console_print("\nError outputing music.");
         return 1;
     }
-    return menu_while_playing();
+    return while_playing();
 }

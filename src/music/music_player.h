@@ -13,5 +13,9 @@ extern std::uint8_t* driver_block;
 int start_music(const char* blaster);
 // 0: ready to play; 1: failed.
 int prepare_midi_device();
-// 1: the song was not started; otherwise what menu_while_playing returns.
-int play_song(song_block* song);
+// What runs while a song plays (the menus): 1 when the music is to end, 0
+// when the song is to be played again.
+using playing_step = int (*)();
+
+// 1: the song was not started; otherwise what while_playing returns.
+int play_song(song_block* song, playing_step while_playing);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "flow/program_run.h"
 #include "forms/application_files.h"
+#include "forms/field_editor.h"
 #include "forms_test_support.h"
 #include "screen/text_console.h"
 
@@ -219,7 +219,7 @@ TEST(application_files, escape_leaves_the_file_empty_and_closed) {
         state.directory.write_file("QUARNVGA.APP", "another role's file\r\n\r");
         const int descriptors = open_descriptors();
         state.mc.keys.add(c.keys + "after");
-        EXPECT_THROW(run_application_form(1), restart_request);
+        EXPECT_THROW(run_application_form(1), form_abandoned);
         EXPECT_EQ(state.mc.keys.pending.size(), 5u) << "keys read after Esc";
         EXPECT_EQ(state.directory.read_file("QUARNANS.APP"), "");
         EXPECT_TRUE(std::filesystem::exists(state.directory.path() + "/QUARNANS.APP"));
@@ -229,7 +229,7 @@ TEST(application_files, escape_leaves_the_file_empty_and_closed) {
     }
     form_state state;
     state.mc.keys.add("ace\rbob\rca\x1b");
-    EXPECT_THROW(run_application_form(1), restart_request);
+    EXPECT_THROW(run_application_form(1), form_abandoned);
     EXPECT_STREQ(handle, "Ace");
     EXPECT_STREQ(real_name, "Bob");
     EXPECT_STREQ(address, "Ca");  // typed, not confirmed: still in the buffer
@@ -243,7 +243,7 @@ TEST(application_files, second_form_abandoned_empties_the_first) {
     ASSERT_EQ(state.directory.read_file("QUARNDIS.APP").size(), 188u);
     reset_masked_answers();
     state.mc.keys.add("\r\r\x1b");
-    EXPECT_THROW(run_application_form(6), restart_request);
+    EXPECT_THROW(run_application_form(6), form_abandoned);
     EXPECT_EQ(state.directory.read_file("QUARNDIS.APP"), "");
 }
 

@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "flow/program_run.h"
 #include "forms/field_editor.h"
 #include "forms_test_support.h"
-#include "music/midi_driver.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -224,52 +222,17 @@ TEST(edit_field_open, plain_field_shows_only_dots) {
     EXPECT_STREQ(buffer, "Earlier");
 }
 
-// Esc leaves the field and the form: the restart takes over, the characters
-// typed so far stay in the buffer.
-TEST(edit_field_escape, restarts_from_title) {
+// Esc leaves the field and the form: the caller of the form takes over, the
+// characters typed so far stay in the buffer.
+TEST(edit_field_escape, abandons_the_form) {
     for (const std::string& keys : {std::string("\x1b"), std::string("ab\x1b"), "1" + ext(75) + "\x1b"}) {
         form_state state;
         char buffer[20] = {};
         state.mc.keys.add(keys + "more");
-        EXPECT_THROW(edit_field(field_column, field_row, 19, buffer, false, false, false), restart_request);
+        EXPECT_THROW(edit_field(field_column, field_row, 19, buffer, false, false, false), form_abandoned);
         EXPECT_EQ(state.mc.keys.pending.size(), 4u) << "keys read after Esc";
         EXPECT_EQ(std::string(buffer), keys == "ab\x1b" ? "ab" : keys == "\x1b" ? "" : "1");
     }
-}
-
-// Stands in for a loaded driver and records the functions called.
-std::vector<int> driver_calls;
-
-std::uint16_t record_call(const std::uint8_t*, std::size_t, int function, const void*, bool& carry) {
-    driver_calls.push_back(function);
-    carry = false;
-    return 0;
-}
-
-// With music on, Esc stops the output and terminates the driver, in that
-// order, before the restart; without music the driver is not touched.
-TEST(edit_field_escape, stops_the_music_first) {
-    static const std::uint8_t image[16] = {};
-    const midi_driver_function saved_driver = midi_driver;
-    const std::uint8_t* const saved_entry = midi_driver_entry;
-    const std::size_t saved_length = midi_driver_length;
-    midi_driver = record_call;
-    midi_driver_entry = image;
-    midi_driver_length = sizeof image;
-    for (const std::int16_t active : {1, 0}) {
-        form_state state;
-        music_active = active;
-        driver_calls.clear();
-        char buffer[5] = {};
-        state.mc.keys.add("a\x1b");
-        EXPECT_THROW(edit_field(field_column, field_row, 4, buffer, false, false, false), restart_request);
-        const std::vector<int> stop_then_terminate = {midi_function::stop_output, midi_function::terminate};
-        EXPECT_EQ(driver_calls, active == 1 ? stop_then_terminate : std::vector<int>{});
-        EXPECT_EQ(music_active, active) << "the restart keeps music_active";
-    }
-    midi_driver = saved_driver;
-    midi_driver_entry = saved_entry;
-    midi_driver_length = saved_length;
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(music_player, a_run_calls_the_functions_in_order) {
         ASSERT_EQ(start_music(blaster_text), 0);
         ASSERT_EQ(midi_init(), 0);
         ASSERT_EQ(prepare_midi_device(), 0);
-        EXPECT_EQ(play_song(&fixture.song), menu_answer);
+        EXPECT_EQ(play_song(&fixture.song, run_menus_while_playing), menu_answer);
         EXPECT_EQ(menu_runs, 1);
         midi_stop_output();  // the quit path
         EXPECT_EQ(midi_terminate(), 0);
@@ -189,7 +189,7 @@ TEST_P(player_failure, prints_its_message_and_stops_there) {
         switch (s) {
         case stage::start: return start_music(blaster_text);
         case stage::prepare: return prepare_midi_device();
-        case stage::play: return play_song(&fixture.song);
+        case stage::play: return play_song(&fixture.song, run_menus_while_playing);
         }
         return -1;
     };

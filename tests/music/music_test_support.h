@@ -22,9 +22,10 @@
 #include "support/memory_console.h"
 #include "support/temp_directory.h"
 
-// What menu_while_playing does in the music tests (nothing when empty; the
-// answer is 0 then).
-extern std::function<int()> menus_while_playing;
+// What the menus do while a song plays in the music tests (nothing when
+// empty; the answer is 0 then), and the step play_song is handed for them.
+inline std::function<int()> menus_while_playing;
+inline int run_menus_while_playing() { return menus_while_playing ? menus_while_playing() : 0; }
 
 // Everything printed since the console was attached, as text: rows end with
 // "\n" unless the text ran on past column 80; blanks at the ends of rows and

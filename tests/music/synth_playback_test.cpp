@@ -116,7 +116,7 @@ TEST(synth_playback, a_song_played_into_a_file_sounds_for_as_long_as_it_lasts) {
     watch.install();
     song_block* song = load_song("SONG.MID");
     ASSERT_NE(song, nullptr);
-    EXPECT_EQ(play_song(song), 0);
+    EXPECT_EQ(play_song(song, run_menus_while_playing), 0);
     release_song(song);
     EXPECT_EQ(midi_terminate(), 0);  // closes the WAV file
 
@@ -141,7 +141,7 @@ TEST(synth_playback, the_song_plays_again_after_it_has_ended) {
         watch.install();
         song_block* song = load_song("SONG.MID");
         ASSERT_NE(song, nullptr);
-        EXPECT_EQ(play_song(song), 0);
+        EXPECT_EQ(play_song(song, run_menus_while_playing), 0);
         release_song(song);
         EXPECT_TRUE(watch.playing_at_start);
         EXPECT_GE(watch.playing_time, short_song_length - poll_slack) << "round " << round;
@@ -154,7 +154,7 @@ TEST(synth_playback, stopping_ends_the_song_at_once) {
     fixture.bring_up();
     const std::vector<std::uint8_t> bytes = short_song();
     song_block song{bytes.size(), const_cast<std::uint8_t*>(bytes.data())};
-    ASSERT_EQ(play_song(&song), 0);  // the menus do nothing here
+    ASSERT_EQ(play_song(&song, run_menus_while_playing), 0);  // the menus do nothing here
     EXPECT_NE(midi_status.load(), 0);
     midi_stop_output();
     EXPECT_EQ(midi_status.load(), 0);
@@ -180,7 +180,7 @@ TEST(synth_playback, garbage_cut_off_and_empty_songs_are_refused) {
         };
         song_block* block = load_song("BAD.MID");
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(play_song(block), 1);
+        EXPECT_EQ(play_song(block, run_menus_while_playing), 1);
         release_song(block);
         EXPECT_EQ(printed_text(), "\nError preparing MIDI output.");
         EXPECT_FALSE(menus_ran);
@@ -209,7 +209,7 @@ void play_with_each_description() {
         if (start_music("A220") == 0 && midi_init() == 0 && prepare_midi_device() == 0) {
             const std::vector<std::uint8_t> bytes = short_song();
             song_block song{bytes.size(), const_cast<std::uint8_t*>(bytes.data())};
-            play_song(&song);
+            play_song(&song, run_menus_while_playing);
             std::this_thread::sleep_for(100ms);
         }
     }
