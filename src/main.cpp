@@ -2,14 +2,17 @@
 // hand the terminal back whatever way the program ends.
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "flow/command_line.h"
 #include "flow/program_run.h"
 #include "platform/library_output.h"
 #include "platform/terminal_session.h"
 #include "screen/text_console.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const std::optional<int> answered = command_line_answer(argc, argv)) return *answered;
     std::string error;
     if (!terminal_open(error)) {
         std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());

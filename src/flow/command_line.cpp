@@ -1,0 +1,79 @@
+#include "flow/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+constexpr int status_answered = 0;
+constexpr int status_unwritable = 1;
+constexpr int status_usage_error = 2;
+
+constexpr const char* program_name = "quarn-appgen";
+
+// Kept within 80 columns. The keys, variables, files and statuses are the
+// ones the manual page describes at length.
+constexpr const char* usage_text =
+    "Usage: quarn-appgen [--help | --version]\n"
+    "\n"
+    "Fill in an application to join the Quarn art group: a full-screen program\n"
+    "for a UTF-8 terminal of at least 80 x 24 cells, driven by the keyboard. It\n"
+    "shows a title picture, a menu of six roles and a form per role, writes each\n"
+    "application to a file in the current directory, and plays background music.\n"
+    "\n"
+    "Keys:\n"
+    "  title screen  any key\n"
+    "  role menu     Up, Down (or Left, Right, 8, 2, H, K, M, P): mark a role;\n"
+    "                Enter: fill in its form; Q, X, Esc, PgDn, Shift+F5: quit\n"
+    "  form field    type the answer; Backspace: remove the character before the\n"
+    "                cursor; Enter: confirm; Ctrl+J: leave the field as it stands;\n"
+    "                Esc: abandon the form and start over\n"
+    "\n"
+    "Environment:\n"
+    "  BLASTER    the sound card, for example \"A220 I5 D1 T4\"; set, it turns the\n"
+    "             music on\n"
+    "  SOUND      the directory whose DRV/ subdirectory holds QUARN.DAT\n"
+    "  MIDI       settings handed to the MIDI driver, for example \"SYNTH:1 MAP:E\"\n"
+    "  COLORTERM  truecolor or 24bit: the exact VGA colours, not the terminal's 16\n"
+    "\n"
+    "Files:\n"
+    "  QUARN.MUS             the background song, read from the current directory\n"
+    "  $SOUND/DRV/QUARN.DAT  the driver description, else ./QUARN.DAT: the sound\n"
+    "                        font and the output (audio, silent or a WAV file)\n"
+    "  QUARNANS.APP, QUARNVGA.APP, QUARNCOD.APP, QUARNCUR.APP, QUARNMUS.APP,\n"
+    "  QUARNDIS.APP          the application files of the six roles, written in\n"
+    "                        the current directory\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the menu was quit and the closing screen shown (or --help, --version)\n"
+    "  1    standard input or output is not a terminal, or the music failed (the\n"
+    "       screen says why)\n"
+    "  2    an argument other than --help or --version\n"
+    "  130  Ctrl+C while the terminal was too small for the screen\n"
+    "\n"
+    "See quarn-appgen(6) for the whole description.\n";
+
+// Standard output is a pipe or a file here as often as a terminal: a full
+// disk or a closed reader is reported, not taken for success.
+int print_answer(const char* text) {
+    std::fputs(text, stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status_answered;
+    const int error = errno;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_name, std::strerror(error));
+    return status_unwritable;
+}
+}  // namespace
+
+std::optional<int> command_line_answer(int argc, const char* const* argv) {
+    if (argc <= 1) return std::nullopt;
+    const std::string_view first = argv[1];
+    const bool answer_asked = first == "--help" || first == "--version";
+    if (argc == 2 && first == "--help") return print_answer(usage_text);
+    if (argc == 2 && first == "--version") return print_answer("quarn-appgen " QUARN_VERSION "\n");
+    // The first argument that has no place: an unknown one, or one after an answer.
+    const char* unexpected = answer_asked ? argv[2] : argv[1];
+    std::fprintf(stderr, "%s: unexpected argument '%s'; usage: quarn-appgen [--help | --version]\n", program_name,
+                 unexpected);
+    return status_usage_error;
+}
