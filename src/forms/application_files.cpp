@@ -91,13 +91,16 @@ const char* application_file_name(int role) { return file_names[role]; }
 constexpr int notice_row = 25;     // below every screen the forms and the menu draw
 constexpr int notice_colour = 12;  // light red
 
-// One line naming the file and the system's reason, centred on the bottom
-// row (never reaching column 80, whose cell would scroll the screen), shown
-// until a key is pressed.
-void show_file_failure(const char* action, int role, int error) {
+// One line naming the file and the reason, and how to go on, centred on the
+// bottom row (never reaching column 80, whose cell would scroll the screen),
+// shown until a key is pressed. A long reason is cut so the line fits.
+void show_file_failure(const char* action, int role, int result) {
+    static const char way_on[] = ". Press a key.";
+    char head[screen_columns];
+    std::snprintf(head, sizeof head, "Cannot %s %s: ", action, application_file_name(role));
+    const int room = screen_columns - 1 - static_cast<int>(std::strlen(head)) - static_cast<int>(sizeof way_on - 1);
     char line[screen_columns];
-    std::snprintf(line, sizeof line, "Cannot %s %s: %s", action, application_file_name(role),
-                  std::strerror(error));
+    std::snprintf(line, sizeof line, "%s%.*s%s", head, room, text_file_reason(result), way_on);
     const int length = static_cast<int>(std::strlen(line));
     set_cursor_shape(0);
     set_text_colour(notice_colour);

@@ -12,11 +12,13 @@ extern text_file application_stream;
 
 // Creates the role's file, or empties it, and opens application_stream on it.
 // 0; or 1 after a message naming the file and the reason, shown until a key
-// is pressed, with no file open.
+// is pressed, with no file open. Only a regular file is taken: a symbolic
+// link, a FIFO, a device or a directory of that name is refused.
 int create_application_file(int role);
 
-// Writes every line of the role's file and closes it. 0; or 1 after a
-// message as above, the file left empty.
+// Writes every line of the role's file and closes it; the whole application
+// replaces the empty file at once. 0; or 1 after a message as above, the file
+// left empty.
 int write_application_file(int role);
 
 // Closes application_stream without writing: a form abandoned by Esc leaves

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -279,7 +280,8 @@ std::string failure_outcome(form_state& state, int role, const std::string& keys
     return outcome;
 }
 
-std::string centred(const std::string& message) {
+std::string centred(std::string message) {
+    message += ". Press a key.";
     return "returned|" + message + "|column " + std::to_string((80 - message.size()) / 2 + 1) +
            "|colour 12|keys left 0|closed";
 }
@@ -326,12 +328,48 @@ TEST(application_files, extended_key_dismisses_the_message) {
     EXPECT_EQ(outcome, "keys left 0");
 }
 
-TEST(application_files, full_disk_is_reported_not_passed_over) {
+// Only a regular file is written: a name that is something else is refused
+// when the form begins, and nothing is written through it or waits on it.
+struct not_regular_case {
+    const char* what;
+    void (*make)(const std::string& path);
+    const char* reason;
+};
+
+const not_regular_case not_regular_cases[] = {
+    {"a link to another file",
+     [](const std::string& path) {
+         std::ofstream("other.txt") << "not ours";
+         symlink("other.txt", path.c_str());
+     },
+     "Is a symbolic link"},
+    {"a link to nowhere", [](const std::string& path) { symlink("/tmp/quarn-never-made", path.c_str()); },
+     "Is a symbolic link"},
+    {"a link to a device", [](const std::string& path) { symlink("/dev/full", path.c_str()); },
+     "Is a symbolic link"},
+    {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0644); }, "Is a FIFO"},
+    {"a directory", [](const std::string& path) { mkdir(path.c_str(), 0755); }, "Is a directory"},
+};
+
+TEST(application_files, a_name_that_is_not_a_regular_file_is_refused) {
+    for (const not_regular_case& c : not_regular_cases) {
+        SCOPED_TRACE(c.what);
+        form_state state;
+        c.make(state.directory.path() + "/QUARNDIS.APP");
+        const std::set<std::string> before = directory_entries(state.directory.path());
+        EXPECT_EQ(failure_outcome(state, 6, ""), centred(std::string("Cannot create QUARNDIS.APP: ") + c.reason));
+        EXPECT_EQ(directory_entries(state.directory.path()), before);
+        EXPECT_FALSE(std::filesystem::exists("/tmp/quarn-never-made"));
+    }
+}
+
+TEST(application_files, a_device_is_refused) {
+    // /dev/null is a device anyone may write; the name is its own, not a link.
     form_state state;
-    ASSERT_EQ(symlink("/dev/full", "QUARNDIS.APP"), 0);
-    EXPECT_EQ(failure_outcome(state, 6, repeated("\r", 12)),
-              centred("Cannot write QUARNDIS.APP: No space left on device"));
-    EXPECT_EQ(directory_entries(state.directory.path()), std::set<std::string>{"QUARNDIS.APP"});
+    text_file file;
+    EXPECT_EQ(text_file_create(file, "/dev/null"), text_file_device);
+    EXPECT_STREQ(text_file_reason(text_file_device), "Is a device");
+    EXPECT_FALSE(text_file_is_open(file));
 }
 
 // A size limit stops the write part-way: the file must not keep the part.

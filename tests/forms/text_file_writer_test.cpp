@@ -1,12 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/text_file_writer.h"
 #include "support/temp_directory.h"
 
 namespace {
+
+std::set<std::string> entries(const std::string& path) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.insert(entry.path().filename());
+    return names;
+}
 
 struct line_end_case {
     const char* printed;
@@ -63,6 +76,54 @@ TEST(text_file_writer, abandoned_file_stays_empty) {
     EXPECT_EQ(directory.read_file("OUT.TXT"), "");
     text_file_abandon(file);  // a second time: nothing is open, nothing happens
     EXPECT_EQ(text_file_finish(file), EBADF);
+}
+
+// The text replaces the file whole: no part file is left beside it, and the
+// file keeps its permissions.
+TEST(text_file_writer, the_finished_text_replaces_the_file_and_nothing_is_left_beside_it) {
+    temp_directory directory;
+    directory.write_file("OUT.TXT", "an earlier text");
+    chmod("OUT.TXT", 0600);
+    text_file file;
+    ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
+    text_file_print(file, "new\n");
+    ASSERT_EQ(text_file_finish(file), 0);
+    EXPECT_EQ(directory.read_file("OUT.TXT"), "new\r\n");
+    struct stat status;
+    ASSERT_EQ(stat("OUT.TXT", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(entries(directory.path()), std::set<std::string>{"OUT.TXT"});
+}
+
+// Two writers of one name that finish in turn: the name holds one whole text.
+TEST(text_file_writer, two_writers_leave_one_whole_text) {
+    temp_directory directory;
+    text_file first;
+    text_file second;
+    ASSERT_EQ(text_file_create(first, "OUT.TXT"), 0);
+    ASSERT_EQ(text_file_create(second, "OUT.TXT"), 0);
+    text_file_print(first, "%s\n", std::string(900, 'L').c_str());
+    text_file_print(second, "short\n");
+    ASSERT_EQ(text_file_finish(first), 0);
+    ASSERT_EQ(text_file_finish(second), 0);
+    EXPECT_EQ(directory.read_file("OUT.TXT"), "short\r\n");
+    EXPECT_EQ(entries(directory.path()), std::set<std::string>{"OUT.TXT"});
+}
+
+// A part file left by a killed writer goes at the next creation of its name
+// once it is old; a fresh one may be another program's, still writing.
+TEST(text_file_writer, stray_part_files_of_the_name_are_removed_when_old) {
+    temp_directory directory;
+    for (const char* name : {".OUT.TXT.part-AAAAAA", ".OUT.TXT.part-BBBBBB", ".OTHER.part-CCCCCC", ".OUT.TXT.part-long-one"})
+        directory.write_file(name, "left");
+    const timespec old_times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    for (const char* name : {".OUT.TXT.part-AAAAAA", ".OTHER.part-CCCCCC", ".OUT.TXT.part-long-one"})
+        ASSERT_EQ(utimensat(AT_FDCWD, name, old_times, 0), 0);
+    text_file file;
+    ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
+    text_file_abandon(file);
+    EXPECT_EQ(entries(directory.path()),
+              (std::set<std::string>{"OUT.TXT", ".OUT.TXT.part-BBBBBB", ".OTHER.part-CCCCCC", ".OUT.TXT.part-long-one"}));
 }
 
 TEST(text_file_writer, creation_failure_gives_the_reason) {
