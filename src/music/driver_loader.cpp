@@ -48,7 +48,7 @@ std::uint8_t* load_driver(const char* name, std::uint8_t** block_out, std::size_
     std::memcpy(found_path, candidate, sizeof found_path);
     const int handle = open_for_reading(candidate);
     if (handle == -1) {
-        note_failure_errno(failure_cause::driver_unreadable, candidate, errno);
+        note_failure_cause(failure_cause::driver_unreadable, candidate, open_failure_reason(errno));
         console_print("Open %s error.\n", candidate);
         return nullptr;
     }

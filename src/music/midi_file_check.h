@@ -1,13 +1,39 @@
-// Checking a song before it is played: a standard MIDI file, whole, with at
-// least one note, that lasts longer than its first tick.
+// Checking a song before it is played: a standard MIDI file that the
+// synthesizer plays, with at least one note, that lasts longer than its
+// first tick.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
-// The tick of the song's last event (the latest end of its tracks), or
-// nothing when the bytes are not such a song: a bad or cut-off header or
-// track, a track without its end, time in SMPTE frames (the player counts
+// More tracks than this the synthesizer does not load (FluidSynth 2.3 loads
+// 255 and refuses 256).
+constexpr std::uint32_t most_song_tracks = 255;
+
+struct song_facts {
+    int last_tick;                      // the latest end of the song's tracks
+    std::int64_t length_microseconds;   // its playing time, with its tempo changes
+};
+
+// The facts of the song, or nothing when the bytes are not such a song: a
+// bad or cut-off header, a track cut off before the last (the last may end
+// with the file: it ends where its data ends, as it does without its
+// end-of-track event), an event that is not one, more tracks than the
+// synthesizer loads, a tempo of 0, time in SMPTE frames (the player counts
 // beats only), no note, or no time between the first event and the last.
+std::optional<song_facts> check_song(const std::uint8_t* bytes, std::size_t length);
+
+// The last tick alone.
 std::optional<int> song_last_tick(const std::uint8_t* bytes, std::size_t length);
+
+// Reads up to count bytes at an offset of the file; answers the count read.
+using song_reader = std::function<std::size_t(std::uint64_t offset, std::uint8_t* into, std::size_t count)>;
+
+// How many of the file's first bytes the song's header declares: the header
+// and the chunks up to the end of its last track, no more than the file
+// holds. Only the chunks' own headers are read. A file that does not begin
+// with a song's header declares its first 14 bytes (which the check then
+// refuses).
+std::uint64_t declared_song_length(std::uint64_t file_length, const song_reader& read_at);

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "music/midi_file_check.h"
 #include "platform/failure_causes.h"
 #include "platform/file_search.h"
 #include "screen/text_console.h"
@@ -73,11 +74,24 @@ song_block* load_song(const char* path) {
     last_path = path;
     const int handle = open_for_reading(path);
     if (handle == -1) {
-        note_failure_errno(failure_cause::song_unreadable, path, errno);
+        note_failure_cause(failure_cause::song_unreadable, path, open_failure_reason(errno));
         console_print("\nOpen %s failed.", path);
         return nullptr;
     }
-    const std::size_t length = file_length(handle);
+    // Only the chunks the song's header declares are read, and only so much.
+    const std::size_t length = declared_song_length(
+        file_length(handle), [handle](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+            std::size_t got = 0;
+            return read_file_at(handle, offset, into, count, got) == 0 ? got : 0;
+        });
+    if (length > largest_song) {
+        // As a song too large for memory would fail on the system the
+        // program was made for.
+        note_failure_cause(failure_cause::song_unreadable, path, "Over 16 MB, more than a song may hold");
+        console_print("\nMemory allocation error.");
+        close_file(handle);
+        return nullptr;
+    }
     // One allocation holds the block's bookkeeping and the file's bytes.
     void* memory = std::malloc(sizeof(song_block) + length + block_slack);
     if (memory == nullptr) {

@@ -21,7 +21,13 @@ struct song_block {
 // Number of names stored in song_names (1..100), or 0 after a message.
 int find_songs(const char* pattern);
 
-// A newly allocated block with the whole file, or null after a message.
+// Songs whose header declares more than this are refused when loaded.
+constexpr std::size_t largest_song = 16 * 1024 * 1024;
+
+// A newly allocated block with the song (the header and the chunks it
+// declares, whatever follows them left in the file), or null after a
+// message: also when the file is not a regular file or the song is larger
+// than largest_song.
 song_block* load_song(const char* path);
 void release_song(song_block* block);
 

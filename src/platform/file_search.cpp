@@ -120,7 +120,25 @@ bool ordinary_file_exists(const char* path) {
 
 int open_for_reading(const char* path) {
     const std::string resolved = resolve_path_case(path);
-    return open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO or a terminal must not wait for a writer.
+    const int handle = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) return -1;
+    struct stat status;
+    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(handle);
+        errno = EINVAL;
+        return -1;
+    }
+    return handle;
+}
+
+const char* open_failure_reason(int error) { return error == EINVAL ? "Not a regular file" : std::strerror(error); }
+
+bool regular_file_readable(const char* path) {
+    const int handle = open_for_reading(path);
+    if (handle < 0) return false;
+    close(handle);
+    return true;
 }
 
 std::uint32_t file_length(int handle) {
@@ -143,6 +161,22 @@ int read_file(int handle, void* buffer, std::size_t count, std::size_t& count_re
         if (got == 0) break;
         count_read += static_cast<std::size_t>(got);
     } while (count_read < count);
+    return 0;
+}
+
+int read_file_at(int handle, std::uint64_t offset, void* buffer, std::size_t count, std::size_t& count_read) {
+    count_read = 0;
+    auto* into = static_cast<unsigned char*>(buffer);
+    while (count_read < count) {
+        const ssize_t got = pread(handle, into + count_read, count - count_read, static_cast<off_t>(offset + count_read));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            count_read = 0;
+            return errno;
+        }
+        if (got == 0) break;
+        count_read += static_cast<std::size_t>(got);
+    }
     return 0;
 }
 

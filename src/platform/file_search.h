@@ -34,12 +34,21 @@ bool find_next_file(file_search& search, std::string& name_out);
 // True when the path names an ordinary file.
 bool ordinary_file_exists(const char* path);
 
-// A handle for reading, or -1 when the file cannot be opened.
+// A handle for reading, or -1 with errno set when the file cannot be opened
+// or is not a regular file (EINVAL then; a FIFO, a device or a terminal is
+// never waited on).
 int open_for_reading(const char* path);
+// The reason for an errno of open_for_reading, in words.
+const char* open_failure_reason(int error);
+// True when the path names a regular file that can be opened for reading.
+bool regular_file_readable(const char* path);
 // The file's length in bytes, taken to 32 bits (longer files count as
 // 0xFFFFFFFF bytes).
 std::uint32_t file_length(int handle);
 // Reads up to count bytes into buffer. 0 with the count actually read in
 // count_read, or the system's error code with 0 in count_read.
 int read_file(int handle, void* buffer, std::size_t count, std::size_t& count_read);
+// Reads up to count bytes from the given offset, leaving the position of the
+// sequential reads where it was. As read_file.
+int read_file_at(int handle, std::uint64_t offset, void* buffer, std::size_t count, std::size_t& count_read);
 void close_file(int handle);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/failure_causes.h"
+#include "platform/file_search.h"
 #include "platform/library_output.h"
 #include "platform/synth_failures.h"
 #include "platform/synth_library.h"
@@ -90,6 +91,9 @@ bool load_font(const char* path) {
         loaded_font_id = -1;
         loaded_font.clear();
     }
+    // FluidSynth opens the font itself, blocking: a FIFO or a terminal would
+    // hold the program for ever, so only a regular file is handed over.
+    if (!regular_file_readable(path)) return false;
     const int id = fluid->fluid_synth_sfload(synth, path, 1);
     if (id == FLUID_FAILED) return false;
     loaded_font_id = id;

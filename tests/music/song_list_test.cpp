@@ -98,11 +98,20 @@ std::string patterned_bytes(std::size_t length) {
     return bytes;
 }
 
+// A song of exactly the given length: a header and one track of patterned
+// bytes (the loader reads; it does not check).
+std::string song_of_length(std::size_t length) {
+    const std::size_t body = length - 22;
+    std::string bytes("MThd\0\0\0\6\0\0\0\1\1\xE0MTrk", 18);
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>((body >> shift) & 0xFF));
+    return bytes + patterned_bytes(body);
+}
+
 class song_loading : public testing::TestWithParam<std::size_t> {};
 
-TEST_P(song_loading, reads_the_whole_file) {
+TEST_P(song_loading, reads_the_whole_song) {
     music_fixture fixture;
-    const std::string bytes = patterned_bytes(GetParam());
+    const std::string bytes = song_of_length(GetParam());
     fixture.write("SONG.MID", bytes);
     song_block* block = load_song("SONG.MID");
     ASSERT_NE(block, nullptr);
@@ -112,8 +121,47 @@ TEST_P(song_loading, reads_the_whole_file) {
     release_song(block);
 }
 
-// Around the read size of 32,768 bytes, and an empty file.
-INSTANTIATE_TEST_SUITE_P(sizes, song_loading, testing::Values(0, 1, 32767, 32768, 32769, 65536, 100000));
+// Around the read size of 32,768 bytes, and a song of an empty track.
+INSTANTIATE_TEST_SUITE_P(sizes, song_loading, testing::Values(22, 32767, 32768, 32769, 65536, 100000));
+
+// What follows the declared chunks stays in the file; a file that is no
+// song gives its first bytes, which the driver then refuses.
+TEST(song_loading, reads_only_what_the_header_declares) {
+    music_fixture fixture;
+    const std::string song = song_of_length(1000);
+    fixture.write("PADDED.MID", song + std::string(200000, 'p'));
+    fixture.write("TEXT.MID", "This is not a song, only some text that came along.");
+    fixture.write("EMPTY.MID", "");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"PADDED.MID", song}, {"TEXT.MID", "This is not a "}, {"EMPTY.MID", ""}};
+    for (const auto& c : cases) {
+        song_block* block = load_song(c.name);
+        ASSERT_NE(block, nullptr) << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(block->bytes), block->length), c.bytes) << c.name;
+        release_song(block);
+    }
+    EXPECT_EQ(printed_text(), "");
+}
+
+// A song over 16 MB is refused before anything of it is read; the file here
+// is sparse, so the test costs nothing.
+TEST(song_loading, a_song_over_16_mb_is_refused) {
+    music_fixture fixture;
+    const std::size_t length = largest_song + 1;
+    fixture.write("HUGE.MID", song_of_length(length).substr(0, 22));
+    ASSERT_EQ(truncate("HUGE.MID", static_cast<off_t>(length)), 0);
+    EXPECT_EQ(load_song("HUGE.MID"), nullptr);
+    EXPECT_EQ(printed_text(), "\nMemory allocation error.");
+    EXPECT_EQ(failure_cause_line(), "Song HUGE.MID: Over 16 MB, more than a song may hold.");
+    fixture.write("LARGEST.MID", song_of_length(largest_song).substr(0, 22));
+    ASSERT_EQ(truncate("LARGEST.MID", static_cast<off_t>(largest_song)), 0);
+    song_block* block = load_song("LARGEST.MID");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->length, largest_song);
+    release_song(block);
+}
 
 TEST(song_loading, finds_the_file_whatever_the_case_of_its_path) {
     music_fixture fixture;
@@ -142,11 +190,19 @@ TEST(song_loading, an_unreadable_file_cannot_be_opened) {
     }));
 }
 
-TEST(song_loading, a_failed_read_is_reported) {
+// Only a regular file is read: a directory, a FIFO (never waited on) or a
+// terminal fails to open.
+TEST(song_loading, what_is_not_a_regular_file_cannot_be_opened) {
     music_fixture fixture;
-    std::filesystem::create_directory("FOLDER.MUS");  // opens, but reading it fails
-    EXPECT_EQ(load_song("FOLDER.MUS"), nullptr);
-    EXPECT_EQ(printed_text(), "\nDOS : Read file error.");
-    EXPECT_EQ(failure_cause_line(), "Song FOLDER.MUS: Is a directory.");
+    std::filesystem::create_directory("FOLDER.MUS");
+    ASSERT_EQ(mkfifo("FIFO.MUS", 0644), 0);
+    for (const char* path : {"FOLDER.MUS", "FIFO.MUS", "/dev/tty", "/dev/zero"}) {
+        EXPECT_EQ(load_song(path), nullptr) << path;
+        EXPECT_EQ(printed_text(), std::string("\nOpen ") + path + " failed.");
+        // Without a controlling terminal /dev/tty does not even open.
+        if (std::string(path) != "/dev/tty")
+            EXPECT_EQ(failure_cause_line(), std::string("Song ") + path + ": Not a regular file.");
+        clear_screen();
+    }
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -206,6 +207,17 @@ struct song_case {
     int last_tick;  // 0: refused
 };
 
+// The bytes without their last count bytes.
+std::vector<std::uint8_t> cut(std::vector<std::uint8_t> bytes, std::size_t count) {
+    bytes.resize(bytes.size() - count);
+    return bytes;
+}
+
+std::vector<std::uint8_t> with_track_count(std::vector<std::uint8_t> bytes, std::uint8_t tracks) {
+    bytes[11] = tracks;
+    return bytes;
+}
+
 std::vector<std::uint8_t> bytes_of(const char* text) { return std::vector<std::uint8_t>(text, text + std::strlen(text)); }
 
 std::vector<std::uint8_t> concatenated(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
@@ -240,7 +252,18 @@ const song_case song_cases[] = {
     {"no note", midi_file({{{0, {0xC0, 5}}, {480, {0xB0, 7, 100}}, {0, end_of_track}}}), 0},
     {"only silent note starts", midi_file({{{0, {0x90, 60, 0}}, {480, {0x80, 60, 0}}, {0, end_of_track}}}), 0},
     {"no time at all", midi_file({{{0, {0x90, 60, 100}}, {0, {0x80, 60, 0}}, {0, end_of_track}}}), 0},
-    {"a track without its end", midi_file({{{0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}}}), 0},
+    // What the synthesizer plays though the file is not whole: a track
+    // without its end-of-track event ends where its data ends.
+    {"a track without its end", midi_file({{{0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}}}), 480},
+    {"the last track running past the end of the file",
+     cut(midi_file({one_note, {{0, {0x90, 62, 100}}, {960, {0x80, 62, 0}}, {0, end_of_track}}}), 2), 960},
+    {"the last track cut inside an event",
+     cut(midi_file({{{0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}, {240, {0x90, 62, 100}}}}), 1), 480},
+    {"a track before the last cut off", cut(with_track_count(midi_file({one_note}), 2), 2), 0},
+    {"255 tracks", midi_file(std::vector<std::vector<timed_bytes>>(255, one_note)), 480},
+    {"256 tracks, more than the synthesizer loads", midi_file(std::vector<std::vector<timed_bytes>>(256, one_note)), 0},
+    {"a tempo of 0",
+     midi_file({{{0, {0xFF, 0x51, 0x03, 0, 0, 0}}, {0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}, {0, end_of_track}}}), 0},
     {"running status before any status", midi_file({{{0, {60, 100}}, {480, {0x80, 60, 0}}, {0, end_of_track}}}), 0},
     {"a status byte where data belongs", midi_file({{{0, {0x90, 60, 0x90}}, {480, {0x80, 60, 0}}, {0, end_of_track}}}), 0},
     {"a system message that does not belong in a file",
@@ -265,9 +288,67 @@ TEST_P(song_check, finds_the_last_tick_of_a_whole_song) {
 INSTANTIATE_TEST_SUITE_P(songs, song_check, testing::ValuesIn(song_cases),
                          [](const testing::TestParamInfo<song_case>& info) { return "case_" + std::to_string(info.index); });
 
-TEST(song_check, every_cut_off_song_is_refused) {
+// A song cut off by the end of the file plays up to its last whole event;
+// cut before any time has passed, or inside its header, it is refused.
+TEST(song_check, a_cut_off_song_plays_up_to_its_last_whole_event) {
     const std::vector<std::uint8_t> song = short_song();
-    for (std::size_t length = 0; length < song.size(); ++length)
-        EXPECT_FALSE(song_last_tick(song.data(), length).has_value()) << "cut at " << length;
+    const std::size_t first_note_end = 14 + 8 + 7 + 3 + 4 + 5;  // header, track head, tempo, program, note on and off
+    for (std::size_t length = 0; length <= song.size(); ++length) {
+        const std::optional<int> last_tick = song_last_tick(song.data(), length);
+        if (length < first_note_end) {
+            EXPECT_FALSE(last_tick.has_value()) << "cut at " << length;
+        } else {
+            ASSERT_TRUE(last_tick.has_value()) << "cut at " << length;
+            EXPECT_EQ(*last_tick % 144, 0) << "cut at " << length;
+        }
+    }
+    EXPECT_EQ(song_last_tick(song.data(), song.size() - 1), short_song_last_tick);
+}
+
+// The playing time follows the tempo changes of every track, in tick order.
+TEST(song_check, the_playing_time_follows_the_tempo) {
+    const std::vector<timed_bytes> notes = {{0, {0x90, 60, 100}}, {960, {0x80, 60, 0}}, {0, end_of_track}};
+    const std::vector<timed_bytes> faster_at_480 = {{480, {0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}}, {0, end_of_track}};
+    struct timing_case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::int64_t microseconds;
+    };
+    const timing_case cases[] = {
+        {"the short song", short_song(), 600000},
+        {"120 beats a minute without a tempo", midi_file({notes}), 1000000},
+        {"twice as fast from the second beat, in another track", midi_file({notes, faster_at_480}), 750000},
+        {"a tempo after the last event changes nothing",
+         midi_file({notes, {{2000, {0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}}}}), 1000000 * 2000 / 960},
+    };
+    for (const timing_case& c : cases) {
+        const std::optional<song_facts> facts = check_song(c.bytes.data(), c.bytes.size());
+        ASSERT_TRUE(facts.has_value()) << c.what;
+        EXPECT_EQ(facts->length_microseconds, c.microseconds) << c.what;
+    }
+}
+
+// Only the chunks the header declares are read and given on: what follows
+// the last track is left out, and a file that is no song declares its head.
+TEST(song_check, the_header_declares_how_much_is_read) {
+    const std::vector<std::uint8_t> song = short_song();
+    const auto length_of = [](const std::vector<std::uint8_t>& bytes, std::uint64_t file_length) {
+        return declared_song_length(file_length, [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+            if (offset >= bytes.size()) return std::size_t{0};
+            const std::size_t got = std::min<std::size_t>(count, bytes.size() - offset);
+            std::memcpy(into, bytes.data() + offset, got);
+            return got;
+        });
+    };
+    EXPECT_EQ(length_of(song, song.size()), song.size());
+    std::vector<std::uint8_t> padded = song;
+    padded.resize(song.size() + 100000, 0xAA);
+    EXPECT_EQ(length_of(padded, padded.size()), song.size());
+    EXPECT_EQ(length_of(padded, std::uint64_t{1} << 40), song.size()) << "a huge file is not read";
+    EXPECT_EQ(length_of(cut(song, 5), song.size() - 5), song.size() - 5);
+    const std::vector<std::uint8_t> two = midi_file({one_note, one_note});
+    EXPECT_EQ(length_of(two, two.size()), two.size());
+    const std::vector<std::uint8_t> text = bytes_of("This is not a song, only some text that came along.");
+    EXPECT_EQ(length_of(text, text.size()), 14u);
 }
 }  // namespace
