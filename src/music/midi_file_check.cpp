@@ -91,15 +91,15 @@ struct track_facts {
 
 // One track's events. It ends with its end-of-track event, or where its data
 // ends after a whole event; anything that is not an event, or a tempo of 0,
-// spoils it. A track cut off by the end of the file may also end inside an
-// event: it ends with the event before.
+// spoils it. A track that the end of the file cuts off must reach its
+// end-of-track event before that: FluidSynth refuses it otherwise.
 track_facts read_track(reader track, bool cut_by_file_end, std::vector<tempo_change>& tempos) {
     track_facts facts;
     std::uint8_t running_status = 0;
     long long tick = 0;
     for (;;) {
         if (track.at_end()) {
-            facts.well_formed = true;
+            facts.well_formed = !cut_by_file_end;
             return facts;
         }
         tick += track.quantity();
@@ -145,8 +145,7 @@ track_facts read_track(reader track, bool cut_by_file_end, std::vector<tempo_cha
             facts.last_tick = tick;
         }
     }
-    facts.well_formed = cut_by_file_end;
-    return facts;
+    return facts;  // the data ended inside an event
 }
 
 // The playing time up to the last tick, tempo changes taken in tick order.

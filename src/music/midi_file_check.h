@@ -18,9 +18,10 @@ struct song_facts {
 };
 
 // The facts of the song, or nothing when the bytes are not such a song: a
-// bad or cut-off header, a track cut off before the last (the last may end
-// with the file: it ends where its data ends, as it does without its
-// end-of-track event), an event that is not one, more tracks than the
+// bad or cut-off header, a track cut off by the end of the file (the last
+// track's length may run past it when its end-of-track event comes before),
+// a track that ends inside an event (one that ends after a whole event
+// needs no end-of-track event), an event that is not one, more tracks than the
 // synthesizer loads, a tempo of 0, time in SMPTE frames (the player counts
 // beats only), no note, or no time between the first event and the last.
 std::optional<song_facts> check_song(const std::uint8_t* bytes, std::size_t length);

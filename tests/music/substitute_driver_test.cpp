@@ -200,6 +200,19 @@ std::vector<std::uint8_t> with_byte(std::vector<std::uint8_t> bytes, std::size_t
 }
 
 const std::vector<timed_bytes> one_note = {{0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}, {0, end_of_track}};
+const std::vector<timed_bytes> two_beats = {{0, {0x90, 62, 100}}, {960, {0x80, 62, 0}}, {0, end_of_track}};
+
+std::vector<timed_bytes> cut_events(std::vector<timed_bytes> events, std::size_t count) {
+    events.resize(events.size() - count);
+    return events;
+}
+
+// A track chunk whose length says more bytes than follow it.
+std::vector<std::uint8_t> longer_than_its_data(std::vector<std::uint8_t> chunk, std::uint32_t more) {
+    const std::uint32_t length = (std::uint32_t{chunk[4]} << 24 | chunk[5] << 16 | chunk[6] << 8 | chunk[7]) + more;
+    for (int i = 0; i < 4; ++i) chunk[4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    return chunk;
+}
 
 struct song_case {
     const char* what;
@@ -255,10 +268,16 @@ const song_case song_cases[] = {
     // What the synthesizer plays though the file is not whole: a track
     // without its end-of-track event ends where its data ends.
     {"a track without its end", midi_file({{{0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}}}), 480},
-    {"the last track running past the end of the file",
-     cut(midi_file({one_note, {{0, {0x90, 62, 100}}, {960, {0x80, 62, 0}}, {0, end_of_track}}}), 2), 960},
-    {"the last track cut inside an event",
-     cut(midi_file({{{0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}, {240, {0x90, 62, 100}}}}), 1), 480},
+    // FluidSynth plays a last track whose length runs past the end of the
+    // file when its end-of-track event comes first; cut anywhere before that
+    // event, it refuses the file.
+    {"the last track's length running past the end of the file",
+     with_track_count(concatenated(midi_file({one_note}), longer_than_its_data(track_chunk(two_beats), 100)), 2), 960},
+    {"the last track cut off at the end of an event",
+     with_track_count(concatenated(midi_file({one_note}), longer_than_its_data(track_chunk(cut_events(two_beats, 1)), 4)), 2),
+     0},
+    {"the last track cut off inside its end-of-track event", cut(midi_file({one_note, two_beats}), 2), 0},
+    {"the last track cut inside an event", cut(midi_file({one_note, two_beats}), 5), 0},
     {"a track before the last cut off", cut(with_track_count(midi_file({one_note}), 2), 2), 0},
     {"255 tracks", midi_file(std::vector<std::vector<timed_bytes>>(255, one_note)), 480},
     {"256 tracks, more than the synthesizer loads", midi_file(std::vector<std::vector<timed_bytes>>(256, one_note)), 0},
@@ -288,21 +307,10 @@ TEST_P(song_check, finds_the_last_tick_of_a_whole_song) {
 INSTANTIATE_TEST_SUITE_P(songs, song_check, testing::ValuesIn(song_cases),
                          [](const testing::TestParamInfo<song_case>& info) { return "case_" + std::to_string(info.index); });
 
-// A song cut off by the end of the file plays up to its last whole event;
-// cut before any time has passed, or inside its header, it is refused.
-TEST(song_check, a_cut_off_song_plays_up_to_its_last_whole_event) {
+TEST(song_check, every_cut_off_song_is_refused) {
     const std::vector<std::uint8_t> song = short_song();
-    const std::size_t first_note_end = 14 + 8 + 7 + 3 + 4 + 5;  // header, track head, tempo, program, note on and off
-    for (std::size_t length = 0; length <= song.size(); ++length) {
-        const std::optional<int> last_tick = song_last_tick(song.data(), length);
-        if (length < first_note_end) {
-            EXPECT_FALSE(last_tick.has_value()) << "cut at " << length;
-        } else {
-            ASSERT_TRUE(last_tick.has_value()) << "cut at " << length;
-            EXPECT_EQ(*last_tick % 144, 0) << "cut at " << length;
-        }
-    }
-    EXPECT_EQ(song_last_tick(song.data(), song.size() - 1), short_song_last_tick);
+    for (std::size_t length = 0; length < song.size(); ++length)
+        EXPECT_FALSE(song_last_tick(song.data(), length).has_value()) << "cut at " << length;
 }
 
 // The playing time follows the tempo changes of every track, in tick order.
