@@ -209,14 +209,16 @@ std::optional<int> song_last_tick(const std::uint8_t* bytes, std::size_t length)
     return facts->last_tick;
 }
 
-std::uint64_t declared_song_length(std::uint64_t file_length, const song_reader& read_at) {
+std::uint64_t declared_song_length(std::uint64_t file_length, std::uint64_t limit, const song_reader& read_at) {
     std::uint8_t head[header_chunk_length];
     const std::uint64_t not_a_song = std::min(file_length, header_chunk_length);
     if (read_at(0, head, sizeof head) != sizeof head || std::memcmp(head, "MThd", 4) != 0) return not_a_song;
     const std::uint32_t header_size = big_endian(head + 4, 4);
     const std::uint32_t tracks = big_endian(head + 10, 2);
     std::uint64_t end = chunk_head_length + header_size;
-    for (std::uint32_t found = 0; found < tracks && end < file_length;) {
+    // Past the limit the song is refused whatever follows: a file of many
+    // small chunks is not walked to its end.
+    for (std::uint32_t found = 0; found < tracks && end < file_length && end <= limit;) {
         std::uint8_t chunk[chunk_head_length];
         if (read_at(end, chunk, sizeof chunk) != sizeof chunk) return file_length;
         if (std::memcmp(chunk, "MTrk", 4) == 0) ++found;

@@ -36,5 +36,6 @@ using song_reader = std::function<std::size_t(std::uint64_t offset, std::uint8_t
 // and the chunks up to the end of its last track, no more than the file
 // holds. Only the chunks' own headers are read. A file that does not begin
 // with a song's header declares its first 14 bytes (which the check then
-// refuses).
-std::uint64_t declared_song_length(std::uint64_t file_length, const song_reader& read_at);
+// refuses). Once the chunks pass the limit the walk stops, with a result
+// above the limit.
+std::uint64_t declared_song_length(std::uint64_t file_length, std::uint64_t limit, const song_reader& read_at);

@@ -80,7 +80,7 @@ song_block* load_song(const char* path) {
     }
     // Only the chunks the song's header declares are read, and only so much.
     const std::size_t length = declared_song_length(
-        file_length(handle), [handle](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+        file_length(handle), largest_song, [handle](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
             std::size_t got = 0;
             return read_file_at(handle, offset, into, count, got) == 0 ? got : 0;
         });

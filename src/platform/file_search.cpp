@@ -121,7 +121,7 @@ bool ordinary_file_exists(const char* path) {
 int open_for_reading(const char* path) {
     const std::string resolved = resolve_path_case(path);
     // Non-blocking: opening a FIFO or a terminal must not wait for a writer.
-    const int handle = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int handle = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (handle < 0) return -1;
     struct stat status;
     if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {

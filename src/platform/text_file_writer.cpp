@@ -136,7 +136,7 @@ int text_file_create(text_file& file, const char* path) {
     text_file_abandon(file);
     // Not O_TRUNC: whatever the name is must be known before anything is done
     // to it. Non-blocking, so that a FIFO or a device never holds the program.
-    const int descriptor = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    const int descriptor = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (descriptor < 0) {
         const int error = errno;
         struct stat status;

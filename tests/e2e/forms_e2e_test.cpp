@@ -155,7 +155,7 @@ TEST_P(refused_form, shows_the_reason_until_a_key_and_returns_to_the_menu) {
     terminal_session session(options);
     ASSERT_TRUE(open_form(session, {}));
 
-    const std::string message = "Cannot create QUARNANS.APP: Permission denied";
+    const std::string message = "Cannot create QUARNANS.APP: Permission denied. Press a key.";
     const int column = (80 - static_cast<int>(message.size())) / 2 + 1;
     EXPECT_EQ(session.text(column, 25, static_cast<int>(message.size())), message) << session.screen_dump();
     EXPECT_EQ(session.foreground(column, 25), 12);

@@ -340,8 +340,10 @@ TEST(song_check, the_playing_time_follows_the_tempo) {
 // the last track is left out, and a file that is no song declares its head.
 TEST(song_check, the_header_declares_how_much_is_read) {
     const std::vector<std::uint8_t> song = short_song();
-    const auto length_of = [](const std::vector<std::uint8_t>& bytes, std::uint64_t file_length) {
-        return declared_song_length(file_length, [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+    int reads = 0;
+    const auto length_of = [&reads](const std::vector<std::uint8_t>& bytes, std::uint64_t file_length) {
+        return declared_song_length(file_length, 1000, [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+            ++reads;
             if (offset >= bytes.size()) return std::size_t{0};
             const std::size_t got = std::min<std::size_t>(count, bytes.size() - offset);
             std::memcpy(into, bytes.data() + offset, got);
@@ -358,5 +360,15 @@ TEST(song_check, the_header_declares_how_much_is_read) {
     EXPECT_EQ(length_of(two, two.size()), two.size());
     const std::vector<std::uint8_t> text = bytes_of("This is not a song, only some text that came along.");
     EXPECT_EQ(length_of(text, text.size()), 14u);
+
+    // A header with many tracks followed by empty chunks of another kind:
+    // the walk stops past the limit instead of reading every chunk head.
+    std::vector<std::uint8_t> many = bytes_of("MThd");
+    for (std::uint8_t byte : {0, 0, 0, 6, 0, 1, 0xFF, 0xFF, 0, 96}) many.push_back(byte);
+    const std::uint8_t empty_chunk[] = {'J', 'U', 'N', 'K', 0, 0, 0, 0};
+    for (int chunk = 0; chunk < 10000; ++chunk) many.insert(many.end(), std::begin(empty_chunk), std::end(empty_chunk));
+    reads = 0;
+    EXPECT_GT(length_of(many, many.size()), 1000u);
+    EXPECT_LT(reads, 200);
 }
 }  // namespace
