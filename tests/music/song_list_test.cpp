@@ -200,8 +200,9 @@ TEST(song_loading, what_is_not_a_regular_file_cannot_be_opened) {
         EXPECT_EQ(load_song(path), nullptr) << path;
         EXPECT_EQ(printed_text(), std::string("\nOpen ") + path + " failed.");
         // Without a controlling terminal /dev/tty does not even open.
-        if (std::string(path) != "/dev/tty")
+        if (std::string(path) != "/dev/tty") {
             EXPECT_EQ(failure_cause_line(), std::string("Song ") + path + ": Not a regular file.");
+        }
         clear_screen();
     }
 }
