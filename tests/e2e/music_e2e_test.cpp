@@ -16,18 +16,6 @@ namespace {
 using namespace robustness;
 using namespace std::chrono_literals;
 
-// A song of a few seconds: a note every beat, so that the sound never stops.
-std::string song_of_beats(int beats) {
-    const std::string header("MThd\0\0\0\6\0\0\0\1\0\x60", 14);
-    std::string events;
-    for (int beat = 0; beat < beats; ++beat) events += std::string("\x00\x90\x3C\x60\x60\x80\x3C\x40", 8);
-    events += std::string("\x00\xFF\x2F\x00", 4);
-    const std::uint32_t length = static_cast<std::uint32_t>(events.size());
-    std::string track = "MTrk";
-    for (int shift = 24; shift >= 0; shift -= 8) track += static_cast<char>((length >> shift) & 0xFF);
-    return header + track + events;
-}
-
 // The largest sample value of a 16-bit WAV file's data, past its header.
 int loudest_sample(const std::string& wav) {
     int loudest = 0;
@@ -41,7 +29,7 @@ int loudest_sample(const std::string& wav) {
 
 struct music_run {
     explicit music_run(const std::string& driver_text, const std::string& blaster = good_blaster) {
-        write_file(directory.file_path("QUARN.MUS"), song_of_beats(20), 0644, false);
+        write_file(directory.file_path("QUARN.MUS"), song_of_beats(20, 0x60), 0644, false);
         if (!driver_text.empty()) write_file(directory.file_path("QUARN.DAT"), driver_text, 0644, false);
         options = appgen_options(directory, {});
         options.environment["BLASTER"] = blaster;

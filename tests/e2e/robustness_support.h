@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -20,21 +21,30 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "appgen_screens.h"
+#include "midi_writer.h"
 #include "scratch_directory.h"
 #include "terminal_session.h"
 
 namespace robustness {
 
-// A whole MIDI file: one track, one note of a beat at the default tempo.
-inline std::string short_song() {
-    const std::string header("MThd\0\0\0\6\0\0\0\1\0\x60", 14);
-    const std::string events("\x00\x90\x3C\x40\x60\x80\x3C\x40\x00\xFF\x2F\x00", 12);
-    std::string track = "MTrk";
-    track += std::string("\0\0\0", 3) + static_cast<char>(events.size());
-    return header + track + events;
+// A whole MIDI file of one track at the default tempo, 96 ticks a beat: a
+// note of a beat on middle C every beat, so that the sound never stops.
+inline std::string song_of_beats(int beats, std::uint8_t velocity = 0x40) {
+    std::vector<timed_bytes> track;
+    for (int beat = 0; beat < beats; ++beat) {
+        track.push_back({0, {0x90, 0x3C, velocity}});
+        track.push_back({0x60, {0x80, 0x3C, 0x40}});
+    }
+    track.push_back({0, end_of_track});
+    const std::vector<std::uint8_t> file = midi_file({track}, 0x60, 0);
+    return std::string(file.begin(), file.end());
 }
+
+// A song of one beat.
+inline std::string short_song() { return song_of_beats(1); }
 
 // Our driver's description: plays without sound, taking the song's time.
 inline const std::string silent_driver = "QUARN MIDI DRIVER 1.00\noutput = silent\n";

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "midi_writer.h"
 #include "music/midi_driver.h"
 #include "music/substitute_driver.h"
 #include "platform/environment.h"
@@ -92,59 +93,6 @@ inline bool passes_as_nobody(const std::function<bool()>& check) {
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-// Building standard MIDI files for the tests.
-inline void put_quantity(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    std::uint8_t groups[5];
-    int count = 0;
-    do {
-        groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    while (count > 1) out.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
-    out.push_back(groups[0]);
-}
-
-inline void put_big_endian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-struct timed_bytes {
-    std::uint32_t delta;  // ticks since the event before
-    std::vector<std::uint8_t> bytes;
-};
-
-inline std::vector<std::uint8_t> track_chunk(const std::vector<timed_bytes>& events) {
-    std::vector<std::uint8_t> body;
-    for (const timed_bytes& event : events) {
-        put_quantity(body, event.delta);
-        body.insert(body.end(), event.bytes.begin(), event.bytes.end());
-    }
-    std::vector<std::uint8_t> chunk = {'M', 'T', 'r', 'k'};
-    put_big_endian(chunk, static_cast<std::uint32_t>(body.size()), 4);
-    chunk.insert(chunk.end(), body.begin(), body.end());
-    return chunk;
-}
-
-inline std::vector<std::uint8_t> header_chunk(std::uint16_t format, std::uint16_t tracks, std::uint16_t division) {
-    std::vector<std::uint8_t> chunk = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    put_big_endian(chunk, format, 2);
-    put_big_endian(chunk, tracks, 2);
-    put_big_endian(chunk, division, 2);
-    return chunk;
-}
-
-inline std::vector<std::uint8_t> midi_file(const std::vector<std::vector<timed_bytes>>& tracks,
-                                           std::uint16_t division = 480) {
-    std::vector<std::uint8_t> file = header_chunk(1, static_cast<std::uint16_t>(tracks.size()), division);
-    for (const auto& track : tracks) {
-        const std::vector<std::uint8_t> chunk = track_chunk(track);
-        file.insert(file.end(), chunk.begin(), chunk.end());
-    }
-    return file;
-}
-
-const std::vector<std::uint8_t> end_of_track = {0xFF, 0x2F, 0x00};
 
 // A square-wave tune at 120 beats a minute (480 ticks a quarter): four notes
 // of 144 ticks, 0.6 s in all; its last event is at tick 576.
