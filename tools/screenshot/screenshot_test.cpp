@@ -244,6 +244,33 @@ TEST_F(render_fixture, VisibleCursorUnderlinesItsCellInTheForeground) {
     }
 }
 
+// A display that redraws only the cells that changed (the page's) must end
+// with the picture a whole render gives, the cursor moving and hiding too.
+TEST_F(render_fixture, RedrawingTheChangedCellsGivesTheWholeRender) {
+    screen_frame frame = blank_frame();
+    frame.cursor_visible = true;
+    frame.cursor_column = 80;
+    frame.cursor_row = 25;
+    render_frame(frame, font, image);
+    screen_frame next = frame;
+    next.cells[0][0] = {0xC5, 0x1E};
+    next.cells[24][79] = {0xDB, 0x4C};
+    next.cursor_column = 2;
+    next.cursor_row = 1;
+    const struct {
+        int column, row;
+    } changed[] = {{1, 1}, {2, 1}, {80, 25}};
+    for (const auto& cell : changed) render_cell(next, cell.column, cell.row, font, image);
+    indexed_image whole;
+    render_frame(next, font, whole);
+    EXPECT_EQ(image.pixels, whole.pixels);
+
+    next.cursor_visible = false;
+    render_cell(next, 2, 1, font, image);
+    render_frame(next, font, whole);
+    EXPECT_EQ(image.pixels, whole.pixels);
+}
+
 // ---- Animation timing ---------------------------------------------------
 
 screen_frame frame_with(std::uint8_t code) {

@@ -48,6 +48,11 @@ void draw_cursor(const screen_frame& frame, indexed_image& image) {
             image.pixels[static_cast<std::size_t>((top + line) * image_width + left + x)] = cell.attribute & 0x0F;
     }
 }
+
+bool cursor_shown(const screen_frame& frame) {
+    return frame.cursor_visible && frame.cursor_column >= 1 && frame.cursor_column <= screen_columns &&
+           frame.cursor_row >= 1 && frame.cursor_row <= screen_rows;
+}
 }  // namespace
 
 void render_frame(const screen_frame& frame, const vga_font& font, indexed_image& image) {
@@ -55,7 +60,10 @@ void render_frame(const screen_frame& frame, const vga_font& font, indexed_image
         for (int column = 0; column < screen_columns; ++column)
             draw_cell(frame.cells[row][column], font, column * cell_width, row * cell_height, image);
     }
-    const bool cursor_on_screen = frame.cursor_column >= 1 && frame.cursor_column <= screen_columns &&
-                                  frame.cursor_row >= 1 && frame.cursor_row <= screen_rows;
-    if (frame.cursor_visible && cursor_on_screen) draw_cursor(frame, image);
+    if (cursor_shown(frame)) draw_cursor(frame, image);
+}
+
+void render_cell(const screen_frame& frame, int column, int row, const vga_font& font, indexed_image& image) {
+    draw_cell(frame.cells[row - 1][column - 1], font, (column - 1) * cell_width, (row - 1) * cell_height, image);
+    if (cursor_shown(frame) && frame.cursor_column == column && frame.cursor_row == row) draw_cursor(frame, image);
 }

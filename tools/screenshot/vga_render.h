@@ -30,3 +30,7 @@ struct indexed_image {
 };
 
 void render_frame(const screen_frame& frame, const vga_font& font, indexed_image& image);
+
+// Draws only the cell at column 1..80, row 1..25 (with the cursor, when the
+// frame shows it there), for displays that redraw the cells that changed.
+void render_cell(const screen_frame& frame, int column, int row, const vga_font& font, indexed_image& image);

@@ -1,0 +1,69 @@
+// The road of an application in the page: a form typed with masks, capitals,
+// Backspace and accented letters, its file downloaded and kept, the same
+// bytes as the terminal edition writes; Esc, the quit keys, the closing
+// screen and starting again.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { page_state, repository, screen_differences, settled, start_browser, type } from './browser.mjs';
+import { terminal_file } from './terminal_edition.mjs';
+
+// The coder's form, field by field (Backspace takes back a typo, the name
+// fields capitalise word starts, the phone and date fields fill masks, an
+// arrow is passed by), then back in the menu and Q.
+const coder_fields = [
+  'night owx{Backspace}l', 'jos\u00e9 nu\u00f1ez', '12 harbour lane', 'port elliot', '',
+  '5550142377', '55501{ArrowLeft}99001', '031476', 'f', '14400', '4', 'assembler, pascal',
+  'lone wolf of the cellar', 'mira holtz', '', 'The Cellar (555)013-3841', '', '',
+  'I write fast vector routines', '\u00fcber alles', '',
+];
+const to_coder_form = ' {ArrowDown}{ArrowDown}{Enter}';
+const coder_keys = to_coder_form + coder_fields.map((field) => `${field}{Enter}`).join('');
+
+let browser;
+before(async () => { browser = await start_browser(); });
+after(() => browser.close());
+
+describe('an application', { concurrency: true }, () => {
+test('a completed form is downloaded with the terminal edition\'s bytes and kept in the list', async () => {
+  const expected = terminal_file(`${coder_keys}q`, 'QUARNCOD.APP');
+  const session = await browser.open();
+  const download = session.page.waitForEvent('download');
+  await type(session, coder_keys);
+  const file = await download;
+  assert.equal(file.suggestedFilename(), 'QUARNCOD.APP');
+  const bytes = await readFile(await file.path());
+  assert.deepEqual(bytes, await expected);
+  // The accented letters arrived as their code-page-437 codes.
+  assert.ok(bytes.includes(Buffer.from('Jos\x82 Nu\xa4ez', 'latin1')));
+  assert.ok(bytes.includes(Buffer.from('\x81ber', 'latin1')));
+  await settled(session);
+  assert.deepEqual((await page_state(session)).files, ['QUARNCOD.APP']);
+
+  // The list gives the same bytes again, also after the page is loaded anew.
+  await session.page.reload();
+  await settled(session);
+  assert.deepEqual((await page_state(session)).files, ['QUARNCOD.APP']);
+  const again = session.page.waitForEvent('download');
+  await session.page.click('#files li button:first-child');
+  assert.deepEqual(await readFile(await (await again).path()), bytes);
+  assert.deepEqual(session.problems, []);
+});
+
+test('Esc in a field starts over at the title; the abandoned form offers no file', async () => {
+  const session = await browser.open();
+  let downloads = 0;
+  session.page.on('download', () => { downloads += 1; });
+  await type(session, `${to_coder_form}half a na{Escape}`);
+  await settled(session);
+  assert.deepEqual(await screen_differences(session, join(repository, 'docs', 'images', 'title-screen.png')),
+                   { count: 0, first: null });
+  // The title is waiting for its key again: a key brings the menu back, and
+  // Q there ends at the closing screen.
+  await type(session, ' q');
+  await session.page.waitForFunction(() => document.getElementById('screen').dataset.ended === '0');
+  assert.equal(downloads, 0);
+  assert.deepEqual((await page_state(session)).files, []);
+});
+});

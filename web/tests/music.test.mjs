@@ -1,0 +1,168 @@
+// Music in the page: with the control on, the first key starts the
+// synthesizer and the song is heard; a song that has ended starts again from
+// its beginning once a form is completed. With the control off, or when the
+// browser has no sound, the program takes its silent road.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { page_state, press, settled, start_browser, type } from './browser.mjs';
+
+let browser;
+before(async () => { browser = await start_browser(); });
+after(() => browser.close());
+
+// A MIDI file of one piano note of half a second (96 ticks at 120 beats a
+// minute, 96 ticks a beat): a song that ends while the menu waits.
+const short_song = [
+  ...[0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 96],   // MThd: format 0, one track
+  ...[0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, 15],                      // MTrk, 15 bytes
+  ...[0x00, 0xc0, 0x00],                                         // piano
+  ...[0x00, 0x90, 60, 100],                                      // middle C on
+  ...[0x60, 0x80, 60, 0],                                        // off 96 ticks later
+  ...[0x00, 0xff, 0x2f, 0x00],                                   // end of track
+];
+
+// The loudest sample of the synthesizer's output over the window, or, with
+// `until`, as soon as one is above it: a busy machine may be slow to start
+// the audio thread, which is not what this looks at.
+const output_peak = (session, milliseconds, until = Infinity) => session.page.evaluate(async ([duration, level]) => {
+  const engine = window.quarn.music();
+  const analyser = engine.audio.createAnalyser();
+  analyser.fftSize = 2048;
+  engine.output.connect(analyser);
+  const samples = new Float32Array(analyser.fftSize);
+  let peak = 0;
+  const end = performance.now() + duration;
+  while (performance.now() < end && peak <= level) {
+    analyser.getFloatTimeDomainData(samples);
+    for (const sample of samples) peak = Math.max(peak, Math.abs(sample));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  engine.output.disconnect(analyser);
+  return peak;
+}, [milliseconds, until]);
+
+// The program's song rendered offline by the same synthesizer (FluidSynth of
+// js-synthesizer, on the page's main thread this time), at the gain the
+// driver description gives, with the site's sound font: the peak of each
+// second, and a fingerprint of the samples.
+const offline_render = (session, seconds) => session.page.evaluate(async (length) => {
+  // The page has loaded nothing of the music yet: FluidSynth, then its interface.
+  for (const src of ['music/libfluidsynth-2.4.6.js', 'music/js-synthesizer.min.js']) {
+    await new Promise((resolve, reject) => {
+      const script = Object.assign(document.createElement('script'), { src });
+      script.onload = resolve;
+      script.onerror = reject;
+      document.head.append(script);
+    });
+  }
+  await window.JSSynth.waitForReady();
+  const song = window.quarn.run().module.FS.readFile('/quarn/QUARN.MUS');
+  const font = await (await fetch('music/TimGM6mb.sf2')).arrayBuffer();
+  const rate = 44100, block = 4410;
+  const synth = new window.JSSynth.Synthesizer();
+  synth.init(rate);
+  await synth.loadSFont(font);
+  synth.setGain(0.2);
+  await synth.addSMFDataToPlayer(song.slice().buffer);
+  await synth.playPlayer();
+  const peaks = [];
+  let fingerprint = 0;
+  const left = new Float32Array(block), right = new Float32Array(block);
+  for (let second = 0; second < length; second += 1) {
+    let peak = 0;
+    for (let at = 0; at < rate; at += block) {
+      synth.render([left, right]);
+      for (let i = 0; i < block; i += 1) {
+        peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
+        fingerprint = (fingerprint * 31 + Math.round(left[i] * 32767)) % 1000000007;
+      }
+    }
+    peaks.push(peak);
+  }
+  synth.close();
+  return { peaks, fingerprint };
+}, seconds);
+
+const songs = (session) => session.page.evaluate(() => {
+  const engine = window.quarn.music();
+  return engine && { started: engine.songs_started, ended: engine.songs_ended };
+});
+
+describe('music', { concurrency: true }, () => {
+  test('the first key starts the song, which is heard', async () => {
+    const session = await browser.open();
+    assert.equal(await session.page.evaluate(() => window.quarn.music()), null, 'nothing of the music before a key');
+    await press(session, ' ');
+    await settled(session);
+    assert.deepEqual(await songs(session), { started: 1, ended: 0 });
+    assert.ok(await output_peak(session, 10_000, 0.01) > 0.01, 'the song is heard');
+    assert.equal((await page_state(session)).music_state, '');
+    // Switched off, it is silent.
+    await session.page.click('#music');
+    assert.equal(await output_peak(session, 300), 0);
+    assert.deepEqual(session.problems, []);
+  });
+
+  test('the song renders to sound, the same every time, below full scale', async () => {
+    const session = await browser.open();
+    const first = await offline_render(session, 4);
+    await session.page.reload();
+    const again = await offline_render(session, 4);
+    assert.deepEqual(again, first);
+    for (const [second, peak] of first.peaks.entries()) {
+      assert.ok(peak > 0.01 && peak < 1, `second ${second + 1}: peak ${peak}`);
+    }
+    assert.deepEqual(session.problems, []);
+  });
+
+  test('a song that has ended starts again from its beginning after a completed form', async () => {
+    const session = await browser.open();
+    await session.page.evaluate((bytes) => {
+      window.quarn.run().module.FS.writeFile('/quarn/QUARN.MUS', Uint8Array.from(bytes));
+    }, short_song);
+    await press(session, ' ');
+    await settled(session);
+    await session.page.waitForFunction(() => window.quarn.music().songs_ended === 1, null, { timeout: 10_000 });
+    // The end is noticed only when the menu returns: the menu is still there,
+    // the song not started again.
+    await session.page.waitForTimeout(200);
+    assert.deepEqual(await songs(session), { started: 1, ended: 1 });
+    // The distribution site's form (up from the first role), left empty.
+    const download = session.page.waitForEvent('download');
+    await type(session, `{ArrowUp}{Enter}${'{Enter}'.repeat(12)}`);
+    await download;
+    await settled(session);
+    assert.equal((await songs(session)).started, 2);
+    assert.deepEqual(session.problems, []);
+  });
+
+  test('with music off the program runs silently and loads nothing of it', async () => {
+    const session = await browser.open();
+    const requests = [];
+    session.page.on('request', (request) => requests.push(new URL(request.url()).pathname));
+    await session.page.click('#music');
+    await session.page.focus('#screen');
+    await press(session, ' ');
+    await settled(session);
+    await type(session, '{ArrowDown}');
+    await settled(session);
+    assert.equal(await session.page.evaluate(() => window.quarn.music()), null);
+    assert.deepEqual(requests.filter((path) => path.startsWith('/music/')), []);
+    assert.deepEqual(session.problems, []);
+  });
+
+  test('a browser without sound takes the silent road', async () => {
+    const session = await browser.open({
+      before: (page) => page.addInitScript(() => { delete window.AudioContext; }),
+    });
+    await press(session, ' ');
+    await settled(session);
+    await type(session, '{ArrowDown}');
+    await settled(session);
+    const state = await page_state(session);
+    assert.match(state.music_state, /^Music is off: /);
+    assert.equal(await session.page.evaluate(() => document.getElementById('music').checked), false);
+    assert.equal(state.ended, undefined, 'the program runs on');
+    assert.deepEqual(session.problems, []);
+  });
+});

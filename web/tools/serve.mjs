@@ -1,0 +1,52 @@
+// A static file server for the site on 127.0.0.1, for a person to try the
+// page (scripts/web-serve) and for the browser tests. Serves files only from
+// inside the site folder, with the types browsers need for modules and wasm.
+import { createServer } from 'node:http';
+import { readFile, stat } from 'node:fs/promises';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.sf2': 'application/octet-stream',
+  '.txt': 'text/plain; charset=utf-8',
+  '.png': 'image/png',
+};
+
+// Starts serving the folder on the port (0: any free one); resolves with the
+// server once it listens.
+export function serve_site(folder, port = 0) {
+  const root = resolve(folder);
+  const server = createServer(async (request, response) => {
+    try {
+      const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+      let file = normalize(join(root, path));
+      if (file !== root && !file.startsWith(root + sep)) throw Object.assign(new Error('outside'), { code: 'ENOENT' });
+      if ((await stat(file)).isDirectory()) file = join(file, 'index.html');
+      const body = await readFile(file);
+      response.writeHead(200, {
+        'Content-Type': types[extname(file)] ?? 'application/octet-stream',
+        'Cache-Control': 'no-cache',
+      });
+      response.end(request.method === 'HEAD' ? undefined : body);
+    } catch (error) {
+      const missing = error.code === 'ENOENT' || error.code === 'EISDIR' || error instanceof URIError;
+      response.writeHead(missing ? 404 : 500, { 'Content-Type': 'text/plain' });
+      response.end(missing ? 'not found\n' : 'server error\n');
+    }
+  });
+  return new Promise((resolve_listening, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve_listening(server));
+  });
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const [folder, port = '8080'] = process.argv.slice(2);
+  const server = await serve_site(folder, Number(port));
+  console.log(`Serving ${folder} on http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)`);
+}
