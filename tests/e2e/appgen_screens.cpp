@@ -1,6 +1,7 @@
 #include "appgen_screens.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "cp437_glyphs.h"
@@ -128,6 +129,15 @@ testing::AssertionResult cells_coloured(const terminal_session& session, int row
         }
     }
     return testing::AssertionSuccess();
+}
+
+std::string cell_look(const terminal_session& session, int column, int row) {
+    const char32_t glyph = session.glyph(column, row);
+    const bool blank = glyph == U' ';
+    const bool full_block = glyph == U'\u2588';
+    return std::to_string(static_cast<std::uint32_t>(glyph)) + "/" +
+           (blank ? std::string("-") : std::to_string(session.foreground(column, row))) + "/" +
+           (full_block ? std::string("-") : std::to_string(session.background(column, row)));
 }
 
 testing::AssertionResult cells_blank(const terminal_session& session, int row, int first_column,

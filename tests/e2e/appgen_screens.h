@@ -43,6 +43,11 @@ struct appgen_terminal {
 testing::AssertionResult cells_coloured(const terminal_session& session, int row,
                                         int first_column, int last_column, int foreground);
 
+// How a cell looks: its glyph, the foreground unless it is a blank, and the
+// background unless it is a full block. Cells that look alike may hold
+// other colours where those do not show.
+std::string cell_look(const terminal_session& session, int column, int row);
+
 // Cells of the columns first..last of a row are blank on black.
 testing::AssertionResult cells_blank(const terminal_session& session, int row, int first_column,
                                      int last_column);

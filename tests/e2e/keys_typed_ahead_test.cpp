@@ -1,0 +1,72 @@
+// Keys as terminals deliver them: typed ahead while an animation runs, and
+// an arrow key whose bytes a slow link brings apart. Each keeps its meaning.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "appgen_screens.h"
+#include "robustness_support.h"
+#include "terminal_keys.h"
+
+namespace {
+using namespace std::chrono_literals;
+using namespace terminal_keys;
+using robustness::read_file;
+
+// Longer than the Escape wait (100 ms) and shorter than the slide-in of
+// the ANSI artist's labels.
+constexpr auto apart = 250ms;
+
+// Opens the ANSI artist's form; returns as soon as its animation runs.
+testing::AssertionResult open_ansi_form(terminal_session& session) {
+    if (auto waited = session.wait_for_input_wait(); !waited) return waited;
+    session.send("A");
+    if (auto waited = session.wait_for_input_wait(); !waited) return waited;
+    session.send(enter);
+    return robustness::until_in_pause(session.pid(), 10s);
+}
+
+// Esc and then a letter, both typed while the labels slide in: the Esc
+// abandons the form once the animation is over, and the letter is the key
+// the title screen waits for, so the menu comes next.
+TEST(keys_typed_ahead, escape_and_a_letter_during_a_slide_in_are_both_taken) {
+    appgen_terminal program;
+    terminal_session& session = program.session;
+    ASSERT_TRUE(open_ansi_form(session));
+    session.send(escape);
+    std::this_thread::sleep_for(apart);
+    session.send("m");
+    // The labels take seconds to slide in: they still do.
+    ASSERT_TRUE(robustness::until_in_pause(session.pid(), 200ms)) << "the animation was over before both keys came";
+
+    ASSERT_TRUE(session.wait_for_input_wait(30s));
+    EXPECT_TRUE(session.was_shown("Press A Key")) << "the title screen was not shown again";
+    EXPECT_TRUE(menu_lines_shown(session)) << session.screen_dump();
+    EXPECT_TRUE(menu_marks(session, 1)) << session.screen_dump();
+    EXPECT_EQ(read_file(program.directory.file_path("QUARNANS.APP")), std::string());
+}
+
+// Over ssh an arrow's ESC can arrive well before its "[D". Within the
+// Escape wait it is still the arrow, which means nothing in a field: the
+// form goes on.
+TEST(keys_typed_ahead, an_arrow_split_30_ms_apart_in_a_field_is_an_arrow) {
+    appgen_terminal program;
+    terminal_session& session = program.session;
+    ASSERT_TRUE(open_ansi_form(session));
+    ASSERT_TRUE(session.wait_for_input_wait(30s));  // the Handle field
+    session.send("ab");
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send(escape);
+    std::this_thread::sleep_for(30ms);
+    session.send(left.substr(1));
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send("c");
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send(enter);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    EXPECT_EQ(session.text(9, 5, 3), "Abc") << session.screen_dump();
+    EXPECT_EQ(session.text(1, 6, 10), "Real Name:") << session.screen_dump();
+}
+}  // namespace
