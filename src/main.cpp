@@ -8,6 +8,9 @@
 #include "flow/command_line.h"
 #include "flow/program_run.h"
 #include "platform/library_output.h"
+#ifdef QUARN_CRASH_SWITCH
+#include "platform/crash_switch.h"
+#endif
 #include "platform/terminal_session.h"
 #include "screen/text_console.h"
 
@@ -21,7 +24,12 @@ int main(int argc, char** argv) {
     // A file-size limit makes writes fail with an error the forms report,
     // instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    console_attach(terminal_display(), terminal_keys(), terminal_clock());
+#ifdef QUARN_CRASH_SWITCH
+    crash_switch_keys keys(terminal_keys());  // the test program's keys can crash it on purpose
+#else
+    key_source& keys = terminal_keys();
+#endif
+    console_attach(terminal_display(), keys, terminal_clock());
     const int status = run_program();
     console_present();
     terminal_close();

@@ -1,6 +1,5 @@
 #include "platform/crash_switch.h"
 
-#ifdef QUARN_CRASH_SWITCH
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +16,6 @@ constexpr int library_exit_status = 3;   // what the library hands exit()
     *reinterpret_cast<volatile int*>(lowest_page) = 1;
     std::abort();  // not reached
 }
-}  // namespace
 
 void crash_switch_key(std::uint8_t code) {
     if (code != crash_key) return;
@@ -30,6 +28,10 @@ void crash_switch_key(std::uint8_t code) {
         std::exit(library_exit_status);
     }
 }
-#else
-void crash_switch_key(std::uint8_t) {}
-#endif
+}  // namespace
+
+std::uint8_t crash_switch_keys::next_key_code() {
+    const std::uint8_t code = keys_.next_key_code();
+    crash_switch_key(code);
+    return code;
+}

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/crash_switch.h"
 
 console_state console;
 
@@ -108,7 +107,6 @@ std::uint8_t read_key() {
     console_present();
     const std::uint8_t code = attached_keys->next_key_code();
     attached_clock->restart_pacing();
-    crash_switch_key(code);  // does nothing outside the test build with the switch
     return code;
 }
 
