@@ -75,7 +75,7 @@ void reveal_steps(colour_mode mode, const char* name) {
     console_present();
     display.frame_sizes.clear();
     const std::string rule(79, '\xC4');
-    glow_text(8, 3, 11, 1, 1, rule.c_str(), 4);
+    glow_text(cyan_glow, 1, 1, rule.c_str(), 4);
     const std::size_t largest = *std::max_element(display.frame_sizes.begin(), display.frame_sizes.end());
     std::size_t total = 0;
     for (std::size_t size : display.frame_sizes) total += size;

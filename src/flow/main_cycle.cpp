@@ -8,6 +8,7 @@
 
 #include "flow/program_run.h"
 #include "flow/role_menu.h"
+#include "forms/field_masks.h"
 #include "forms/form_catalogue.h"
 #include "music/midi_driver.h"
 #include "music/music_player.h"
@@ -22,17 +23,14 @@ std::int16_t music_active = 1;
 std::int16_t song_count = 0;
 std::int16_t current_song = 0;
 
-const char phone_template[14] = "(\xFA\xFA\xFA)\xFA\xFA\xFA-\xFA\xFA\xFA\xFA";
-const char date_template[9] = "\xFA\xFA/\xFA\xFA/\xFA\xFA";
-
 namespace {
 constexpr const char song_pattern[] = "QUARN.MUS";
 
 void show_title_screen() {
     clear_screen();
-    set_cursor_shape(0);
+    set_cursor_shape(cursor_shape::hidden);
     draw_screen_image(title_image, title_image_cells);
-    glow_text(8, 7, 15, 34, 23, "Press A Key", 1);
+    glow_text(grey_glow, 34, 23, "Press A Key", 1);
     read_key();
 }
 
@@ -50,7 +48,7 @@ void show_title_screen() {
 int music_failure() {
     const std::string cause = failure_cause_line();
     if (!cause.empty()) console_print(console.frame.cursor_column == 1 ? "%s" : "\n%s", cause.c_str());
-    set_cursor_shape(2);
+    set_cursor_shape(cursor_shape::normal);
     return 1;
 }
 

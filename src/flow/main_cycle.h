@@ -8,9 +8,6 @@ extern std::int16_t music_active;  // 1 while background music may be playing
 extern std::int16_t song_count;    // names found by the song search
 extern std::int16_t current_song;  // index of the song to play
 
-extern const char phone_template[14];
-extern const char date_template[9];
-
 int main_cycle();
 void reset_masked_answers();
 int menu_while_playing();

@@ -17,23 +17,23 @@ struct closing_text {
     int column;
     const char* text;
     int trim_step;
-    int dark, middle, bright;
+    band_colours layers;
 };
 
 const std::string rule(79, '\xC4');
 
 // Rules, credits and the board in cyan; the notices to the applicant in grey.
 const closing_text closing_texts[] = {
-    {1, 1, rule.c_str(), 4, 8, 3, 11},
-    {2, 26, "Quarn Application Generator", 2, 8, 3, 11},
-    {3, 31, "Coded By: Zed Orr", 1, 8, 3, 11},
-    {4, 31, "Ansis By: Quillip", 1, 8, 3, 11},
-    {5, 27, "Special thanks go to Brix", 2, 8, 3, 11},
-    {6, 1, rule.c_str(), 4, 8, 3, 11},
-    {8, 1, "Upload Your Application To:", 1, 8, 7, 15},
-    {8, 29, upload_board, 1, 8, 3, 11},
-    {9, 1, "If you applied to be an Artist or Coder also include some of your work.", 4, 8, 7, 15},
-    {10, 1, "You will be notified as soon as your application has been reviewed.", 2, 8, 7, 15},
+    {1, 1, rule.c_str(), 4, cyan_glow},
+    {2, 26, "Quarn Application Generator", 2, cyan_glow},
+    {3, 31, "Coded By: Zed Orr", 1, cyan_glow},
+    {4, 31, "Ansis By: Quillip", 1, cyan_glow},
+    {5, 27, "Special thanks go to Brix", 2, cyan_glow},
+    {6, 1, rule.c_str(), 4, cyan_glow},
+    {8, 1, "Upload Your Application To:", 1, grey_glow},
+    {8, 29, upload_board, 1, cyan_glow},
+    {9, 1, "If you applied to be an Artist or Coder also include some of your work.", 4, grey_glow},
+    {10, 1, "You will be notified as soon as your application has been reviewed.", 2, grey_glow},
 };
 }  // namespace
 
@@ -44,12 +44,12 @@ void stop_music() {
 }
 
 void closing_screen() {
-    set_text_colour(8);
-    set_background_colour(0);
-    set_cursor_shape(0);
+    set_text_colour(pc_colour::dark_grey);
+    set_background_colour(pc_colour::black);
+    set_cursor_shape(cursor_shape::hidden);
     clear_screen();
     for (const closing_text& text : closing_texts)
-        glow_text(text.dark, text.middle, text.bright, text.column, text.row, text.text, text.trim_step);
-    set_cursor_shape(2);
+        glow_text(text.layers, text.column, text.row, text.text, text.trim_step);
+    set_cursor_shape(cursor_shape::normal);
     throw program_end{0};
 }

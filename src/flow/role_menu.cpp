@@ -67,19 +67,19 @@ int item_row(int item) { return menu_row + item; }
 
 void unhighlight_item(int item) {
     move_cursor(item_column(item), item_row(item));
-    set_text_colour(3);
+    set_text_colour(pc_colour::cyan);
     write_text(menu_items[item].label);
     pause_ms(pulse_step_pause);
     move_cursor(item_column(item), item_row(item));
-    set_text_colour(8);
+    set_text_colour(pc_colour::dark_grey);
     write_text(menu_items[item].label);
 }
 
 void draw_menu_screen() {
-    set_cursor_shape(0);
+    set_cursor_shape(cursor_shape::hidden);
     clear_screen();
     draw_screen_image(menu_backdrop, menu_backdrop_cells);
-    set_text_colour(8);
+    set_text_colour(pc_colour::dark_grey);
     for (int line = 0; line < 7; ++line) {
         move_cursor(menu_column + 1, menu_row + line);
         write_text(menu_lines[line]);
@@ -119,10 +119,10 @@ void role_menu() {
     int previous_item = 0;
     for (;;) {
         move_cursor(1, 1);
-        set_text_colour(8);
+        set_text_colour(pc_colour::dark_grey);
         if (previous_item >= 1 && previous_item <= 6) unhighlight_item(previous_item);
-        set_text_colour(8);
-        pulse_highlight(item_column(current_item), item_row(current_item), menu_items[current_item].label);
+        set_text_colour(pc_colour::dark_grey);
+        pulse_highlight(cyan_glow, item_column(current_item), item_row(current_item), menu_items[current_item].label);
         previous_item = current_item;
         switch (action_of(read_menu_code())) {
         case menu_action::quit:
@@ -135,7 +135,7 @@ void role_menu() {
             ++current_item;
             break;
         case menu_action::confirm:
-            set_cursor_shape(2);
+            set_cursor_shape(cursor_shape::normal);
             run_form(current_item);
             return;
         case menu_action::none:

@@ -89,7 +89,7 @@ const file_line file_lines[] = {
 const char* application_file_name(int role) { return file_names[role]; }
 
 constexpr int notice_row = 25;     // below every screen the forms and the menu draw
-constexpr int notice_colour = 12;  // light red
+constexpr pc_colour notice_colour = pc_colour::light_red;
 
 // One line naming the file and the reason, and how to go on, centred on the
 // bottom row (never reaching column 80, whose cell would scroll the screen),
@@ -102,7 +102,7 @@ void show_file_failure(const char* action, int role, int result) {
     char line[screen_columns];
     std::snprintf(line, sizeof line, "%s%.*s%s", head, room, text_file_reason(result), way_on);
     const int length = static_cast<int>(std::strlen(line));
-    set_cursor_shape(0);
+    set_cursor_shape(cursor_shape::hidden);
     set_text_colour(notice_colour);
     move_cursor((screen_columns - length) / 2 + 1, notice_row);
     write_text(line);

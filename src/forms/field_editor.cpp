@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 
+#include "forms/field_masks.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
 namespace {
 constexpr std::uint8_t free_place = 0xFA;  // the middle dot of a place not yet typed
-constexpr int frame_colour = 8;
+constexpr pc_colour frame_colour = pc_colour::dark_grey;
 
 constexpr std::uint8_t extended_key = 0;  // a scan code follows
 constexpr std::uint8_t backspace_key = 8;
@@ -24,9 +26,8 @@ struct field {
     int row;
     int width;
     char* buffer;
-    bool capitalise;
-    bool phone_mask;
-    bool date_mask;
+    field_option option;
+    std::span<const mask_separator> separators;  // none for a field without a mask
     int position;     // 1-based place of the next character, cell column + position
     bool word_start;  // the next letter begins a word
 };
@@ -41,7 +42,14 @@ void draw_text(const field& f, int count, int n) {
     }
 }
 
-// The frame of dots, and for a masked field its template over it.
+std::span<const mask_separator> separators_of(field_option option) {
+    if (option == field_option::phone_mask) return phone_separators;
+    if (option == field_option::date_mask) return date_separators;
+    return {};
+}
+
+// The frame of dots, and for a masked field its template over it, the
+// cursor behind a separator that leads it.
 void open_field(field& f) {
     move_cursor(f.column, f.row);
     set_text_colour(frame_colour);
@@ -49,20 +57,13 @@ void open_field(field& f) {
     for (int i = 0; i < f.width; ++i) write_char(free_place);
     write_char(']');
     move_cursor(f.column + 1, f.row);
-    if (f.date_mask) {
-        f.buffer[2] = '/';
-        f.buffer[5] = '/';
-        draw_text(f, f.width, f.width);
-        move_cursor(f.column + 1, f.row);
+    if (f.separators.empty()) return;
+    for (const mask_separator& separator : f.separators) {
+        f.buffer[separator.index] = separator.character;
+        if (separator.index == f.position - 1) ++f.position;
     }
-    if (f.phone_mask) {
-        f.buffer[0] = '(';
-        f.buffer[4] = ')';
-        f.buffer[8] = '-';
-        f.position = 2;
-        draw_text(f, f.width, f.width);
-        move_cursor(f.column + 2, f.row);
-    }
+    draw_text(f, f.width, f.width);
+    move_cursor(f.column + f.position, f.row);
 }
 
 // Enter: the answer ends at the insertion cell and stands without its frame.
@@ -156,43 +157,23 @@ std::optional<std::uint8_t> word_start_form(std::uint8_t c) {
     return accented->capital != 0 ? accented->capital : c;
 }
 
-// Places "/" before the third and the fifth digit. True when c was stored.
-bool store_date_digit(field& f, std::uint8_t c) {
-    if (f.position == 3) {
-        f.buffer[2] = '/';
-        f.buffer[3] = static_cast<char>(c);
-        f.position = 4;
-        return true;
-    }
-    if (f.position == 6) {
-        f.buffer[5] = '/';
-        f.buffer[6] = static_cast<char>(c);
-        f.position = 7;
-        return true;
-    }
-    return false;
-}
-
-// Places "(" before the first digit, ")" after the third and "-" after the
-// sixth. True when c was stored.
-bool store_phone_digit(field& f, std::uint8_t c) {
-    if (f.position == 1) {
-        f.buffer[0] = '(';
-        f.buffer[1] = static_cast<char>(c);
-        f.position = 2;
-        return true;
-    }
-    if (f.position == 4) {
-        f.buffer[3] = static_cast<char>(c);
-        f.buffer[4] = ')';
-        f.position = 5;
-        return true;
-    }
-    if (f.position == 8) {
-        f.buffer[7] = static_cast<char>(c);
-        f.buffer[8] = '-';
-        f.position = 9;
-        return true;
+// The digit together with the separator that belongs before or after it at
+// the insertion cell, the cursor behind both. True when c was stored.
+bool store_masked_digit(field& f, std::uint8_t c) {
+    for (const mask_separator& separator : f.separators) {
+        const int at = separator.index;
+        if (separator.placing == separator_placing::before_digit && f.position == at + 1) {
+            f.buffer[at] = separator.character;
+            f.buffer[at + 1] = static_cast<char>(c);
+            f.position = at + 2;
+            return true;
+        }
+        if (separator.placing == separator_placing::after_digit && f.position == at) {
+            f.buffer[at - 1] = static_cast<char>(c);
+            f.buffer[at] = separator.character;
+            f.position = at + 1;
+            return true;
+        }
     }
     return false;
 }
@@ -201,16 +182,16 @@ void take_character(field& f, std::uint8_t c) {
     if (f.position > f.width) return;
     if (c == ' ') f.word_start = true;
     if (is_upper_letter(c)) f.word_start = false;
-    if (f.capitalise && f.word_start) {
+    if (f.option == field_option::capitalise && f.word_start) {
         if (const std::optional<std::uint8_t> capital = word_start_form(c)) {
             c = *capital;
             f.word_start = false;
         }
     }
     bool stored = false;
-    if (f.date_mask || f.phone_mask) {
+    if (!f.separators.empty()) {
         if (!is_digit(c)) return;
-        stored = f.date_mask ? store_date_digit(f, c) : store_phone_digit(f, c);
+        stored = store_masked_digit(f, c);
     }
     if (!stored) f.buffer[f.position - 1] = static_cast<char>(c);
     draw_text(f, f.position, f.position);
@@ -222,9 +203,8 @@ void take_character(field& f, std::uint8_t c) {
 bool is_control_code(std::uint8_t c) { return c < 32 || c == delete_code; }
 }  // namespace
 
-void edit_field(int column, int row, int width, char* buffer, bool capitalise, bool phone_mask,
-                bool date_mask) {
-    field f{column, row, width, buffer, capitalise, phone_mask, date_mask, 1, true};
+void edit_field(int column, int row, int width, char* buffer, field_option option) {
+    field f{column, row, width, buffer, option, separators_of(option), 1, true};
     open_field(f);
     for (;;) {
         const std::uint8_t code = read_key();

@@ -6,9 +6,12 @@
 // the title screen).
 struct form_abandoned {};
 
+// What shapes a field's input: capitals at word starts, or one of the two
+// masks of forms/field_masks.h (digits only, separators placed).
+enum class field_option { none, capitalise, phone_mask, date_mask };
+
 // Edits one field whose opening bracket stands at (column, row): up to width
 // characters go into buffer (at least width + 1 bytes, zero-terminated code
-// page 437). Returns on Enter or line feed; on Esc it throws form_abandoned,
-// never returning. At most one of the three options is set.
-void edit_field(int column, int row, int width, char* buffer, bool capitalise, bool phone_mask,
-                bool date_mask);
+// page 437), shaped by the option. Returns on Enter or line feed; on Esc it
+// throws form_abandoned, never returning.
+void edit_field(int column, int row, int width, char* buffer, field_option option);

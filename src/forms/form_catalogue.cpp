@@ -39,8 +39,6 @@ char node_count[11];
 char hard_drive_size[11];
 
 namespace {
-enum class field_option { none, capitalise, phone_mask, date_mask };
-
 // One row of a form: a label and, unless the row is a heading, the field
 // that answers it.
 struct form_row {
@@ -137,8 +135,8 @@ bool on_form(const form_row& row, int role) { return (row.roles & only(role)) !=
 
 void draw_form(int role) {
     clear_screen();
-    set_cursor_shape(0);
-    glow_text(8, 7, 15, form_titles[role].column, 1, form_titles[role].text, title_trim_step);
+    set_cursor_shape(cursor_shape::hidden);
+    glow_text(grey_glow, form_titles[role].column, 1, form_titles[role].text, title_trim_step);
     for (const form_row& row : form_rows) {
         if (on_form(row, role)) slide_in_label(row.label_column, row.label_row, row.label);
     }
@@ -147,8 +145,7 @@ void draw_form(int role) {
 void take_answers(int role) {
     for (const form_row& row : form_rows) {
         if (!on_form(row, role) || row.answer == nullptr) continue;
-        edit_field(row.field_column, row.field_row, row.width, row.answer, row.option == capitalise,
-                   row.option == phone, row.option == date);
+        edit_field(row.field_column, row.field_row, row.width, row.answer, row.option);
     }
 }
 
@@ -214,7 +211,7 @@ void run_application_form(int role) {
     if (create_application_file(role) != 0) return;
     const file_closed_on_unwind closing;
     draw_form(role);
-    set_cursor_shape(2);
+    set_cursor_shape(cursor_shape::normal);
     take_answers(role);
     write_application_file(role);
 }

@@ -10,6 +10,27 @@
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 
+// The 16 colours of the PC text mode, by their numbers: foregrounds take all
+// 16, backgrounds the first 8.
+enum class pc_colour : std::uint8_t {
+    black = 0,
+    blue = 1,
+    green = 2,
+    cyan = 3,
+    red = 4,
+    magenta = 5,
+    brown = 6,
+    light_grey = 7,
+    dark_grey = 8,
+    light_blue = 9,
+    light_green = 10,
+    light_cyan = 11,
+    light_red = 12,
+    light_magenta = 13,
+    yellow = 14,
+    white = 15,
+};
+
 struct screen_cell {
     std::uint8_t code;       // code-page-437 character code
     std::uint8_t attribute;  // foreground bits 0-3, background bits 4-6, blink bit 7

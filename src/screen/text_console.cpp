@@ -81,12 +81,14 @@ void clear_screen() {
     console.frame.cursor_row = 1;
 }
 
-void set_text_colour(int colour) {
-    console.attribute = static_cast<std::uint8_t>((console.attribute & 0x70) | (colour & 0x8F));
+void set_text_colour(pc_colour colour) {
+    const int number = static_cast<int>(colour);
+    console.attribute = static_cast<std::uint8_t>((console.attribute & 0x70) | (number & 0x8F));
 }
 
-void set_background_colour(int colour) {
-    console.attribute = static_cast<std::uint8_t>((console.attribute & 0x8F) | ((colour << 4) & 0x7F));
+void set_background_colour(pc_colour colour) {
+    const int number = static_cast<int>(colour);
+    console.attribute = static_cast<std::uint8_t>((console.attribute & 0x8F) | ((number << 4) & 0x7F));
 }
 
 void set_text_attribute(std::uint8_t attribute) { console.attribute = attribute; }
@@ -115,7 +117,7 @@ void pause_ms(std::chrono::milliseconds duration) {
     attached_clock->pause(duration);
 }
 
-void set_cursor_shape(int shape) { console.frame.cursor_visible = shape != 0; }
+void set_cursor_shape(cursor_shape shape) { console.frame.cursor_visible = shape != cursor_shape::hidden; }
 
 // DOS's console output turns "\n" into carriage return and line feed.
 void console_print(const char* format, ...) {

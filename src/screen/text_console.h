@@ -15,21 +15,27 @@ struct console_state {
 
 extern console_state console;
 
+// The cursor's shapes, by the numbers the PC's video services know them by.
+enum class cursor_shape {
+    hidden = 0,
+    normal = 2,  // the underline
+};
+
 // Attach what shows the console, where keys come from and what pauses.
 // The initial state: cursor at column 1, row 1, attribute light grey on black,
 // all cells blank in that attribute, cursor visible.
 void console_attach(console_display& display, key_source& keys, pause_clock& clock);
 
 void clear_screen();
-void set_text_colour(int colour);
-void set_background_colour(int colour);
+void set_text_colour(pc_colour colour);
+void set_background_colour(pc_colour colour);  // black to light grey
 void set_text_attribute(std::uint8_t attribute);
 void move_cursor(int column, int row);
 void write_text(const char* text);
 void write_char(std::uint8_t code);
 std::uint8_t read_key();
 void pause_ms(std::chrono::milliseconds duration);
-void set_cursor_shape(int shape);  // 0 hidden, 2 normal
+void set_cursor_shape(cursor_shape shape);
 
 // Messages the program prints "to standard output": shown at the console's
 // cursor in light grey on black, "\n" going to column 1 of the next row. The

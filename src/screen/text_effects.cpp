@@ -5,7 +5,7 @@
 
 #include "screen/text_console.h"
 
-int band_colour(int i, int n, band_colours bands) {
+pc_colour band_colour(int i, int n, band_colours bands) {
     if (i < n / 3) return bands.first;
     if (i < (2 * n) / 3) return bands.second;
     return bands.third;
@@ -14,7 +14,7 @@ int band_colour(int i, int n, band_colours bands) {
 // Every text the program reveals has an odd length. For an even or empty
 // text the index rule would reach the terminating zero and write it as a
 // cell; the reveal stops at the text's end instead.
-void reveal_centre_out(int colour, int column, int row, const char* text) {
+void reveal_centre_out(pc_colour colour, int column, int row, const char* text) {
     const int n = static_cast<int>(std::strlen(text));
     const int m = n / 2;
     set_text_colour(colour);
@@ -31,10 +31,10 @@ void reveal_centre_out(int colour, int column, int row, const char* text) {
     }
 }
 
-void glow_text(int dark, int middle, int bright, int column, int row, const char* text, int trim_step) {
+void glow_text(band_colours layers, int column, int row, const char* text, int trim_step) {
     const std::string whole(text);
     const int n = static_cast<int>(whole.size());
-    const int colours[3] = {dark, middle, bright};
+    const pc_colour colours[3] = {layers.first, layers.second, layers.third};
     for (int layer = 0; layer < 3; ++layer) {
         const int trim = layer * trim_step;
         const std::string part = n > 2 * trim ? whole.substr(trim, n - 2 * trim) : std::string();
@@ -54,8 +54,8 @@ void slide_in_label(int column, int row, const char* text) {
     }
 }
 
-void pulse_highlight(int column, int row, const char* text) {
-    const int colours[3] = {8, 3, 11};
+void pulse_highlight(band_colours steps, int column, int row, const char* text) {
+    const pc_colour colours[3] = {steps.first, steps.second, steps.third};
     for (int step = 0; step < 3; ++step) {
         set_text_colour(colours[step]);
         move_cursor(column, row);

@@ -14,12 +14,13 @@
 
 #include "forms/application_files.h"
 #include "forms/field_editor.h"
+#include "forms/field_masks.h"
 #include "forms_test_support.h"
 #include "screen/text_console.h"
 
 namespace {
 
-const std::string phone_template_text = "(\xFA\xFA\xFA)\xFA\xFA\xFA-\xFA\xFA\xFA\xFA";
+const std::string phone_template_text = phone_template;
 
 std::string repeated(const std::string& keys, int times) {
     std::string all;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/field_masks.h"
 #include "forms_test_support.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
@@ -132,8 +133,8 @@ TEST_P(form_screens, title_labels_and_each_field_frame) {
         }
         rows[field.row].replace(field.column - 1, field.width + 2,
                                 "[" + std::string(field.width, '\xFA') + "]");
-        if (field.width == 13) rows[field.row].replace(field.column, 13, "(\xFA\xFA\xFA)\xFA\xFA\xFA-\xFA\xFA\xFA\xFA");
-        if (field.width == 8) rows[field.row].replace(field.column, 8, "\xFA\xFA/\xFA\xFA/\xFA\xFA");
+        if (field.width == 13) rows[field.row].replace(field.column, 13, phone_template);
+        if (field.width == 8) rows[field.row].replace(field.column, 8, date_template);
         for (int row = 1; row <= 25; ++row) EXPECT_EQ(row_text(frame, row), rows[row]) << "row " << row;
         EXPECT_EQ(foreground_at(frame, field.column, field.row), 8);
         EXPECT_EQ(foreground_at(frame, field.column + field.width + 1, field.row), 8);
@@ -149,7 +150,7 @@ TEST_P(form_screens, title_labels_and_each_field_frame) {
     for (const label& l : layout.labels) {
         const int length = static_cast<int>(l.text.size());
         for (int i = 0; i < length; ++i)
-            EXPECT_EQ(foreground_at(frame, l.column + i, l.row), band_colour(i, length, label_bands))
+            EXPECT_EQ(foreground_at(frame, l.column + i, l.row), static_cast<int>(band_colour(i, length, label_bands)))
                 << l.text << " " << i;
     }
 }

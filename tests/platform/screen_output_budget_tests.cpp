@@ -17,7 +17,7 @@ class screen_output_budget : public ::testing::TestWithParam<colour_mode> {};
 TEST_P(screen_output_budget, title_picture_under_ten_kilobytes) {
     memory_console console;
     clear_screen();
-    set_cursor_shape(0);
+    set_cursor_shape(cursor_shape::hidden);
     draw_screen_image(title_image, title_image_cells);
     console_present();
     ASSERT_FALSE(console.display.frames.empty());
@@ -30,9 +30,9 @@ TEST_P(screen_output_budget, title_picture_under_ten_kilobytes) {
 TEST_P(screen_output_budget, each_reveal_step_under_forty_bytes) {
     memory_console console;
     clear_screen();
-    set_cursor_shape(0);
+    set_cursor_shape(cursor_shape::hidden);
     draw_screen_image(title_image, title_image_cells);
-    glow_text(8, 7, 15, 34, 23, "Press A Key", 1);
+    glow_text(grey_glow, 34, 23, "Press A Key", 1);
     ASSERT_GT(console.clock.pauses.size(), 10u);
     terminal_picture picture;
     std::string bytes;

@@ -297,7 +297,7 @@ TEST(draw_screen_image, every_cell_lands_in_place_and_the_rest_keeps_the_cleared
         memory_console mc;
         set_text_attribute(0x1E);  // blue background: no image cell has it
         clear_screen();
-        set_cursor_shape(0);
+        set_cursor_shape(cursor_shape::hidden);
         draw_screen_image(c.picture.bytes, c.picture.cells);
         int written = 0;
         for (int row = 1; row <= screen_rows; ++row) {
@@ -327,7 +327,7 @@ TEST(draw_screen_image, text_after_the_title_is_on_black) {
     write_char('Q');
     EXPECT_EQ(console.frame.cells[20][0], (screen_cell{'Q', 0x0C}));
     move_cursor(35, 23);
-    set_text_colour(15);
+    set_text_colour(pc_colour::white);
     write_text("Press A Key");
     EXPECT_EQ(attribute_at(console.frame, 35, 23), 0x0F);
     EXPECT_EQ(attribute_at(console.frame, 34, 23), 0x4C);  // untouched blanks keep the old background
@@ -338,7 +338,7 @@ TEST(draw_screen_image, menu_text_on_the_backdrop_is_on_black) {
     memory_console mc;
     clear_screen();
     draw_screen_image(menu_backdrop, menu_backdrop_cells);
-    set_text_colour(8);
+    set_text_colour(pc_colour::dark_grey);
     move_cursor(29, 12);
     write_text("\xC4\xC4 Select Choice \xC4\xC4");
     EXPECT_EQ(console.attribute, 0x08);

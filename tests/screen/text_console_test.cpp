@@ -105,17 +105,17 @@ TEST(move_cursor, out_of_range_changes_nothing) {
 struct attribute_case {
     std::uint8_t before;
     enum { text, background } operation;
-    int colour;
+    pc_colour colour;
     std::uint8_t after;
 };
 
 const attribute_case attribute_cases[] = {
-    {0x4C, attribute_case::text, 8, 0x48},        // the red background stays
-    {0x4C, attribute_case::background, 0, 0x0C},  // the foreground stays
-    {0x07, attribute_case::text, 15, 0x0F},
-    {0x8F, attribute_case::text, 3, 0x03},        // blink is cleared by a colour
-    {0x8F, attribute_case::background, 4, 0xCF},  // blink stays on a background change
-    {0x07, attribute_case::background, 15, 0x77}, // only three background bits
+    {0x4C, attribute_case::text, pc_colour::dark_grey, 0x48},  // the red background stays
+    {0x4C, attribute_case::background, pc_colour::black, 0x0C},  // the foreground stays
+    {0x07, attribute_case::text, pc_colour::white, 0x0F},
+    {0x8F, attribute_case::text, pc_colour::cyan, 0x03},  // blink is cleared by a colour
+    {0x8F, attribute_case::background, pc_colour::red, 0xCF},  // blink stays on a background change
+    {0x07, attribute_case::background, pc_colour::white, 0x77},  // only three background bits
 };
 
 TEST(attributes, colour_arithmetic) {
@@ -126,14 +126,14 @@ TEST(attributes, colour_arithmetic) {
             set_text_colour(c.colour);
         else
             set_background_colour(c.colour);
-        EXPECT_EQ(console.attribute, c.after) << int(c.before) << " " << c.colour;
+        EXPECT_EQ(console.attribute, c.after) << int(c.before) << " " << static_cast<int>(c.colour);
     }
 }
 
 TEST(clear_screen, blanks_in_the_current_attribute_and_homes) {
     memory_console mc;
     set_text_attribute(0x00);
-    set_text_colour(3);
+    set_text_colour(pc_colour::cyan);
     move_cursor(40, 12);
     clear_screen();
     EXPECT_EQ(console.frame.cursor_column, 1);

@@ -13,7 +13,7 @@ using std::chrono::milliseconds;
 // The bands of a text of length n as 1, 2, 3 per character.
 std::string band_pattern(int n) {
     std::string pattern;
-    for (int i = 0; i < n; ++i) pattern += std::to_string(band_colour(i, n, {1, 2, 3}));
+    for (int i = 0; i < n; ++i) pattern += std::to_string(static_cast<int>(band_colour(i, n, {pc_colour::blue, pc_colour::green, pc_colour::cyan})));
     return pattern;
 }
 
@@ -33,7 +33,7 @@ TEST(reveal_centre_out, grows_from_the_middle_one_cell_each_side_per_pause) {
     memory_console mc;
     set_text_attribute(0x07);
     clear_screen();
-    reveal_centre_out(12, 10, 4, "ABCDE");
+    reveal_centre_out(pc_colour::light_red, 10, 4, "ABCDE");
     ASSERT_EQ(mc.clock.pauses.size(), 3u);
     const char* expected[] = {"  C  ", " BCD ", "ABCDE"};
     for (int step = 0; step < 3; ++step) {
@@ -48,7 +48,7 @@ TEST(reveal_centre_out, grows_from_the_middle_one_cell_each_side_per_pause) {
 TEST(reveal_centre_out, one_character_takes_one_step) {
     memory_console mc;
     clear_screen();
-    reveal_centre_out(7, 40, 1, "X");
+    reveal_centre_out(pc_colour::light_grey, 40, 1, "X");
     ASSERT_EQ(mc.clock.pauses.size(), 1u);
     EXPECT_EQ(code_at(mc.clock.pauses[0].frame, 40, 1), 'X');
     EXPECT_EQ(code_at(console.frame, 41, 1), ' ');
@@ -58,7 +58,7 @@ TEST(glow_text, press_a_key_layers_and_timing) {
     memory_console mc;
     set_text_attribute(0x0C);
     clear_screen();
-    glow_text(8, 7, 15, 34, 23, "Press A Key", 1);
+    glow_text(grey_glow, 34, 23, "Press A Key", 1);
     EXPECT_EQ(mc.clock.pauses.size(), 6u + 5u + 4u);
     EXPECT_EQ(mc.clock.total(), milliseconds{150});
     EXPECT_EQ(visible(console.frame, 23, 34, 11), "Press A Key");
@@ -77,7 +77,7 @@ TEST(glow_text, rule_with_trim_four_leaves_column_80_alone) {
     memory_console mc;
     clear_screen();
     const std::string rule(79, '\xC4');
-    glow_text(8, 3, 11, 1, 1, rule.c_str(), 4);
+    glow_text(cyan_glow, 1, 1, rule.c_str(), 4);
     EXPECT_EQ(mc.clock.pauses.size(), 40u + 36u + 32u);
     for (int column = 1; column <= 79; ++column) {
         EXPECT_EQ(code_at(console.frame, column, 1), 0xC4);
@@ -121,7 +121,7 @@ TEST(pulse_highlight, three_colours_two_pauses_ends_light_cyan) {
     memory_console mc;
     set_text_attribute(0x0F);
     clear_screen();
-    pulse_highlight(32, 13, "Ansi  Artist");
+    pulse_highlight(cyan_glow, 32, 13, "Ansi  Artist");
     ASSERT_EQ(mc.clock.pauses.size(), 2u);
     EXPECT_EQ(mc.clock.total(), milliseconds{400});
     EXPECT_EQ(foreground_at(mc.clock.pauses[0].frame, 32, 13), 8);
