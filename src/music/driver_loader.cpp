@@ -35,50 +35,45 @@ bool find_driver_file(char (&candidate)[driver_path_size], const char* name) {
 }
 }  // namespace
 
-std::uint8_t* load_driver(const char* name, std::uint8_t** block_out, std::size_t* length_out) {
-    *block_out = nullptr;
-    *length_out = 0;
+loaded_driver load_driver(const char* name) {
     found_path[0] = '\0';
     char candidate[driver_path_size];
     if (!find_driver_file(candidate, name)) {
         console_print("\nDriver file %s does not exist.", name);
         note_failure_cause(failure_cause::driver_not_found);
-        return nullptr;
+        return {};
     }
     std::memcpy(found_path, candidate, sizeof found_path);
     const int handle = open_for_reading(candidate);
     if (handle == -1) {
         note_failure_cause(failure_cause::driver_unreadable, candidate, open_failure_reason(errno));
         console_print("Open %s error.\n", candidate);
-        return nullptr;
+        return {};
     }
     const std::uint32_t length = file_length(handle);
     if (length > largest_driver_file) {
         console_print("\nDriver file %s is too large.", candidate);
         note_failure_cause(failure_cause::driver_too_large, candidate);
         close_file(handle);
-        return nullptr;
+        return {};
     }
     auto* block = static_cast<std::uint8_t*>(std::malloc(length + block_slack));
     if (block == nullptr) {
         console_print("Memory allocation error\n");
         close_file(handle);
-        return nullptr;
+        return {};
     }
-    *block_out = block;
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
     std::uint8_t* image = block + ((image_alignment - start % image_alignment) % image_alignment);
     std::size_t count_read = 0;  // a short read is accepted; only what was read is the image
     if (const int error = read_file(handle, image, length, count_read); error != 0) {
         note_failure_errno(failure_cause::driver_unreadable, candidate, error);
         std::free(block);
-        *block_out = nullptr;
         close_file(handle);
-        return nullptr;
+        return {};
     }
     close_file(handle);
-    *length_out = count_read;
-    return image;
+    return {.image = image, .length = count_read, .block = block};
 }
 
 const char* driver_file_path() { return found_path; }

@@ -8,14 +8,18 @@
 constexpr std::size_t driver_path_size = 100;       // the candidate path and its zero
 constexpr std::uint32_t largest_driver_file = 65535; // the image is read in one read of a 16-bit count
 
+// A driver's image read whole into memory; all null and 0 after a failure.
+struct loaded_driver {
+    std::uint8_t* image = nullptr;  // on a 16-byte boundary
+    std::size_t length = 0;         // of the image, so that nothing reading it runs past its end
+    std::uint8_t* block = nullptr;  // the allocated block, the image up to 15 bytes into it;
+                                    // the caller releases it with std::free
+};
+
 // Looks for name under the directory in "SOUND" (its "/DRV/" subdirectory),
-// then in the current directory, and loads it. The result is the image, or
-// null after a failure (a message has then been printed, except after a
-// failed read). The allocated block, which holds the image and up to 15 bytes
-// in front of it, goes to block_out (null unless the image was loaded); the
-// caller releases it with std::free. length_out receives the image's length,
-// so that nothing reading the image runs past its end.
-std::uint8_t* load_driver(const char* name, std::uint8_t** block_out, std::size_t* length_out);
+// then in the current directory, and loads it. After a failure a message has
+// been printed, except after a failed read.
+loaded_driver load_driver(const char* name);
 
 // The path of the driver file that load_driver found last (empty before),
 // for the lines that say what is wrong with it.

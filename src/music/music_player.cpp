@@ -28,7 +28,10 @@ void release_driver() {
 int start_music(const char* blaster) {
     clear_failure_cause();
     release_driver();
-    midi_driver_entry = load_driver(driver_file_name, &driver_block, &midi_driver_length);
+    const loaded_driver driver = load_driver(driver_file_name);
+    driver_block = driver.block;
+    midi_driver_entry = driver.image;
+    midi_driver_length = driver.length;
     if (midi_driver_entry == nullptr) return 1;
     if (midi_get_version() < lowest_driver_version) {
         console_print("\nInvalid CTMIDI.DRV - ");

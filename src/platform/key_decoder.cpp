@@ -17,19 +17,19 @@ constexpr std::uint8_t string_terminator = 0x9C;  // ST, 8-bit form of ESC backs
 // Longer "sequences" are noise: they are dropped rather than waited for.
 constexpr std::size_t longest_sequence = 64;
 
-key_decode_result need_more() { return {true, 0, {0, 0}, 0, false, false}; }
-key_decode_result dropped(std::size_t count) { return {false, count, {0, 0}, 0, false, false}; }
+key_decode_result need_more() { return {.need_more = true}; }
+key_decode_result dropped(std::size_t count) { return {.consumed = count}; }
 key_decode_result one_code(std::size_t count, std::uint8_t code) {
-    return {false, count, {code, 0}, 1, false, false};
+    return {.consumed = count, .codes = {code, 0}, .code_count = 1};
 }
 // The first bytes of a sequence or string too long to hold; the stream drops the rest.
-key_decode_result dropped_too_long(std::size_t count) { return {false, count, {0, 0}, 0, true, false}; }
-key_decode_result dropped_too_long_string(std::size_t count) { return {false, count, {0, 0}, 0, false, true}; }
+key_decode_result dropped_too_long(std::size_t count) { return {.consumed = count, .sequence_goes_on = true}; }
+key_decode_result dropped_too_long_string(std::size_t count) { return {.consumed = count, .string_goes_on = true}; }
 
 // An extended key; a key the PC has no code for is dropped.
 key_decode_result extended(std::size_t count, std::uint8_t scan_code) {
     if (scan_code == 0) return dropped(count);
-    return {false, count, {0, scan_code}, 2, false, false};
+    return {.consumed = count, .codes = {0, scan_code}, .code_count = 2};
 }
 
 enum class scan_state { complete, incomplete, invalid, too_long };

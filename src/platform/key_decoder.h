@@ -18,14 +18,14 @@
 constexpr std::chrono::milliseconds escape_wait{100};
 
 struct key_decode_result {
-    bool need_more;          // the bytes begin a key that has not fully arrived
-    std::size_t consumed;    // bytes taken from the front (0 with need_more)
-    std::uint8_t codes[2];   // the key's codes; none when the bytes are dropped
-    int code_count;          // 0, 1, or 2 (0 then a scan code)
-    bool sequence_goes_on;   // dropped the start of a sequence too long to hold: the
-                             // bytes after it up to its final byte belong to it too
-    bool string_goes_on;     // dropped the start of a terminal's string (OSC, DCS, APC,
-                             // PM, SOS) too long to hold: the bytes up to its end too
+    bool need_more = false;          // the bytes begin a key that has not fully arrived
+    std::size_t consumed = 0;        // bytes taken from the front (0 with need_more)
+    std::uint8_t codes[2] = {0, 0};  // the key's codes; none when the bytes are dropped
+    int code_count = 0;              // 0, 1, or 2 (0 then a scan code)
+    bool sequence_goes_on = false;   // dropped the start of a sequence too long to hold: the
+                                     // bytes after it up to its final byte belong to it too
+    bool string_goes_on = false;     // dropped the start of a terminal's string (OSC, DCS, APC,
+                                     // PM, SOS) too long to hold: the bytes up to its end too
 };
 
 // Decodes the first key in the pending bytes. escape_wait_over tells whether

@@ -66,21 +66,22 @@ TEST_P(driver_loading, finds_and_loads_or_refuses) {
     music_fixture fixture(variables);
     for (const placed_file& file : c.files) fixture.write(file.path, file.bytes);
 
-    std::uint8_t* block = reinterpret_cast<std::uint8_t*>(1);
-    std::size_t length = 99;
     note_failure_cause(failure_cause::none);
-    std::uint8_t* image = load_driver("QUARN.DAT", &block, &length);
+    const loaded_driver driver = load_driver("QUARN.DAT");
+    std::uint8_t* const image = driver.image;
+    std::uint8_t* const block = driver.block;
     EXPECT_EQ(printed_text(), without_final_newline(c.message));
     if (!c.loaded) {
         EXPECT_EQ(image, nullptr);
         EXPECT_EQ(block, nullptr);
+        EXPECT_EQ(driver.length, 0u);
         const bool too_large = c.message.find("too large") != std::string::npos;
         EXPECT_EQ(noted_failure_cause(), too_large ? failure_cause::driver_too_large : failure_cause::driver_not_found);
         return;
     }
     EXPECT_EQ(noted_failure_cause(), failure_cause::none);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(image), length), *c.loaded);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(image), driver.length), *c.loaded);
     // The image begins on a 16-byte boundary, at most 15 bytes into a block
     // that has room for it.
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image) % 16, 0u);
@@ -116,9 +117,8 @@ TEST_P(unreadable_driver, names_the_candidate_path) {
     }
     const std::string expected = "Open " + c.path + " error.";
     EXPECT_TRUE(passes_as_nobody([&] {
-        std::uint8_t* block = nullptr;
-        std::size_t length = 0;
-        return load_driver("QUARN.DAT", &block, &length) == nullptr && block == nullptr &&
+        const loaded_driver driver = load_driver("QUARN.DAT");
+        return driver.image == nullptr && driver.block == nullptr &&
                printed_text() == expected &&
                failure_cause_line() == "Driver file " + c.path + ": Permission denied.";
     }));
