@@ -181,17 +181,16 @@ bool closing_screen_shown(const screen_frame& frame) {
 }
 
 struct fuzz_world {
-    fuzz_directory directory;
-    last_frame_display display;  // presents are only counted; the checks read the console's model
-    fuzz_key_source keys;
-    counting_clock clock;
+    scratch_directory directory{scratch_use::working_directory};
+    // Frames and pauses are not kept: the checks read the console's model.
+    memory_console screen{history::latest_only, history::latest_only};
 };
 
 fuzz_world& world() {
     static fuzz_world* w = [] {
         std::signal(SIGXFSZ, SIG_IGN);  // as the program's entry does
         auto* created = new fuzz_world;
-        created->keys.after_each_read = check_answer_buffers;
+        created->screen.keys.on_read = [](std::uint8_t) { check_answer_buffers(); };
         return created;
     }();
     return *w;
@@ -223,8 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     song_count = 0;
     current_song = 0;
     reset_answer_buffers();
-    console_attach(w.display, w.keys, w.clock);
-    w.keys.start(data + 1, size - 1);
+    w.screen.attach();
+    w.screen.keys.pending.assign(data + 1, data + size);
 
     bool ended = false;
     int status = -1;
@@ -233,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             status = run_program();
             ended = true;
-        } catch (const fuzz_keys_exhausted&) {
+        } catch (const keys_exhausted&) {
         }
     }
     if (text_file_is_open(application_stream)) fuzz_fail("an application file is still open");

@@ -17,10 +17,8 @@
 
 namespace {
 struct fuzz_world {
-    fuzz_directory directory;
-    last_frame_display display;
-    fuzz_key_source keys;
-    counting_clock clock;
+    scratch_directory directory{scratch_use::working_directory};
+    memory_console screen{history::latest_only, history::latest_only};
 };
 
 fuzz_world& world() {
@@ -29,7 +27,7 @@ fuzz_world& world() {
 }
 
 // The files the search may meet besides the song.
-void lay_out_files(const fuzz_directory& directory, const std::string& song) {
+void lay_out_files(const scratch_directory& directory, const std::string& song) {
     directory.write_file("QUARN.MUS", song);
     directory.write_file("SONG.MID", "MThd");
     directory.write_file("a.mid", "");
@@ -50,7 +48,7 @@ void check_loaded(const char* path, const std::string& expected) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz_world& w = world();
-    console_attach(w.display, w.keys, w.clock);
+    w.screen.attach();
     const char* begin = reinterpret_cast<const char*>(data);
     const char* zero = static_cast<const char*>(std::memchr(begin, 0, size));
     const std::string pattern(begin, zero == nullptr ? size : static_cast<std::size_t>(zero - begin));

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 #include "terminal_session.h"
 
 enum class colour_mode {

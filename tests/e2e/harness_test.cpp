@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cp437_glyphs.h"
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 #include "terminal_session.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include "appgen_screens.h"
 #include "midi_writer.h"
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 #include "terminal_session.h"
 
 namespace robustness {

@@ -1,7 +1,6 @@
 #include "terminal_session.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -138,11 +137,7 @@ struct exec_arguments {
 [[noreturn]] void child_exec(const session_options& options, exec_arguments& exec) {
     close_range(3, ~0U, 0);
     if (chdir(options.working_directory.c_str()) != 0) child_fail("chdir");
-    if (options.as_unprivileged_user) {
-        if (setgroups(0, nullptr) != 0) child_fail("setgroups");
-        if (setgid(unprivileged_group) != 0) child_fail("setgid");
-        if (setuid(unprivileged_user) != 0) child_fail("setuid");
-    }
+    if (options.as_unprivileged_user && !become_unprivileged_user()) child_fail("becoming the unprivileged user");
     execve(exec.argv[0], exec.argv.data(), exec.envp.data());
     child_fail("execve");
 }

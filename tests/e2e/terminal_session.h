@@ -21,8 +21,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
-constexpr uid_t unprivileged_user = 65534;   // nobody
-constexpr gid_t unprivileged_group = 65534;  // nogroup
+#include "support/unprivileged_user.h"
 
 struct session_options {
     std::string program;                 // absolute path of the program to run

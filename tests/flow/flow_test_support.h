@@ -7,7 +7,7 @@
 #include "flow/program_run.h"
 #include "platform/environment.h"
 #include "support/memory_console.h"
-#include "support/temp_directory.h"
+#include "support/scratch_directory.h"
 
 // The program's exit status, or nothing when the key script ran out first.
 inline std::optional<int> run_until_keys_run_out() {
@@ -27,6 +27,6 @@ struct silent_program {
         current_song = 0;
     }
     ~silent_program() { environment_use_process(); }
-    temp_directory directory;
+    scratch_directory directory{scratch_use::working_directory};
     memory_console mc;
 };

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/text_file_writer.h"
-#include "support/temp_directory.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ const line_end_case line_end_cases[] = {
 
 TEST(text_file_writer, turns_line_feeds_into_carriage_return_and_line_feed) {
     for (const line_end_case& c : line_end_cases) {
-        temp_directory directory;
+        scratch_directory directory{scratch_use::working_directory};
         text_file file;
         ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
         text_file_print(file, c.printed, "Ace");
@@ -50,7 +50,7 @@ TEST(text_file_writer, turns_line_feeds_into_carriage_return_and_line_feed) {
 
 // The file stays empty until the text is finished, and is whole afterwards.
 TEST(text_file_writer, nothing_reaches_the_file_before_finish) {
-    temp_directory directory;
+    scratch_directory directory{scratch_use::working_directory};
     directory.write_file("OUT.TXT", "an earlier text");
     text_file file;
     ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
@@ -66,7 +66,7 @@ TEST(text_file_writer, nothing_reaches_the_file_before_finish) {
 }
 
 TEST(text_file_writer, abandoned_file_stays_empty) {
-    temp_directory directory;
+    scratch_directory directory{scratch_use::working_directory};
     directory.write_file("OUT.TXT", "an earlier text");
     text_file file;
     ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
@@ -81,7 +81,7 @@ TEST(text_file_writer, abandoned_file_stays_empty) {
 // The text replaces the file whole: no part file is left beside it, and the
 // file keeps its permissions.
 TEST(text_file_writer, the_finished_text_replaces_the_file_and_nothing_is_left_beside_it) {
-    temp_directory directory;
+    scratch_directory directory{scratch_use::working_directory};
     directory.write_file("OUT.TXT", "an earlier text");
     chmod("OUT.TXT", 0600);
     text_file file;
@@ -97,7 +97,7 @@ TEST(text_file_writer, the_finished_text_replaces_the_file_and_nothing_is_left_b
 
 // Two writers of one name that finish in turn: the name holds one whole text.
 TEST(text_file_writer, two_writers_leave_one_whole_text) {
-    temp_directory directory;
+    scratch_directory directory{scratch_use::working_directory};
     text_file first;
     text_file second;
     ASSERT_EQ(text_file_create(first, "OUT.TXT"), 0);
@@ -113,7 +113,7 @@ TEST(text_file_writer, two_writers_leave_one_whole_text) {
 // A part file left by a killed writer goes at the next creation of its name
 // once it is old; a fresh one may be another program's, still writing.
 TEST(text_file_writer, stray_part_files_of_the_name_are_removed_when_old) {
-    temp_directory directory;
+    scratch_directory directory{scratch_use::working_directory};
     for (const char* name : {".OUT.TXT.part-AAAAAA", ".OUT.TXT.part-BBBBBB", ".OTHER.part-CCCCCC", ".OUT.TXT.part-long-one"})
         directory.write_file(name, "left");
     const timespec old_times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
@@ -127,7 +127,7 @@ TEST(text_file_writer, stray_part_files_of_the_name_are_removed_when_old) {
 }
 
 TEST(text_file_writer, creation_failure_gives_the_reason) {
-    temp_directory directory;
+    scratch_directory directory{scratch_use::working_directory};
     text_file file;
     EXPECT_EQ(text_file_create(file, "NO/SUCH/DIR.TXT"), ENOENT);
     EXPECT_FALSE(text_file_is_open(file));

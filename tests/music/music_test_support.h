@@ -4,8 +4,6 @@
 #pragma once
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -21,7 +19,8 @@
 #include "platform/environment.h"
 #include "screen/text_console.h"
 #include "support/memory_console.h"
-#include "support/temp_directory.h"
+#include "support/scratch_directory.h"
+#include "support/unprivileged_user.h"
 
 // What the menus do while a song plays in the music tests (nothing when
 // empty; the answer is 0 then), and the step play_song is handed for them.
@@ -76,22 +75,14 @@ struct music_fixture {
     // Lets an unprivileged user walk into the directory.
     void open_to_everyone() const { chmod(directory.path().c_str(), 0755); }
 
-    temp_directory directory;
+    scratch_directory directory{scratch_use::working_directory};
     memory_console screen;
 };
 
-// Runs the check in a child process as the unprivileged user nobody, where
+// Runs the check in a child process as the unprivileged user, where
 // permission bits stop reading; true when the check passed there.
 inline bool passes_as_nobody(const std::function<bool()>& check) {
-    const pid_t child = fork();
-    if (child == 0) {
-        constexpr uid_t nobody = 65534;
-        if (getuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(3);
-        _exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return in_child_process(true, [&] { return std::string(check() ? "passed" : "failed"); }) == "passed";
 }
 
 // A square-wave tune at 120 beats a minute (480 ticks a quarter): four notes

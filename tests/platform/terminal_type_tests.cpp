@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/environment.h"
-#include "support/temp_directory.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST(terminfo_entry, cursor_addressing_is_string_10) {
 }
 
 TEST(terminal_type, dumb_and_types_without_cup_are_refused) {
-    temp_directory directory;
+    scratch_directory directory{scratch_use::working_directory};
     const std::string database = directory.path() + "/terminfo";
     std::filesystem::create_directories(database + "/n");
     std::filesystem::create_directories(database + "/6c");  // the hex form of the directory, 'l'

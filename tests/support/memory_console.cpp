@@ -2,13 +2,18 @@
 
 #include "screen/text_console.h"
 
-void memory_display::present(const screen_frame& frame) { frames.push_back(frame); }
+void memory_display::present(const screen_frame& frame) {
+    latest = frame;
+    ++presents;
+    if (keep == history::kept) frames.push_back(frame);
+}
 
 std::uint8_t scripted_keys::next_key_code() {
     if (pending.empty()) throw keys_exhausted{};
     ++reads;
     const std::uint8_t code = pending.front();
     pending.pop_front();
+    if (on_read) on_read(code);
     return code;
 }
 
@@ -22,16 +27,15 @@ void scripted_keys::add_extended(std::uint8_t scan_code) {
 }
 
 void virtual_clock::pause(std::chrono::milliseconds duration) {
-    pauses.push_back({duration, display.frames.empty() ? screen_frame{} : display.frames.back()});
+    paused += duration;
+    if (keep == history::kept) pauses.push_back({duration, display.shown()});
 }
 
-std::chrono::milliseconds virtual_clock::total() const {
-    std::chrono::milliseconds sum{0};
-    for (const recorded_pause& pause : pauses) sum += pause.duration;
-    return sum;
+memory_console::memory_console(history frames, history pauses) : display(frames), clock(display, pauses) {
+    attach();
 }
 
-memory_console::memory_console() { console_attach(display, keys, clock); }
+void memory_console::attach() { console_attach(display, keys, clock); }
 
 std::string row_text(const screen_frame& frame, int row, int column, int length) {
     std::string text;

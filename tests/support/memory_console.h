@@ -1,26 +1,42 @@
-// The console for tests: an in-memory display that keeps every frame it is
-// shown, a key script, and a virtual clock that records each pause together
-// with the frame visible at that moment. Nothing waits for real.
+// The console with nothing real behind it, on which the unit tests, the fuzz
+// targets and the screenshot tool run the program: an in-memory display that
+// keeps the frames it is shown, a key script, and a virtual clock that records
+// each pause together with the frame visible at that moment. Nothing waits
+// for real.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/console_io.h"
 
-// Thrown by the key script when the test has no more keys to give.
+// Thrown by the key script when it has no more keys to give.
 struct keys_exhausted {};
+
+// How much of what it sees a part of the console keeps: everything, or only
+// the latest frame and the sum of the pauses, for runs that show hundreds of
+// thousands of frames.
+enum class history { kept, latest_only };
 
 class memory_display : public console_display {
 public:
+    explicit memory_display(history keep = history::kept) : keep(keep) {}
     void present(const screen_frame& frame) override;
     void ring_bell() override { ++bells; }
+    // The frame the display shows now: all blank before the first present.
+    const screen_frame& shown() const { return latest; }
 
-    std::vector<screen_frame> frames;  // every frame presented, in order
+    std::vector<screen_frame> frames;  // every frame presented, in order, when kept
+    long presents = 0;
     int bells = 0;
+
+private:
+    history keep;
+    screen_frame latest{};
 };
 
 class scripted_keys : public key_source {
@@ -32,6 +48,8 @@ public:
 
     std::deque<std::uint8_t> pending;
     int reads = 0;
+    // Called with each code as the program takes it, before it gets it.
+    std::function<void(std::uint8_t code)> on_read;
 };
 
 struct recorded_pause {
@@ -41,24 +59,30 @@ struct recorded_pause {
 
 class virtual_clock : public pause_clock {
 public:
-    explicit virtual_clock(const memory_display& display) : display(display) {}
+    explicit virtual_clock(const memory_display& display, history keep = history::kept)
+        : display(display), keep(keep) {}
     void pause(std::chrono::milliseconds duration) override;
     void restart_pacing() override { ++pacing_restarts; }
-    std::chrono::milliseconds total() const;
+    std::chrono::milliseconds total() const { return paused; }
 
-    std::vector<recorded_pause> pauses;
+    std::vector<recorded_pause> pauses;  // when kept
     int pacing_restarts = 0;
 
 private:
     const memory_display& display;
+    history keep;
+    std::chrono::milliseconds paused{0};
 };
 
 // Everything together, attached to the program's console on construction.
 struct memory_console {
-    memory_console();
+    explicit memory_console(history frames = history::kept, history pauses = history::kept);
+    // Attaches it again, after something else was.
+    void attach();
+
     memory_display display;
     scripted_keys keys;
-    virtual_clock clock{display};
+    virtual_clock clock;
 };
 
 // Reading a frame back.
