@@ -127,10 +127,22 @@ struct found_key {
     unsigned modifiers;
 };
 
-std::optional<found_key> with_modifiers(const std::string& plain_form, unsigned modifiers, key_family family) {
+std::optional<found_key> with_modifiers(std::string_view plain_form, unsigned modifiers, key_family family) {
     const key_sequence_row* row = find_key_sequence(plain_form, family);
     if (row == nullptr) return std::nullopt;
     return found_key{row->key, row->modifiers | modifiers};
+}
+
+// The unmodified form of a key sent as ESC [ number ~, built by appending:
+// GCC 12 at -O3 takes "[" + std::string(...) for an overlapping copy
+// (a false -Wrestrict inside std::string).
+std::string numbered_key_form(std::string_view number) {
+    std::string form;
+    form.reserve(number.size() + 2);
+    form += '[';
+    form += number;
+    form += '~';
+    return form;
 }
 
 // The key a whole sequence (without its ESC) stands for.
@@ -150,7 +162,7 @@ std::optional<found_key> look_up_sequence(std::string_view body, key_family fami
         if (separator != std::string_view::npos || !all_digits(first)) return std::nullopt;
         const unsigned modifiers =
             final_byte == '$' ? key_shift : final_byte == '^' ? key_ctrl : key_ctrl | key_shift;
-        return with_modifiers("[" + std::string(first) + "~", modifiers, family);
+        return with_modifiers(numbered_key_form(first), modifiers, family);
     }
     if (separator == std::string_view::npos) {
         // Older SS3 form with the modifier alone: ESC O 5 P.
@@ -163,7 +175,7 @@ std::optional<found_key> look_up_sequence(std::string_view body, key_family fami
     if (!modifiers || !all_digits(first)) return std::nullopt;
     if (introducer == '[' && final_byte == '~') {
         // xterm: ESC [ n ; m ~
-        return with_modifiers("[" + std::string(first) + "~", *modifiers, family);
+        return with_modifiers(numbered_key_form(first), *modifiers, family);
     }
     // xterm: ESC [ 1 ; m A and ESC O 1 ; m P.
     if (first != "1") return std::nullopt;

@@ -23,7 +23,14 @@ struct search_case {
 
 std::vector<std::string> numbered_songs(int count) {
     std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) names.push_back("S" + std::to_string(1000 + i) + ".MID");
+    // Appended, not "S" + std::to_string(...): GCC 12 at -O3 warns falsely
+    // (-Wrestrict) inside std::string about the latter.
+    for (int i = 0; i < count; ++i) {
+        std::string name = "S";
+        name += std::to_string(1000 + i);
+        name += ".MID";
+        names.push_back(std::move(name));
+    }
     return names;
 }
 

@@ -17,7 +17,7 @@ namespace {
 class emulated_terminal {
 public:
     explicit emulated_terminal(int rows = screen_rows, int columns = screen_columns)
-        : terminal_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
+        : terminal_(vterm_new(rows, columns)), columns_(columns) {
         vterm_set_utf8(terminal_, 1);
         screen_ = vterm_obtain_screen(terminal_);
         callbacks_.settermprop = &emulated_terminal::set_property;
@@ -73,7 +73,7 @@ private:
     VTerm* terminal_;
     VTermScreen* screen_;
     VTermScreenCallbacks callbacks_{};
-    int rows_, columns_;
+    int columns_;
 };
 
 // The ANSI palette index each PC colour must be sent as in 16-colour mode.

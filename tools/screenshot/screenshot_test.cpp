@@ -461,17 +461,20 @@ TEST_F(screenshot_tool, TitleScreenShowsTheCaptionAndTheGlowingPrompt) {
                                        0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00, 0x00};
     const std::uint8_t horizontal_line[16] = {0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
     const std::uint32_t black = vga_rgb[0];
+    const auto glyph = [](char letter) -> const auto& {
+        return font.glyphs[static_cast<unsigned char>(letter)];
+    };
     // The caption row: a red line, the white A of APPLICATION, a light red I.
     expect_cell(png, 3, 20, horizontal_line, vga_rgb[4], black, true);
     expect_cell(png, 8, 20, horizontal_line, vga_rgb[15], black, true);
     expect_cell(png, 11, 20, letter_a, vga_rgb[15], black, false);
-    expect_cell(png, 19, 20, font.glyphs['I'], vga_rgb[12], black, false);
+    expect_cell(png, 19, 20, glyph('I'), vga_rgb[12], black, false);
     // "Press A Key": the three layers in dark grey, light grey and white.
-    expect_cell(png, 34, 23, font.glyphs['P'], vga_rgb[8], black, false);
-    expect_cell(png, 35, 23, font.glyphs['r'], vga_rgb[7], black, false);
-    expect_cell(png, 36, 23, font.glyphs['e'], vga_rgb[15], black, false);
+    expect_cell(png, 34, 23, glyph('P'), vga_rgb[8], black, false);
+    expect_cell(png, 35, 23, glyph('r'), vga_rgb[7], black, false);
+    expect_cell(png, 36, 23, glyph('e'), vga_rgb[15], black, false);
     expect_cell(png, 40, 23, letter_a, vga_rgb[15], black, false);
-    expect_cell(png, 44, 23, font.glyphs['y'], vga_rgb[8], black, false);
+    expect_cell(png, 44, 23, glyph('y'), vga_rgb[8], black, false);
     // Rows 1-3 are blank, and the cursor is hidden.
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 720; ++x) ASSERT_EQ(png.at(x, y), black) << x << "," << y;
