@@ -3,10 +3,11 @@
 # cmake --install puts the program in bin/ (src/CMakeLists.txt), the shipped
 # song and the driver description under share/quarn-appgen/ (the description
 # in its DRV/ subdirectory, so that SOUND=<prefix>/share/quarn-appgen finds
-# it) and the manual page quarn-appgen(6). CPack makes a Debian package of
-# the same files, installed under /usr, whose dependencies are worked out
-# from the program's run-time libraries by dpkg-shlibdeps, with the libraries
-# it loads only when music starts added by hand.
+# it), the manual page quarn-appgen(6) and the copyright file under
+# share/doc/quarn-appgen/. CPack makes a Debian package of the same files,
+# installed under /usr, whose dependencies are worked out from the program's
+# run-time libraries by dpkg-shlibdeps, with the libraries it loads only when
+# music starts added by hand.
 include(GNUInstallDirs)
 
 set(QUARN_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quarn-appgen)
@@ -27,11 +28,30 @@ add_custom_command(OUTPUT ${QUARN_MAN_PAGE_GZ}
 add_custom_target(quarn-appgen-man ALL DEPENDS ${QUARN_MAN_PAGE_GZ})
 install(FILES ${QUARN_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
+# The copyright file of a Debian package, in Debian's machine-readable format,
+# with the permission text of LICENSE (from "Permission is hereby granted")
+# as the format wants it: every line indented by a space, blank lines as " .".
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE QUARN_LICENSE_LINES)
+set(QUARN_LICENSE_BODY "")
+foreach(line IN LISTS QUARN_LICENSE_LINES)
+  if(QUARN_LICENSE_BODY STREQUAL "" AND NOT line MATCHES "^Permission ")
+    continue()  # the title, the copyright line and the blanks around them
+  endif()
+  if(line STREQUAL "")
+    set(line ".")
+  endif()
+  string(APPEND QUARN_LICENSE_BODY "\n ${line}")
+endforeach()
+string(SUBSTRING "${QUARN_LICENSE_BODY}" 1 -1 QUARN_LICENSE_BODY)  # the first line's end
+set(CPACK_PACKAGE_CONTACT "Quarn application generator developers <quarn-appgen@localhost>")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian-copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarn-appgen)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quarn-appgen)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quarn")
-set(CPACK_PACKAGE_CONTACT "Quarn application generator developers <quarn-appgen@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-mode application form for the Quarn art group")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "A full-screen, keyboard-driven program with which a person applies to join\n"
