@@ -22,7 +22,7 @@ constexpr std::uint16_t failed = 1;
 bool initialised = false;
 std::atomic<std::uint16_t>* status_word = nullptr;  // registered by function 7
 const song_block* prepared_song = nullptr;          // checked by function 8, played by function 9
-int prepared_last_tick = 0;
+song_facts prepared_facts{};
 
 void mark_ended() {
     if (status_word != nullptr) status_word->store(0);
@@ -88,13 +88,13 @@ std::uint16_t prepare_output(std::string_view, const void* argument, bool&) {
     prepared_song = nullptr;
     if (!initialised || argument == nullptr) return failed;
     const auto* song = static_cast<const song_block*>(argument);
-    const std::optional<int> last_tick = song_last_tick(song->bytes, song->length);
-    if (!last_tick) {
+    const std::optional<song_facts> facts = check_song(song->bytes, song->length);
+    if (!facts) {
         note_failure_cause(failure_cause::song_not_playable, song_file_path());
         return failed;
     }
     prepared_song = song;
-    prepared_last_tick = *last_tick;
+    prepared_facts = *facts;
     return done;
 }
 
@@ -102,7 +102,14 @@ std::uint16_t start_output(std::string_view, const void*, bool&) {
     if (!initialised || prepared_song == nullptr || status_word == nullptr) return failed;
     const song_block* song = prepared_song;
     prepared_song = nullptr;  // the player keeps its own copy; the block may go once the song has ended
-    return synth_play(song->bytes, song->length, prepared_last_tick, status_word) ? done : failed;
+    if (synth_play(song->bytes, song->length, prepared_facts.last_tick, prepared_facts.length_microseconds,
+                   status_word))
+        return done;
+    // The synthesizer did not start it: the song is one it cannot play,
+    // unless the output said why.
+    if (noted_failure_cause() == failure_cause::none)
+        note_failure_cause(failure_cause::song_not_playable, song_file_path());
+    return failed;
 }
 
 std::uint16_t stop_output(std::string_view, const void*, bool&) {

@@ -52,14 +52,16 @@ const symbol_entry fluidsynth_symbols[] = {
     SYNTH_FUNCTION(fluid_synth_sfload),              // loads the sound font
     SYNTH_FUNCTION(fluid_synth_sfunload),            // lets go of a font replaced by another
     SYNTH_FUNCTION(fluid_synth_system_reset),        // silences every voice between songs
-    SYNTH_FUNCTION(fluid_synth_set_gain),            // the gain QUARN.DAT asks for
-    SYNTH_FUNCTION(new_fluid_audio_driver),          // an output: sound server, card or file
-    SYNTH_FUNCTION(delete_fluid_audio_driver),       // closes it (a WAV file is complete after this)
+    SYNTH_FUNCTION(fluid_synth_set_gain),            // the gain QUARN.DAT asks for, and the fade at a stop
+    SYNTH_FUNCTION(fluid_synth_write_float),         // renders a recording, a start, and the tail of effects
+    SYNTH_FUNCTION(new_fluid_audio_driver),          // the system's sound: sound server or card
+    SYNTH_FUNCTION(delete_fluid_audio_driver),       // lets it rest between songs
     SYNTH_FUNCTION(new_fluid_player),                // a MIDI file player for each song
     SYNTH_FUNCTION(fluid_player_set_tick_callback),  // watches for the song's last event
     SYNTH_FUNCTION(fluid_player_add_mem),            // hands the player its copy of the song
     SYNTH_FUNCTION(fluid_player_play),               // starts the song
     SYNTH_FUNCTION(fluid_player_stop),               // stops it
+    SYNTH_FUNCTION(fluid_player_get_status),         // a song it could not load is done at once
     SYNTH_FUNCTION(delete_fluid_player),             // lets go of the player
 };
 

@@ -20,6 +20,7 @@ struct synth_functions {
     decltype(&::fluid_synth_sfunload) fluid_synth_sfunload;
     decltype(&::fluid_synth_system_reset) fluid_synth_system_reset;
     decltype(&::fluid_synth_set_gain) fluid_synth_set_gain;
+    decltype(&::fluid_synth_write_float) fluid_synth_write_float;
     decltype(&::new_fluid_audio_driver) new_fluid_audio_driver;
     decltype(&::delete_fluid_audio_driver) delete_fluid_audio_driver;
     decltype(&::new_fluid_player) new_fluid_player;
@@ -27,6 +28,7 @@ struct synth_functions {
     decltype(&::fluid_player_add_mem) fluid_player_add_mem;
     decltype(&::fluid_player_play) fluid_player_play;
     decltype(&::fluid_player_stop) fluid_player_stop;
+    decltype(&::fluid_player_get_status) fluid_player_get_status;
     decltype(&::delete_fluid_player) delete_fluid_player;
     // Null when ALSA could not be loaded: its reports then need no silencing.
     decltype(&::snd_lib_error_set_handler) snd_lib_error_set_handler;
