@@ -369,10 +369,11 @@ bool audio_reached() {
     return false;
 }
 
-// The recording: the file already open stays (a restart goes on recording
-// into it); another is opened, emptied, and checked to be a regular file.
+// The recording: the file already open stays while the path names it (a
+// restart goes on recording into it); another is opened, emptied, and
+// checked to be a regular file.
 bool recording_opened(const char* path) {
-    if (playback.recording.descriptor >= 0 && playback.recording.path == path) return true;
+    if (wav_is_open_at(playback.recording, path)) return true;
     const int result = wav_open(playback.recording, path);
     if (result == 0) return true;
     note_failure_cause(failure_cause::output_file_unwritable, path, wav_reason(result));

@@ -90,6 +90,13 @@ int wav_open(wav_file& file, const char* path) {
     return 0;
 }
 
+bool wav_is_open_at(const wav_file& file, const char* path) {
+    struct stat open_file;
+    struct stat named;
+    return file.descriptor >= 0 && fstat(file.descriptor, &open_file) == 0 && stat(path, &named) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
 const char* wav_reason(int result) { return result == wav_not_regular ? "Not a regular file" : std::strerror(result); }
 
 void wav_append(wav_file& file, const std::int16_t* samples, std::size_t count) {

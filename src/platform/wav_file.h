@@ -26,6 +26,9 @@ constexpr int wav_not_regular = -1;
 // the errno of the failure or wav_not_regular; no file is open then.
 int wav_open(wav_file& file, const char* path);
 
+// True when the file is open and the path still names it.
+bool wav_is_open_at(const wav_file& file, const char* path);
+
 // The reason a result of wav_open stands for, as a short text.
 const char* wav_reason(int result);
 

@@ -19,6 +19,7 @@
 #include "music/midi_file_check.h"
 #include "music/music_player.h"
 #include "music/song_list.h"
+#include "platform/synth_player.h"
 #include "music_test_support.h"
 
 namespace {
@@ -185,6 +186,107 @@ TEST(synth_playback, garbage_cut_off_and_empty_songs_are_refused) {
         EXPECT_FALSE(menus_ran);
         EXPECT_EQ(midi_status.load(), 0);
     }
+}
+
+// A song with a rest before its first note and a held chord with the
+// effects full up: what rings after a stop is easy to hear.
+std::vector<std::uint8_t> late_chord_song() {
+    std::vector<timed_bytes> track = {
+        {0, {0xC0, 19}},        // Church organ: sustained, loud
+        {0, {0xB0, 91, 127}},   // reverb send full
+        {0, {0xB0, 93, 127}},   // chorus send full
+    };
+    const std::uint8_t keys[] = {48, 55, 60, 64, 67};
+    track.push_back({240, {0x90, keys[0], 127}});  // the first note half a beat in: 250 ms
+    for (std::size_t i = 1; i < std::size(keys); ++i) track.push_back({0, {0x90, keys[i], 127}});
+    track.push_back({1920, {0x80, keys[0], 0}});
+    for (std::size_t i = 1; i < std::size(keys); ++i) track.push_back({0, {0x80, keys[i], 0}});
+    track.push_back({0, end_of_track});
+    return midi_file({track});
+}
+
+std::size_t data_frames(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error || size < 44 ? 0 : (size - 44) / 4;
+}
+
+// Stopped by Esc and started again, the recording goes on in the same file:
+// the sound fades out instead of being cut, the next start is silent until
+// its first note (nothing of the effects rings on), and after the song's end
+// nothing more is written.
+TEST(synth_playback, a_stop_fades_and_the_next_start_goes_on_in_the_file_from_silence) {
+    playing_fixture fixture("file song.wav");
+    fixture.bring_up();
+    const std::vector<std::uint8_t> bytes = late_chord_song();
+    song_block song{bytes.size(), const_cast<std::uint8_t*>(bytes.data())};
+    ASSERT_EQ(play_song(&song, run_menus_while_playing), 0);
+    std::this_thread::sleep_for(1s);  // well into the chord
+    midi_stop_output();
+    ASSERT_EQ(midi_terminate(), 0);
+    const std::size_t first_play = data_frames("song.wav");
+    ASSERT_GT(first_play, 44100u * 3 / 4);
+
+    fixture.bring_up();  // the restart: the driver is started again
+    song_watch watch;
+    watch.install();
+    ASSERT_EQ(play_song(&song, run_menus_while_playing), 0);
+    ASSERT_EQ(midi_status.load(), 0);
+    std::this_thread::sleep_for(300ms);
+    const std::size_t after_the_end = data_frames("song.wav");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(data_frames("song.wav"), after_the_end) << "the recording goes on after the song's end";
+    ASSERT_EQ(midi_terminate(), 0);
+
+    const wav_sound sound = read_wav("song.wav");
+    ASSERT_TRUE(sound.well_formed);
+    const seconds boundary(double(first_play) / sound.rate);
+    EXPECT_GT(loudest_sample(sound, boundary - 60ms, boundary - 20ms), 1000) << "the chord sounded before the stop";
+    // The fade takes the last 10 ms down to nothing.
+    const int before_the_fade = loudest_sample(sound, boundary - 40ms, boundary - 12ms);
+    EXPECT_LT(loudest_sample(sound, boundary - 2ms, boundary), before_the_fade / 3) << "the stop cuts the sound";
+    EXPECT_LT(loudest_sample(sound, boundary - seconds(2.0 / sound.rate), boundary), 30) << "the last sample is not near 0";
+    EXPECT_LT(loudest_sample(sound, boundary, boundary + 200ms), 2) << "the first song's effects ring on";
+    EXPECT_GT(loudest_sample(sound, boundary + 300ms, boundary + 1s), 1000) << "the second song is heard";
+    EXPECT_GE(sound.length(), boundary + watch.playing_time);
+}
+
+// A song the player cannot load (FluidSynth loads no more than 255 tracks)
+// is not reported as playing.
+TEST(synth_playback, a_song_the_player_does_not_start_is_refused) {
+    playing_fixture fixture("file song.wav");
+    fixture.bring_up();
+    std::vector<std::vector<timed_bytes>> tracks(256, std::vector<timed_bytes>{{0, end_of_track}});
+    tracks[0] = {{0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}, {0, end_of_track}};
+    const std::vector<std::uint8_t> too_many = midi_file(tracks);
+    const std::vector<std::uint8_t> playable = midi_file({tracks[0]});
+    std::atomic<std::uint16_t> status{0};
+    for (const char* output : {"file", "silent"}) {
+        SCOPED_TRACE(output);
+        ASSERT_TRUE(synth_choose_output(std::string(output) == "file" ? synth_output_kind::file : synth_output_kind::silent,
+                                        "song.wav"));
+        EXPECT_FALSE(synth_play(too_many.data(), too_many.size(), 480, 500000, &status));
+        EXPECT_EQ(status.load(), 0);
+        EXPECT_TRUE(synth_play(playable.data(), playable.size(), 480, 500000, &status));
+        EXPECT_NE(status.load(), 0);
+        synth_stop();
+    }
+}
+
+// Without sound the song still takes its time, tempo changes included.
+TEST(synth_playback, the_silent_clock_keeps_the_song_s_time) {
+    playing_fixture fixture("silent");
+    fixture.bring_up();
+    const std::vector<timed_bytes> notes = {{0, {0x90, 60, 100}}, {960, {0x80, 60, 0}}, {0, end_of_track}};
+    const std::vector<timed_bytes> faster_at_480 = {{480, {0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}}, {0, end_of_track}};
+    const std::vector<std::uint8_t> bytes = midi_file({notes, faster_at_480});  // 0.5 s, then 0.25 s
+    song_block song{bytes.size(), const_cast<std::uint8_t*>(bytes.data())};
+    song_watch watch;
+    watch.install();
+    ASSERT_EQ(play_song(&song, run_menus_while_playing), 0);
+    EXPECT_TRUE(watch.playing_at_start);
+    EXPECT_GE(watch.playing_time, 750ms - poll_slack);
+    EXPECT_LT(watch.playing_time, 750ms + end_seen_within);
 }
 
 // Whatever the libraries would say goes to the terminal the program draws
