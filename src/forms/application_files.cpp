@@ -1,5 +1,6 @@
 #include "forms/application_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -100,8 +101,9 @@ void show_file_failure(const char* action, int role, int result) {
     std::snprintf(head, sizeof head, "Cannot %s %s: ", action, application_file_name(role));
     const int room = screen_columns - 1 - static_cast<int>(std::strlen(head)) - static_cast<int>(sizeof way_on - 1);
     char line[screen_columns];
-    std::snprintf(line, sizeof line, "%s%.*s%s", head, room, text_file_reason(result), way_on);
-    const int length = static_cast<int>(std::strlen(line));
+    // room keeps the line within the buffer; the length is taken from what was written all the same.
+    const int written = std::snprintf(line, sizeof line, "%s%.*s%s", head, room, text_file_reason(result), way_on);
+    const int length = std::clamp(written, 0, static_cast<int>(sizeof line) - 1);
     set_cursor_shape(cursor_shape::hidden);
     set_text_colour(notice_colour);
     move_cursor((screen_columns - length) / 2 + 1, notice_row);
