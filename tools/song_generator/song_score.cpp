@@ -197,6 +197,12 @@ const melody chorus_counter = {
     "C5/4 A4/4", "B4/4 D5/4", "C5/8", "E5/4 C5/4", "A4/4 C5/4", "D5/4 B4/4", "B4/4 G#4/4", "B4/8",
 };
 const melody lift_counter = {"C5/8", "D5/8", "B4/8", "G#4/4 B4/4"};
+const melody intro_bells = {"E6/3 C6/1 A5/4", "C6/3 A5/1 F5/4", "G5/2 C6/2 E6/4", "D6/4 B5/4"};
+// the outro: the intro's call again, then a last A that rings with the chord
+const melody outro_bells = {
+    "E6/3 C6/1 A5/4", "C6/3 A5/1 F5/4", "G5/2 C6/2 E6/4", "D6/4 B5/4",
+    "C6/3 A5/1 E5/4", "A5/3 F5/1 C5/4", "A5/8",           "r/8",
+};
 const melody breakdown_bells = {
     "D6/3 A5/1 F5/4", "E5/3 C5/1 A4/4", "F5/2 A5/2 C6/4", "B5/4 G#5/4",
     "D6/3 A5/1 F6/4", "E6/3 C6/1 A5/4", "F6/2 C6/2 A5/2 C6/2", "B5/6 r/2",
@@ -233,8 +239,8 @@ struct section {
 const melody none;
 constexpr int lifted = 2;  // the last chorus, a tone up
 const section sections[] = {
-    // the pad and a rising arpeggio over held bass notes and a ticking hat
-    {"intro", 0, intro_chords, none, false, none, none, "hold", "rise", "tick", nullptr, false, false},
+    // the vibraphone's call over the pad, an arpeggio up and down, held bass notes and a ticking hat
+    {"intro", 0, intro_chords, none, false, none, intro_bells, "hold", "rise", "tick", nullptr, false, false},
     // four on the floor arrives, the bass pulses, a snare roll leads in
     {"build", 0, intro_chords, none, false, none, none, "pulse", "turn", "four", "roll", false, false},
     // the lead's tune over the plain beat
@@ -263,8 +269,8 @@ const section sections[] = {
     // the chorus in B minor, everything playing, the arpeggio an octave up
     {"last-chorus", lifted, chorus_chords, chorus_tune, true, chorus_counter, none, "drive", "sparkle", "ride", "fill",
      true, false},
-    // the arpeggio fades over half-time toms; the last two bars ring out
-    {"outro", lifted, outro_chords, none, false, none, none, "hold", "sway", "toms", nullptr, true, true},
+    // the vibraphone's call again while the arpeggio fades over half-time toms; the last two bars ring out
+    {"outro", lifted, outro_chords, none, false, none, outro_bells, "hold", "sway", "toms", nullptr, true, true},
 };
 
 // Velocities of the pitched parts.
