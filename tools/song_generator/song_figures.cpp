@@ -2,15 +2,22 @@
 // its peak and clipped samples, and the loudness (RMS) and brightness
 // (spectral centroid) of the whole song and of each section.
 //
-//   song_figures RENDER.wav [SECTIONS]
+//   song_figures RENDER.wav [SECTIONS [FIRST END]]
 //
 // SECTIONS is the map that `song_generator --sections` prints: one line per
-// section, "START END NAME", in seconds from the start of the song, which is
-// the start of the render (the driver opens the file when the song starts).
+// section, "START END NAME", in seconds from the start of the song. FIRST and
+// END are what `song_generator --timing` prints: where the song's first note
+// starts and where the song ends, with its tail. The render may hold silence
+// before the song (the driver's output can open before the song starts) and
+// more after it (silence, or the song again), so the render's first sound is
+// taken as the first note and only the song's first play is measured. Without
+// FIRST and END the song starts with the render and runs to its end.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,6 +27,7 @@
 namespace {
 constexpr double full_scale = 32768.0;
 constexpr double audible_level = 0.001;  // -60 dBFS: where the song's sound begins and ends
+constexpr double onset_level = 0.0003;   // -70 dBFS: the song's first stroke, well above the dither of silence
 constexpr std::size_t spectrum_frame = 4096;  // samples per analysed frame, 93 ms at 44.1 kHz
 
 struct sound {
@@ -148,18 +156,45 @@ span_figures figures_of(const sound& s, std::size_t first, std::size_t last) {
             clipped};
 }
 
-// The first and one past the last frame louder than the audible level.
-void audible_span(const sound& s, std::size_t& first, std::size_t& last) {
+// The first frame from which any channel is louder than the level, or the
+// end of the sound.
+std::size_t first_frame_above(const sound& s, double level) {
+    const double threshold = level * full_scale;
+    for (std::size_t i = 0; i < s.samples.size(); ++i)
+        if (std::abs(s.samples[i]) >= threshold) return i / static_cast<std::size_t>(s.channels);
+    return s.frames();
+}
+
+// The first and one past the last frame of [from, to) louder than the
+// audible level.
+void audible_span(const sound& s, std::size_t from, std::size_t to, std::size_t& first, std::size_t& last) {
     const double threshold = audible_level * full_scale;
-    first = s.frames();
-    last = 0;
-    for (std::size_t i = 0; i < s.samples.size(); ++i) {
+    const auto channels = static_cast<std::size_t>(s.channels);
+    first = to;
+    last = from;
+    for (std::size_t i = from * channels; i < to * channels; ++i) {
         if (std::abs(s.samples[i]) < threshold) continue;
-        const std::size_t at = i / static_cast<std::size_t>(s.channels);
+        const std::size_t at = i / channels;
         if (at < first) first = at;
         last = at + 1;
     }
-    if (last < first) first = last = 0;
+    if (last < first) first = last = from;
+}
+
+// Where the song's first play lies in the render: from the first sound, less
+// the time of the first note, for the song's length or to the render's end.
+// False when the render holds no sound that late.
+bool find_first_play(const sound& s, double first_note, double length, std::size_t& start, std::size_t& end) {
+    const std::size_t onset = first_frame_above(s, onset_level);
+    const auto lead_in = static_cast<std::size_t>(first_note * s.rate);
+    if (onset == s.frames() || onset < lead_in) return false;
+    start = onset - lead_in;
+    const std::size_t song_frames = static_cast<std::size_t>(length * s.rate);
+    end = std::min(s.frames(), start + song_frames);
+    if (end < start + song_frames)
+        std::printf("the render ends %.1f s before the song does\n",
+                    static_cast<double>(start + song_frames - end) / s.rate);
+    return true;
 }
 
 void print_row(const char* name, double start, double end, const span_figures& f) {
@@ -169,8 +204,8 @@ void print_row(const char* name, double start, double end, const span_figures& f
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: song_figures RENDER.wav [SECTIONS]\n");
+    if (argc < 2 || argc == 4 || argc > 5) {
+        std::fprintf(stderr, "usage: song_figures RENDER.wav [SECTIONS [FIRST END]]\n");
         return 2;
     }
     sound s;
@@ -179,18 +214,34 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double rate = s.rate;
+    std::size_t song_start = 0, song_end = s.frames();
+    if (argc == 5) {
+        const double first_note = std::atof(argv[3]), length = std::atof(argv[4]);
+        if (first_note < 0 || length <= first_note) {
+            std::fprintf(stderr, "song_figures: %s and %s are not a first note and an end in seconds\n", argv[3],
+                         argv[4]);
+            return 2;
+        }
+        if (!find_first_play(s, first_note, length, song_start, song_end)) {
+            std::fprintf(stderr, "song_figures: %s holds no sound %.2f s or more after its start\n", argv[1],
+                         first_note);
+            return 1;
+        }
+    }
     std::size_t first = 0, last = 0;
-    audible_span(s, first, last);
+    audible_span(s, song_start, song_end, first, last);
     const span_figures whole = figures_of(s, first, last);
-    std::printf("sound from %.2f s to %.2f s: %.1f s (render %.1f s)\n", first / rate, last / rate,
-                (last - first) / rate, s.frames() / rate);
+    std::printf("song from %.2f s to %.2f s of a render of %.1f s\n", song_start / rate, song_end / rate,
+                s.frames() / rate);
+    std::printf("sound from %.2f s to %.2f s of the song: %.1f s\n", (first - song_start) / rate,
+                (last - song_start) / rate, (last - first) / rate);
     std::printf("peak %.2f dBFS, %ld samples at full scale, RMS %.1f dBFS, spectral centroid %.0f Hz\n",
                 whole.peak_db, whole.clipped, whole.rms_db, whole.centroid_hz);
     if (argc < 3) return 0;
     std::printf("\n| section | time | RMS | peak | centroid |\n|---|---|---|---|---|\n");
     for (const section& part : read_sections(argv[2])) {
-        const auto from = static_cast<std::size_t>(part.start * rate);
-        const std::size_t to = std::min(static_cast<std::size_t>(part.end * rate), s.frames());
+        const std::size_t from = song_start + static_cast<std::size_t>(part.start * rate);
+        const std::size_t to = std::min(song_start + static_cast<std::size_t>(part.end * rate), song_end);
         if (from < to) print_row(part.name.c_str(), part.start, part.end, figures_of(s, from, to));
     }
     return 0;

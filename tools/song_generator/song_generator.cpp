@@ -4,6 +4,10 @@
 //                                    Echo, Strings, Bells, Bass, Pad, Arpeggio,
 //                                    Drums), to measure it by itself
 //   song_generator --sections        the sections, "START END NAME" in seconds
+//   song_generator --timing [NAME]   "FIRST END" in seconds: the first note of
+//                                    the song (or of the part NAME) and the end
+//                                    of the song with its tail
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -14,7 +18,7 @@
 
 namespace {
 int usage() {
-    std::fprintf(stderr, "usage: song_generator [--part NAME] FILE | --sections\n");
+    std::fprintf(stderr, "usage: song_generator [--part NAME] FILE | --sections | --timing [NAME]\n");
     return 2;
 }
 
@@ -30,6 +34,20 @@ bool keep_only(composed_song& song, const char* name) {
         if (t.name == name) kept.push_back(t);
     song.tracks = std::move(kept);
     return song.tracks.size() == 2;
+}
+
+int no_part(const char* name) {
+    std::fprintf(stderr, "song_generator: no part named %s\n", name);
+    return 2;
+}
+
+// Where the first note starts (the end of the song when nothing sounds).
+std::uint32_t first_note_tick(const composed_song& song) {
+    std::uint32_t first = song.end_tick;
+    for (const midi_track& t : song.tracks)
+        for (const midi_event& e : t.events)
+            if (e.bytes.size() == 3 && (e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] > 0) first = std::min(first, e.tick);
+    return first;
 }
 
 int write_file(const char* path, const std::vector<std::uint8_t>& file) {
@@ -53,12 +71,15 @@ int main(int argc, char** argv) {
         print_sections(song);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--timing") == 0) {
+        if (argc > 3) return usage();
+        if (argc == 3 && !keep_only(song, argv[2])) return no_part(argv[2]);
+        std::printf("%.3f %.3f\n", seconds_at(first_note_tick(song)), seconds_at(song.end_tick));
+        return 0;
+    }
     const bool one_part = argc == 4 && std::strcmp(argv[1], "--part") == 0;
     if (argc != 2 && !one_part) return usage();
-    if (one_part && !keep_only(song, argv[2])) {
-        std::fprintf(stderr, "song_generator: no part named %s\n", argv[2]);
-        return 2;
-    }
+    if (one_part && !keep_only(song, argv[2])) return no_part(argv[2]);
     try {
         return write_file(argv[argc - 1], write_midi_file(ticks_per_quarter, std::move(song.tracks), song.end_tick));
     } catch (const std::range_error& fault) {
