@@ -31,6 +31,32 @@ enum class pc_colour : std::uint8_t {
     white = 15,
 };
 
+// How the VGA shows each PC colour: the default DAC values of the colour
+// text modes, in PC colour order.
+struct rgb_colour {
+    std::uint8_t red, green, blue;
+    bool operator==(const rgb_colour&) const = default;
+};
+constexpr int pc_colour_count = 16;
+constexpr rgb_colour vga_palette[pc_colour_count] = {
+    {0x00, 0x00, 0x00},  // black
+    {0x00, 0x00, 0xAA},  // blue
+    {0x00, 0xAA, 0x00},  // green
+    {0x00, 0xAA, 0xAA},  // cyan
+    {0xAA, 0x00, 0x00},  // red
+    {0xAA, 0x00, 0xAA},  // magenta
+    {0xAA, 0x55, 0x00},  // brown: the dark yellow with its green halved
+    {0xAA, 0xAA, 0xAA},  // light grey
+    {0x55, 0x55, 0x55},  // dark grey
+    {0x55, 0x55, 0xFF},  // light blue
+    {0x55, 0xFF, 0x55},  // light green
+    {0x55, 0xFF, 0xFF},  // light cyan
+    {0xFF, 0x55, 0x55},  // light red
+    {0xFF, 0x55, 0xFF},  // light magenta
+    {0xFF, 0xFF, 0x55},  // yellow
+    {0xFF, 0xFF, 0xFF},  // white
+};
+
 struct screen_cell {
     std::uint8_t code;       // code-page-437 character code
     std::uint8_t attribute;  // foreground bits 0-3, background bits 4-6, blink bit 7

@@ -1,6 +1,7 @@
 #include "platform/terminal_render.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <string_view>
 #include <vector>
@@ -22,26 +23,6 @@ constexpr int ansi_colour[8] = {
     7,  // PC 7 light grey  = ANSI 7 white
 };
 
-// The VGA text-mode palette as "r;g;b" for SGR 38;2 and 48;2.
-constexpr std::string_view vga_rgb[16] = {
-    "0;0;0",        // 0 black          000000
-    "0;0;170",      // 1 blue           0000AA
-    "0;170;0",      // 2 green          00AA00
-    "0;170;170",    // 3 cyan           00AAAA
-    "170;0;0",      // 4 red            AA0000
-    "170;0;170",    // 5 magenta        AA00AA
-    "170;85;0",     // 6 brown          AA5500
-    "170;170;170",  // 7 light grey     AAAAAA
-    "85;85;85",     // 8 dark grey      555555
-    "85;85;255",    // 9 light blue     5555FF
-    "85;255;85",    // 10 light green   55FF55
-    "85;255;255",   // 11 light cyan    55FFFF
-    "255;85;85",    // 12 light red     FF5555
-    "255;85;255",   // 13 light magenta FF55FF
-    "255;255;85",   // 14 yellow        FFFF55
-    "255;255;255",  // 15 white         FFFFFF
-};
-
 constexpr std::string_view autowrap_off = "\x1b[?7l";
 constexpr std::string_view autowrap_on = "\x1b[?7h";
 constexpr std::string_view sgr_reset = "\x1b[0m";
@@ -57,6 +38,22 @@ void append_number(std::string& out, int value) {
     out.append(digits, result.ptr);
 }
 
+// The VGA colour as "r;g;b" for SGR 38;2 and 48;2, written out once.
+const std::string& rgb_parameters(int colour) {
+    static const std::array<std::string, pc_colour_count> texts = [] {
+        std::array<std::string, pc_colour_count> written;
+        for (int number = 0; number < pc_colour_count; ++number) {
+            const rgb_colour& rgb = vga_palette[number];
+            for (const int component : {rgb.red, rgb.green, rgb.blue}) {
+                if (!written[number].empty()) written[number] += ';';
+                append_number(written[number], component);
+            }
+        }
+        return written;
+    }();
+    return texts[colour];
+}
+
 // Blank glyphs show only their background, the full block only its foreground.
 bool shows_foreground(std::uint8_t code) { return code != 0x00 && code != 0x20 && code != 0xFF; }
 bool shows_background(std::uint8_t code) { return code != 0xDB; }
@@ -64,7 +61,7 @@ bool shows_background(std::uint8_t code) { return code != 0xDB; }
 void append_colour(std::string& out, int colour, bool background, colour_mode mode) {
     if (mode == colour_mode::truecolor) {
         out += background ? "48;2;" : "38;2;";
-        out += vga_rgb[colour];
+        out += rgb_parameters(colour);
         return;
     }
     const int base = background ? 40 : (colour >= 8 ? 90 : 30);

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "cp437_glyphs.h"
+#include "support/vga_colours.h"
 
 namespace {
 using clock_type = std::chrono::steady_clock;
@@ -38,26 +39,6 @@ constexpr std::chrono::milliseconds drain_after_exit{2000};
 constexpr long syscall_read = 0;
 constexpr long syscall_poll = 7;
 constexpr long syscall_ppoll = 271;
-
-// The 16 text-mode colours as VGA RGB values, in PC colour order.
-constexpr std::uint8_t vga_palette[16][3] = {
-    {0x00, 0x00, 0x00},  // 0 black
-    {0x00, 0x00, 0xAA},  // 1 blue
-    {0x00, 0xAA, 0x00},  // 2 green
-    {0x00, 0xAA, 0xAA},  // 3 cyan
-    {0xAA, 0x00, 0x00},  // 4 red
-    {0xAA, 0x00, 0xAA},  // 5 magenta
-    {0xAA, 0x55, 0x00},  // 6 brown
-    {0xAA, 0xAA, 0xAA},  // 7 light grey
-    {0x55, 0x55, 0x55},  // 8 dark grey
-    {0x55, 0x55, 0xFF},  // 9 light blue
-    {0x55, 0xFF, 0x55},  // 10 light green
-    {0x55, 0xFF, 0xFF},  // 11 light cyan
-    {0xFF, 0x55, 0x55},  // 12 light red
-    {0xFF, 0x55, 0xFF},  // 13 light magenta
-    {0xFF, 0xFF, 0x55},  // 14 yellow
-    {0xFF, 0xFF, 0xFF},  // 15 white
-};
 
 // PC colour number of each ANSI colour index 0..15.
 constexpr int pc_of_ansi[16] = {
@@ -170,10 +151,7 @@ int pc_colour(const VTermColor& colour) {
         return colour.indexed.idx < 16 ? pc_of_ansi[colour.indexed.idx] : -1;
     }
     for (int number = 0; number < 16; ++number) {
-        if (colour.rgb.red == vga_palette[number][0] && colour.rgb.green == vga_palette[number][1] &&
-            colour.rgb.blue == vga_palette[number][2]) {
-            return number;
-        }
+        if (rgb_value(colour.rgb.red, colour.rgb.green, colour.rgb.blue) == vga_rgb[number]) return number;
     }
     return -1;
 }

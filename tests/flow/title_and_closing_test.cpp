@@ -71,7 +71,10 @@ TEST(closing_screen, quit_draws_the_credits_and_ends_with_status_zero) {
     EXPECT_EQ(row_text(shown, 4, 31, 17), "Ansis By: Quillip");
     EXPECT_EQ(row_text(shown, 5, 27, 25), "Special thanks go to Brix");
     EXPECT_EQ(row_text(shown, 7), std::string(80, ' '));
-    EXPECT_EQ(row_text(shown, 8, 1, 57), std::string("Upload Your Application To: ") + upload_board);
+    // The board fills its place, columns 29 to 57, and nothing follows it.
+    EXPECT_EQ(row_text(shown, 8, 1, 28), "Upload Your Application To: ");
+    EXPECT_EQ(row_text(shown, 8, 29, 29), upload_board);
+    EXPECT_EQ(row_text(shown, 8, 58), std::string(23, ' '));
     EXPECT_EQ(row_text(shown, 9, 1, 71),
               "If you applied to be an Artist or Coder also include some of your work.");
     EXPECT_EQ(row_text(shown, 10, 1, 67),
@@ -90,10 +93,6 @@ TEST(closing_screen, quit_draws_the_credits_and_ends_with_status_zero) {
     EXPECT_TRUE(shown.cursor_visible);
     EXPECT_EQ(shown.cursor_column, 6);
     EXPECT_EQ(shown.cursor_row, 10);
-}
-
-TEST(closing_screen, upload_board_fills_its_place) {
-    EXPECT_EQ(std::string(upload_board).size(), 29u);
 }
 
 }  // namespace

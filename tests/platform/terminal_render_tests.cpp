@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/cp437_glyphs.h"
+#include "support/vga_colours.h"
 
 namespace {
 
@@ -79,25 +80,13 @@ private:
 // The ANSI palette index each PC colour must be sent as in 16-colour mode.
 constexpr int expected_ansi_index[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
-struct rgb {
-    int red, green, blue;
-};
-constexpr rgb expected_vga[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-
 void expect_colour(const VTermColor& shown, int pc_colour, colour_mode mode, const std::string& where) {
     if (mode == colour_mode::ansi16) {
         ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&shown)) << where;
         EXPECT_EQ(shown.indexed.idx, expected_ansi_index[pc_colour]) << where;
     } else {
         ASSERT_TRUE(VTERM_COLOR_IS_RGB(&shown)) << where;
-        EXPECT_EQ(shown.rgb.red, expected_vga[pc_colour].red) << where;
-        EXPECT_EQ(shown.rgb.green, expected_vga[pc_colour].green) << where;
-        EXPECT_EQ(shown.rgb.blue, expected_vga[pc_colour].blue) << where;
+        EXPECT_EQ(rgb_value(shown.rgb.red, shown.rgb.green, shown.rgb.blue), vga_rgb[pc_colour]) << where;
     }
 }
 

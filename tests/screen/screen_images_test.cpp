@@ -47,13 +47,6 @@ int glyph_density(std::uint8_t code) {
     }
 }
 
-TEST(screen_images, sizes) {
-    EXPECT_EQ(sizeof title_image, 3200u);
-    EXPECT_EQ(sizeof menu_backdrop, 3688u);
-    EXPECT_EQ(title_image_cells, 1600);
-    EXPECT_EQ(menu_backdrop_cells, 1844);
-}
-
 struct palette_case {
     image picture;
     std::set<int> attributes;  // those the picture may use
@@ -288,8 +281,8 @@ struct drawing_case {
 };
 
 const drawing_case drawings[] = {
-    {title, 20, 0, 1, 21, 0x0C},
-    {backdrop, 23, 4, 5, 24, 0x0F},
+    {title, 20, 0, 1, 21, 0x0C},     // 1,600 cells
+    {backdrop, 23, 4, 5, 24, 0x0F},  // 1,844 cells
 };
 
 TEST(draw_screen_image, every_cell_lands_in_place_and_the_rest_keeps_the_cleared_blanks) {
@@ -312,7 +305,8 @@ TEST(draw_screen_image, every_cell_lands_in_place_and_the_rest_keeps_the_cleared
                 }
             }
         }
-        EXPECT_EQ(written, c.rows_covered * screen_columns + c.cells_in_last_row) << c.picture.name;
+        EXPECT_EQ(c.picture.cells, c.rows_covered * screen_columns + c.cells_in_last_row) << c.picture.name;
+        EXPECT_EQ(written, c.picture.cells) << c.picture.name;
         EXPECT_EQ(console.frame.cursor_column, c.cursor_column) << c.picture.name;
         EXPECT_EQ(console.frame.cursor_row, c.cursor_row) << c.picture.name;
         EXPECT_EQ(console.attribute, c.attribute) << c.picture.name;

@@ -25,10 +25,6 @@ TEST(band_colour, patterns_for_small_lengths) {
     for (const auto& [n, pattern] : cases) EXPECT_EQ(band_pattern(n), pattern) << n;
 }
 
-std::string visible(const screen_frame& frame, int row, int column, int length) {
-    return row_text(frame, row, column, length);
-}
-
 TEST(reveal_centre_out, grows_from_the_middle_one_cell_each_side_per_pause) {
     memory_console mc;
     set_text_attribute(0x07);
@@ -38,7 +34,7 @@ TEST(reveal_centre_out, grows_from_the_middle_one_cell_each_side_per_pause) {
     const char* expected[] = {"  C  ", " BCD ", "ABCDE"};
     for (int step = 0; step < 3; ++step) {
         EXPECT_EQ(mc.clock.pauses[step].duration, milliseconds{10});
-        EXPECT_EQ(visible(mc.clock.pauses[step].frame, 4, 10, 5), expected[step]) << step;
+        EXPECT_EQ(row_text(mc.clock.pauses[step].frame, 4, 10, 5), expected[step]) << step;
     }
     for (int column = 10; column < 15; ++column) EXPECT_EQ(foreground_at(console.frame, column, 4), 12);
     EXPECT_EQ(console.frame.cursor_column, 11);
@@ -61,14 +57,14 @@ TEST(glow_text, press_a_key_layers_and_timing) {
     glow_text(grey_glow, 34, 23, "Press A Key", 1);
     EXPECT_EQ(mc.clock.pauses.size(), 6u + 5u + 4u);
     EXPECT_EQ(mc.clock.total(), milliseconds{150});
-    EXPECT_EQ(visible(console.frame, 23, 34, 11), "Press A Key");
+    EXPECT_EQ(row_text(console.frame, 23, 34, 11), "Press A Key");
     const int colours[11] = {8, 7, 15, 15, 15, 15, 15, 15, 15, 7, 8};
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(foreground_at(console.frame, 34 + i, 23), colours[i]) << i;
         EXPECT_EQ(attribute_at(console.frame, 34 + i, 23) & 0xF0, 0x00) << "background stays black";
     }
     // The dark layer is complete before the middle one starts.
-    EXPECT_EQ(visible(mc.clock.pauses[5].frame, 23, 34, 11), "Press A Key");
+    EXPECT_EQ(row_text(mc.clock.pauses[5].frame, 23, 34, 11), "Press A Key");
     EXPECT_EQ(foreground_at(mc.clock.pauses[5].frame, 36, 23), 8);
     EXPECT_EQ(foreground_at(mc.clock.pauses[6].frame, 39, 23), 7);
 }
@@ -92,10 +88,10 @@ TEST(slide_in_label, handle_slides_in_with_label_bands) {
     clear_screen();
     slide_in_label(1, 5, "Handle:");
     ASSERT_EQ(mc.clock.pauses.size(), 8u);
-    EXPECT_EQ(visible(mc.clock.pauses[0].frame, 5, 1, 7), "       ");
-    EXPECT_EQ(visible(mc.clock.pauses[1].frame, 5, 1, 7), ":      ");
-    EXPECT_EQ(visible(mc.clock.pauses[3].frame, 5, 1, 7), "le:    ");
-    EXPECT_EQ(visible(mc.clock.pauses[7].frame, 5, 1, 7), "Handle:");
+    EXPECT_EQ(row_text(mc.clock.pauses[0].frame, 5, 1, 7), "       ");
+    EXPECT_EQ(row_text(mc.clock.pauses[1].frame, 5, 1, 7), ":      ");
+    EXPECT_EQ(row_text(mc.clock.pauses[3].frame, 5, 1, 7), "le:    ");
+    EXPECT_EQ(row_text(mc.clock.pauses[7].frame, 5, 1, 7), "Handle:");
     const int colours[7] = {15, 15, 11, 11, 3, 3, 3};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(foreground_at(console.frame, 1 + i, 5), colours[i]) << i;
     // A character keeps its colour while it moves.
@@ -110,9 +106,9 @@ TEST(slide_in_label, two_characters_take_three_steps) {
     clear_screen();
     slide_in_label(1, 14, "1:");
     ASSERT_EQ(mc.clock.pauses.size(), 3u);
-    EXPECT_EQ(visible(mc.clock.pauses[1].frame, 14, 1, 2), ": ");
+    EXPECT_EQ(row_text(mc.clock.pauses[1].frame, 14, 1, 2), ": ");
     EXPECT_EQ(foreground_at(mc.clock.pauses[1].frame, 1, 14), 3);
-    EXPECT_EQ(visible(mc.clock.pauses[2].frame, 14, 1, 2), "1:");
+    EXPECT_EQ(row_text(mc.clock.pauses[2].frame, 14, 1, 2), "1:");
     EXPECT_EQ(foreground_at(mc.clock.pauses[2].frame, 1, 14), 11);
     EXPECT_EQ(foreground_at(mc.clock.pauses[2].frame, 2, 14), 3);
 }
@@ -127,7 +123,7 @@ TEST(pulse_highlight, three_colours_two_pauses_ends_light_cyan) {
     EXPECT_EQ(foreground_at(mc.clock.pauses[0].frame, 32, 13), 8);
     EXPECT_EQ(foreground_at(mc.clock.pauses[1].frame, 43, 13), 3);
     EXPECT_EQ(foreground_at(console.frame, 32, 13), 11);
-    EXPECT_EQ(visible(console.frame, 13, 32, 12), "Ansi  Artist");
+    EXPECT_EQ(row_text(console.frame, 13, 32, 12), "Ansi  Artist");
     EXPECT_EQ(console.frame.cursor_column, 44);
 }
 

@@ -13,28 +13,17 @@
 #include <vector>
 
 #include "gif_animation.h"
+#include "png_writer.h"
 #include "session_recorder.h"
 #include "vga_font.h"
 #include "vga_render.h"
+#include "support/scratch_directory.h"
+#include "support/vga_colours.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-// A directory of its own for each test's files, removed afterwards.
-class scratch_dir {
-public:
-    scratch_dir() {
-        std::string pattern = (fs::temp_directory_path() / "quarn-screenshot-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    ~scratch_dir() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
 // ---- Font files ---------------------------------------------------------
 
 // A pattern that differs between glyphs and between the rows of a glyph.
@@ -90,8 +79,8 @@ void PrintTo(const font_case& c, std::ostream* out) { *out << c.name; }
 class font_file_test : public testing::TestWithParam<font_case> {};
 
 TEST_P(font_file_test, ReadsTheFirst256GlyphsOfAn8x16FontAndRefusesOthers) {
-    scratch_dir dir;
-    const fs::path path = dir.path / "font.psf";
+    scratch_directory dir;
+    const fs::path path = fs::path(dir.path()) / "font.psf";
     write_file(path, GetParam().bytes, GetParam().gzipped);
     static vga_font font;
     std::memset(&font, 0, sizeof font);
@@ -147,15 +136,6 @@ TEST(font_file, SystemFontHasTheBlockGraphics) {
 
 // ---- Rendering ----------------------------------------------------------
 
-// The colours of the VGA text mode, as 0xRRGGBB.
-constexpr std::uint32_t vga_rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                       0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
-std::uint32_t rgb_of(const rgb_colour& colour) {
-    return static_cast<std::uint32_t>(colour.red) << 16 | static_cast<std::uint32_t>(colour.green) << 8 | colour.blue;
-}
-
 screen_frame blank_frame() {
     screen_frame frame{};
     for (auto& row : frame.cells) {
@@ -179,11 +159,6 @@ struct render_fixture : testing::Test {
     static inline vga_font font;
     indexed_image image;
 };
-
-TEST_F(render_fixture, PaletteIsTheVgaOne) {
-    for (int colour = 0; colour < palette_size; ++colour)
-        EXPECT_EQ(rgb_of(vga_palette[colour]), vga_rgb[colour]) << "colour " << colour;
-}
 
 // Foreground from bits 0-3, background from bits 4-6; bit 7 is the blink bit.
 TEST_F(render_fixture, CellsTakeTheirColoursFromTheAttribute) {
@@ -410,13 +385,13 @@ const char* const tool_pictures[] = {"title-screen.png", "role-menu.png", "form.
 class screenshot_tool : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        output = new scratch_dir;
-        status = run_tool("--output '" + output->path.string() + "'");
+        output = new scratch_directory;
+        status = run_tool("--output '" + output->path() + "'");
         std::string error;
         font_loaded = load_vga_font(SYSTEM_VGA_FONT, font, error);
     }
     static void TearDownTestSuite() { delete output; }
-    static inline scratch_dir* output = nullptr;
+    static inline scratch_directory* output = nullptr;
     static inline int status = -1;
     static inline vga_font font;
     static inline bool font_loaded = false;
@@ -439,11 +414,26 @@ void expect_cell(const decoded_png& png, int column, int row, const std::uint8_t
     }
 }
 
+// Each PC colour comes out of the picture as the VGA shows it.
+TEST_F(render_fixture, PicturesShowTheVgaColours) {
+    screen_frame frame = blank_frame();
+    for (int colour = 0; colour < 16; ++colour) frame.cells[0][colour] = {0xDB, static_cast<std::uint8_t>(colour)};
+    render_frame(frame, font, image);
+    const scratch_directory dir;
+    const std::string path = dir.file_path("colours.png");
+    std::string error;
+    ASSERT_TRUE(write_png(path, image, error)) << error;
+    decoded_png png;
+    ASSERT_TRUE(decode_png(path, png));
+    for (int colour = 0; colour < 16; ++colour)
+        EXPECT_EQ(png.at(colour * 9 + 3, 5), vga_rgb[colour]) << "colour " << colour;
+}
+
 TEST_F(screenshot_tool, WritesEveryPictureAtTheSizeOfTheTextMode) {
     ASSERT_EQ(status, 0);
     for (const char* name : tool_pictures) {
         decoded_png png;
-        ASSERT_TRUE(decode_png(output->path / name, png)) << name;
+        ASSERT_TRUE(decode_png(fs::path(output->path()) / name, png)) << name;
         EXPECT_EQ(png.width, 720u) << name;
         EXPECT_EQ(png.height, 400u) << name;
     }
@@ -453,7 +443,7 @@ TEST_F(screenshot_tool, TitleScreenShowsTheCaptionAndTheGlowingPrompt) {
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(font_loaded);
     decoded_png png;
-    ASSERT_TRUE(decode_png(output->path / "title-screen.png", png));
+    ASSERT_TRUE(decode_png(fs::path(output->path()) / "title-screen.png", png));
     ASSERT_EQ(png.width, 720u);
     ASSERT_EQ(png.height, 400u);
     // 'A' and the horizontal line as the VGA font draws them.
@@ -486,7 +476,7 @@ TEST_F(screenshot_tool, TitleScreenShowsTheCaptionAndTheGlowingPrompt) {
 TEST_F(screenshot_tool, AnimationIsAnEndlessLoopStartingAtTheTitleScreen) {
     ASSERT_EQ(status, 0);
     int error = 0;
-    GifFileType* gif = DGifOpenFileName((output->path / "animation.gif").c_str(), &error);
+    GifFileType* gif = DGifOpenFileName((fs::path(output->path()) / "animation.gif").c_str(), &error);
     ASSERT_NE(gif, nullptr) << GifErrorString(error);
     ASSERT_EQ(DGifSlurp(gif), GIF_OK);
     EXPECT_EQ(gif->SWidth, 720);
@@ -506,7 +496,7 @@ TEST_F(screenshot_tool, AnimationIsAnEndlessLoopStartingAtTheTitleScreen) {
     EXPECT_EQ(first.ImageDesc.Height, 400);
 
     decoded_png title;
-    ASSERT_TRUE(decode_png(output->path / "title-screen.png", title));
+    ASSERT_TRUE(decode_png(fs::path(output->path()) / "title-screen.png", title));
     std::vector<std::uint8_t> canvas(720 * 400);
     bool compared = false;
     for (int i = 0; i < gif->ImageCount && !compared; ++i) {
@@ -539,8 +529,8 @@ TEST_F(screenshot_tool, AnimationIsAnEndlessLoopStartingAtTheTitleScreen) {
 }
 
 TEST(screenshot_tool_font, MissingFontStopsTheToolBeforeAnythingIsWritten) {
-    scratch_dir dir;
-    EXPECT_EQ(run_tool("--font /nonexistent/font.psf.gz --output '" + dir.path.string() + "'"), 1);
-    EXPECT_TRUE(fs::is_empty(dir.path));
+    scratch_directory dir;
+    EXPECT_EQ(run_tool("--font /nonexistent/font.psf.gz --output '" + dir.path() + "'"), 1);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 }  // namespace

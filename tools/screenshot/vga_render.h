@@ -14,14 +14,7 @@ constexpr int cell_width = 9;
 constexpr int cell_height = glyph_height;
 constexpr int image_width = screen_columns * cell_width;   // 720
 constexpr int image_height = screen_rows * cell_height;    // 400
-constexpr int palette_size = 16;
-
-struct rgb_colour {
-    std::uint8_t red, green, blue;
-    bool operator==(const rgb_colour&) const = default;
-};
-
-extern const rgb_colour vga_palette[palette_size];
+constexpr int palette_size = pc_colour_count;  // the VGA palette of the console's colours
 
 // One palette index per pixel, row by row from the top left.
 struct indexed_image {
