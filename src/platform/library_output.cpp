@@ -16,6 +16,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/descriptor_write.h"
+
 // Present only in a sanitizer build: where the sanitizers write their
 // reports, which must not vanish into the pipe.
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
@@ -45,20 +47,6 @@ struct capture {
 capture& state() {
     static capture* held = new capture;
     return *held;
-}
-
-void write_all(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written > 0) {
-            bytes += written;
-            length -= static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;
-        }
-    }
 }
 
 // A line fit for the screen: printable ASCII, other bytes as "?", blanks

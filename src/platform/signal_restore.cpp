@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/descriptor_write.h"
+
 namespace {
 
 // Signals that end the program: the terminal is handed back first.
@@ -50,20 +52,6 @@ std::size_t previous_count = 0;
 
 // Room for the handlers of a stack overflow.
 alignas(16) char alternate_stack[64 * 1024];
-
-void write_all(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written > 0) {
-            bytes += written;
-            length -= static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;  // the terminal is gone: nothing more can be shown
-        }
-    }
-}
 
 void wake_up() {
     if (wake_pipe[1] < 0) return;
