@@ -32,7 +32,7 @@ export async function start_browser() {
       await page.goto(url + (options.path ?? ''));
       const cdp = await context.newCDPSession(page);
       const session = { page, context, cdp, problems };
-      await settled(session);
+      if (options.settle ?? true) await settled(session);
       return session;
     },
     async close() {

@@ -4,6 +4,7 @@
 
 namespace {
 constexpr int rgba_bytes = 4;
+constexpr std::chrono::milliseconds long_timer{10};
 
 // The page draws the rectangle (x, y, width, height) of the RGBA picture.
 EM_JS(void, page_show_pixels, (const std::uint8_t* rgba, int x, int y, int width, int height), {
@@ -73,7 +74,10 @@ void web_pause_clock::pause(std::chrono::milliseconds duration) {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - clock::now());
         if (left.count() <= 0) break;
-        emscripten_sleep(static_cast<unsigned>(left.count()));
+        // The browser lets a long timer fire several milliseconds late
+        // (it batches wake-ups); a short one it keeps closely. So a long
+        // pause sleeps to shortly before its deadline, then the rest.
+        emscripten_sleep(static_cast<unsigned>((left > long_timer ? left - long_timer : left).count()));
     }
     const std::chrono::duration<double, std::milli> late = clock::now() - deadline_;
     page_pause_ended(static_cast<int>(duration.count()), late.count());
