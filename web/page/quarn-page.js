@@ -287,6 +287,9 @@ function start_run() {
     program_ended(status) {
       run.ended = true;
       offer_new_files();
+      // Only the music road ends the program with a failure (its message is
+      // on the screen): the next run goes without it.
+      if (status !== 0 && music_control.checked) music.fail('the synthesizer failed (the screen says why)');
       canvas.dataset.ended = String(status);
       again_button.hidden = false;
       again_button.focus();

@@ -151,18 +151,30 @@ describe('music', { concurrency: true }, () => {
     assert.deepEqual(session.problems, []);
   });
 
-  test('a browser without sound takes the silent road', async () => {
-    const session = await browser.open({
-      before: (page) => page.addInitScript(() => { delete window.AudioContext; }),
+  // What keeps the page from making sound, and how the test brings it about.
+  for (const [why, before] of [
+    ['a browser without sound', (page) => page.addInitScript(() => { delete window.AudioContext; })],
+    ['a sound font that cannot be had', (page) => page.route('**/TimGM6mb.sf2', (route) => route.abort())],
+    // (a worklet's own loads pass by the test's routes)
+    ['a synthesizer that cannot be had', (page) => page.addInitScript(() => {
+      const add = AudioWorklet.prototype.addModule;
+      AudioWorklet.prototype.addModule = function (url, ...rest) {
+        if (String(url).includes('libfluidsynth')) return Promise.reject(new DOMException('Unable to load', 'AbortError'));
+        return add.call(this, url, ...rest);
+      };
+    })],
+  ]) {
+    test(`${why}: the silent road, the program running on`, async () => {
+      const session = await browser.open({ before });
+      await press(session, ' ');
+      await settled(session);
+      await type(session, '{ArrowDown}');
+      await settled(session);
+      const state = await page_state(session);
+      assert.match(state.music_state, /^Music is off: /);
+      assert.equal(await session.page.evaluate(() => document.getElementById('music').checked), false);
+      assert.equal(state.ended, undefined, 'the program runs on');
+      assert.deepEqual(session.problems, []);
     });
-    await press(session, ' ');
-    await settled(session);
-    await type(session, '{ArrowDown}');
-    await settled(session);
-    const state = await page_state(session);
-    assert.match(state.music_state, /^Music is off: /);
-    assert.equal(await session.page.evaluate(() => document.getElementById('music').checked), false);
-    assert.equal(state.ended, undefined, 'the program runs on');
-    assert.deepEqual(session.problems, []);
-  });
+  }
 });
