@@ -12,6 +12,8 @@ import { press, settled, site_folder, start_browser } from '../web/tests/browser
 
 const loads = Number(process.argv[2] ?? 10);
 const idle_ms = 10_000;
+const settle_ms = 3_000;
+const pause_runs = 3;
 const clock_ticks_per_second = 100;   // USER_HZ of /proc/PID/stat
 
 async function site_files(folder) {
@@ -68,6 +70,9 @@ async function idle_cost(session) {
   const metric = async (name) =>
     (await session.cdp.send('Performance.getMetrics')).metrics.find((entry) => entry.name === name).value;
   await session.cdp.send('Performance.enable');
+  // What the browser still does after the page has come up (or the last one
+  // has gone) is not the page's idling.
+  await new Promise((resolve) => setTimeout(resolve, settle_ms));
   const task_before = await metric('TaskDuration');
   const ticks_before = browser_ticks();
   await new Promise((resolve) => setTimeout(resolve, idle_ms));
@@ -91,25 +96,27 @@ async function main() {
   console.log(`\nload to the title's first frame (${loads} loads, each in a fresh context): ${range(first_frames)}`);
   console.log(`load to the title waiting for its key: ${range(title_ready)}`);
 
-  // The pauses of a whole run without music: the title, the menu's pulses
+  // The pauses of whole runs without music: the title, the menu's pulses
   // (down through all six roles), the closing screen.
-  const run = await browser.open();
-  await run.page.click('#music');
-  await run.page.focus('#screen');
-  await press(run, ' ');
-  await settled(run);
-  for (let role = 0; role < 6; role += 1) {
-    await press(run, 'ArrowDown');
+  console.log('\nrun | pause | count | mean lateness | worst');
+  console.log('---|---|---|---|---');
+  for (let number = 1; number <= pause_runs; number += 1) {
+    const run = await browser.open();
+    await run.page.click('#music');
+    await run.page.focus('#screen');
+    await press(run, ' ');
     await settled(run);
+    for (let role = 0; role < 6; role += 1) {
+      await press(run, 'ArrowDown');
+      await settled(run);
+    }
+    await press(run, 'q');
+    await run.page.waitForFunction(() => document.getElementById('screen').dataset.ended === '0', null, { timeout: 60_000 });
+    for (const [duration, entry] of Object.entries(await run.page.evaluate(() => window.quarn.figures.pauses))) {
+      console.log(`${number} | ${duration} ms | ${entry.count} | ${(entry.late_ms / entry.count).toFixed(2)} ms | ${entry.worst_ms.toFixed(2)} ms`);
+    }
+    await run.context.close();
   }
-  await press(run, 'q');
-  await run.page.waitForFunction(() => document.getElementById('screen').dataset.ended === '0', null, { timeout: 60_000 });
-  console.log('\npause | count | mean lateness | worst');
-  console.log('---|---|---|---');
-  for (const [duration, entry] of Object.entries(await run.page.evaluate(() => window.quarn.figures.pauses))) {
-    console.log(`${duration} ms | ${entry.count} | ${(entry.late_ms / entry.count).toFixed(2)} ms | ${entry.worst_ms.toFixed(2)} ms`);
-  }
-  await run.context.close();
 
   // Waiting at the menu, with music off and on, against an empty page.
   const blank = await browser.open({ path: 'notices.html', settle: false });

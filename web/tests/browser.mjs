@@ -1,6 +1,7 @@
 // What the browser tests share: the site served on 127.0.0.1, Debian's
 // chromium driven headless by playwright-core, keys sent as real key events
 // through the DevTools protocol, and reads of what the page shows.
+import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -9,7 +10,11 @@ import { serve_site } from '../tools/serve.mjs';
 
 export const repository = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const site_folder = process.env.QUARN_WEB_SITE ?? join(repository, 'build-web', 'site');
-const chromium_path = process.env.QUARN_CHROMIUM ?? '/usr/bin/chromium';
+// The chromium QUARN_CHROMIUM names, else the first on PATH (Debian's is
+// /usr/bin/chromium).
+const chromium_path = process.env.QUARN_CHROMIUM ??
+  [...(process.env.PATH ?? '').split(':').filter(Boolean).map((folder) => join(folder, 'chromium')), '/usr/bin/chromium']
+    .find((path) => existsSync(path)) ?? '/usr/bin/chromium';
 
 // One browser and one server for a test file; a fresh context (own storage,
 // own downloads) for each page.
@@ -24,7 +29,7 @@ export async function start_browser() {
   return {
     url,
     async open(options = {}) {
-      const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true });
+      const context = await browser.newContext({ viewport: options.viewport ?? { width: 1280, height: 900 }, acceptDownloads: true });
       const page = await context.newPage();
       const problems = [];
       page.on('pageerror', (error) => problems.push(String(error)));
