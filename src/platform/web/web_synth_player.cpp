@@ -47,7 +47,10 @@ bool synth_choose_output(synth_output_kind kind, const char*) { return page_choo
 
 void synth_set_gain(double gain) { page_set_gain(gain); }
 
-bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std::atomic<std::uint16_t>* status) {
+// The page's silent output still runs the song through its player (muted),
+// whose end ends the song, so the song's length is not needed for a clock.
+bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std::int64_t,
+                std::atomic<std::uint16_t>* status) {
     status->store(1);
     // Without threads the atomic word is the plain 16-bit word the page writes.
     static_assert(sizeof(std::atomic<std::uint16_t>) == sizeof(std::uint16_t));
