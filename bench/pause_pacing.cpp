@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/monotonic_clock.h"
+#include "platform/system/monotonic_clock.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "flow/program_run.h"
 #include "flow/quit_path.h"
-#include "platform/monotonic_clock.h"
-#include "platform/terminal_render.h"
+#include "platform/system/monotonic_clock.h"
+#include "platform/terminal/terminal_render.h"
 #include "screen/screen_images.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"

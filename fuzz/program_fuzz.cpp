@@ -20,7 +20,7 @@
 #include "forms/application_files.h"
 #include "forms/form_catalogue.h"
 #include "fuzz_support.h"
-#include "platform/environment.h"
+#include "platform/system/environment.h"
 #include "screen/text_console.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "flow/command_line.h"
 #include "flow/program_run.h"
-#include "platform/library_output.h"
+#include "platform/system/library_output.h"
 #ifdef QUARN_CRASH_SWITCH
-#include "platform/crash_switch.h"
+#include "platform/terminal/crash_switch.h"
 #endif
-#include "platform/terminal_session.h"
+#include "platform/terminal/terminal_console.h"
 #include "screen/text_console.h"
 
 int main(int argc, char** argv) {

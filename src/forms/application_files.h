@@ -2,7 +2,7 @@
 // written whole after the form's last field.
 #pragma once
 
-#include "platform/text_file_writer.h"
+#include "platform/system/text_file_writer.h"
 
 // The open file of the form in progress.
 extern text_file application_stream;

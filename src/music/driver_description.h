@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/synth_player.h"
+#include "platform/audio/synth_player.h"
 
 struct driver_description {
     std::string sound_font;  // empty: the standard General MIDI fonts

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/environment.h"
-#include "platform/failure_causes.h"
-#include "platform/file_search.h"
+#include "platform/system/environment.h"
+#include "platform/system/failure_causes.h"
+#include "platform/system/file_search.h"
 #include "screen/text_console.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "music/driver_loader.h"
 #include "music/midi_driver.h"
-#include "platform/environment.h"
-#include "platform/failure_causes.h"
+#include "platform/system/environment.h"
+#include "platform/system/failure_causes.h"
 #include "screen/text_console.h"
 
 std::uint8_t* driver_block = nullptr;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "music/midi_file_check.h"
-#include "platform/failure_causes.h"
-#include "platform/file_search.h"
+#include "platform/system/failure_causes.h"
+#include "platform/system/file_search.h"
 #include "screen/text_console.h"
 
 char song_dir[song_dir_size];
@@ -55,7 +55,7 @@ int find_songs(const char* pattern) {
         console_print("< %s > - no file found.\n", working);
         return 0;
     }
-    // On this system "/" alone ends a directory (see platform/file_search.h).
+    // On this system "/" alone ends a directory (see platform/system/file_search.h).
     const char* last_slash = std::strrchr(working, '/');
     const std::size_t dir_length = last_slash == nullptr ? 0 : static_cast<std::size_t>(last_slash - working) + 1;
     std::memcpy(song_dir, working, dir_length);

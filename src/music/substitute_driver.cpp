@@ -11,8 +11,8 @@
 #include "music/midi_driver.h"
 #include "music/song_list.h"
 #include "music/sound_settings.h"
-#include "platform/failure_causes.h"
-#include "platform/synth_player.h"
+#include "platform/system/failure_causes.h"
+#include "platform/audio/synth_player.h"
 
 namespace {
 constexpr std::uint16_t done = 0;

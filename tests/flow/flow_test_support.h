@@ -5,7 +5,7 @@
 
 #include "flow/main_cycle.h"
 #include "flow/program_run.h"
-#include "platform/environment.h"
+#include "platform/system/environment.h"
 #include "support/memory_console.h"
 #include "support/scratch_directory.h"
 

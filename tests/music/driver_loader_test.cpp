@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "music_test_support.h"
-#include "platform/failure_causes.h"
+#include "platform/system/failure_causes.h"
 
 namespace {
 struct placed_file {

@@ -16,7 +16,7 @@
 #include "midi_writer.h"
 #include "music/midi_driver.h"
 #include "music/substitute_driver.h"
-#include "platform/environment.h"
+#include "platform/system/environment.h"
 #include "screen/text_console.h"
 #include "support/memory_console.h"
 #include "support/scratch_directory.h"

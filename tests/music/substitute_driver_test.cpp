@@ -13,7 +13,7 @@
 #include "music/midi_file_check.h"
 #include "music/song_list.h"
 #include "music_test_support.h"
-#include "platform/failure_causes.h"
+#include "platform/system/failure_causes.h"
 
 namespace {
 // Our driver bound to an image made of the given text.

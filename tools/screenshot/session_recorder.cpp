@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "flow/program_run.h"
-#include "platform/environment.h"
+#include "platform/system/environment.h"
 #include "screen/text_console.h"
 #include "support/memory_console.h"
 #include "support/scratch_directory.h"

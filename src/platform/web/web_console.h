@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "platform/console_io.h"
-#include "platform/monotonic_clock.h"
+#include "platform/system/monotonic_clock.h"
 #include "vga_render.h"
 
 // Draws the cells that changed since the last frame into an RGBA picture of

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/cp437_glyphs.h"
-#include "platform/key_table.h"
+#include "platform/pc_codes/cp437_glyphs.h"
+#include "platform/pc_codes/key_table.h"
 
 namespace {
 constexpr std::uint8_t extended_key_prefix = 0;

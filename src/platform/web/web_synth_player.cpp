@@ -5,7 +5,7 @@
 // plays sound only after a user gesture); these calls wait for it.
 #include <emscripten.h>
 
-#include "platform/synth_player.h"
+#include "platform/audio/synth_player.h"
 
 namespace {
 EM_ASYNC_JS(int, page_load_sound_font, (const char* path), {

@@ -1,0 +1,77 @@
+#include "platform/audio/synth_failures.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/system/failure_causes.h"
+
+namespace {
+// A SoundFont 2 file is a RIFF file of form "sfbk"; FluidSynth also reads
+// DLS files, of form "DLS ", through libinstpatch.
+constexpr std::size_t riff_header_size = 12;
+constexpr const char* sound_font_forms[] = {"sfbk", "DLS "};
+
+bool has_sound_font_header(int fd) {
+    unsigned char header[riff_header_size];
+    std::size_t got = 0;
+    while (got < sizeof header) {
+        const ssize_t count = read(fd, header + got, sizeof header - got);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        got += static_cast<std::size_t>(count);
+    }
+    if (std::memcmp(header, "RIFF", 4) != 0) return false;
+    for (const char* form : sound_font_forms)
+        if (std::memcmp(header + 8, form, 4) == 0) return true;
+    return false;
+}
+}  // namespace
+
+void note_sound_font_failure(const char* path) {
+    struct stat status {};
+    if (stat(path, &status) != 0) {
+        note_failure_errno(failure_cause::sound_font_unopenable, path, errno);
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        note_failure_cause(failure_cause::sound_font_directory, path);
+        return;
+    }
+    // Non-blocking, so that a FIFO with no writer cannot hold the program.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        note_failure_errno(failure_cause::sound_font_unopenable, path, errno);
+        return;
+    }
+    const bool looks_right = S_ISREG(status.st_mode) && has_sound_font_header(fd);
+    close(fd);
+    // Looking right, it was FluidSynth that refused it: its words are the reason.
+    note_failure_cause(looks_right ? failure_cause::sound_font_refused : failure_cause::sound_font_not_a_sound_font,
+                       path);
+}
+
+void note_output_failure(synth_output_kind kind, const char* file_path) {
+    switch (kind) {
+    case synth_output_kind::audio:
+        note_failure_cause(failure_cause::no_audio_output);
+        return;
+    case synth_output_kind::silent:
+        return;  // nothing of the user's can be at fault: what the library said stands
+    case synth_output_kind::file:
+        break;
+    }
+    struct stat status {};
+    const bool existed = stat(file_path, &status) == 0;
+    const int fd = open(file_path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        note_failure_errno(failure_cause::output_file_unwritable, file_path, errno);
+        return;
+    }
+    close(fd);
+    if (!existed) unlink(file_path);
+    note_failure_cause(failure_cause::output_file_unwritable, file_path);  // the library's words as the reason
+}

@@ -1,0 +1,446 @@
+#include "platform/audio/synth_player.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system/failure_causes.h"
+#include "platform/system/file_search.h"
+#include "platform/system/library_output.h"
+#include "platform/audio/synth_failures.h"
+#include "platform/audio/synth_library.h"
+#include "platform/audio/wav_file.h"
+
+namespace {
+// General MIDI sound fonts where Debian's packages put them, in order of
+// preference.
+const char* const standard_sound_fonts[] = {
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",      // timgm6mb-soundfont: small, loads quickly
+    "/usr/share/sounds/sf2/default-GM.sf2",    // the system's chosen General MIDI font
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",    // fluid-soundfont-gm
+    "/usr/share/sounds/sf3/default-GM.sf3",    // the chosen font, compressed
+    "/usr/share/sounds/sf3/MuseScore_General.sf3",  // musescore-general-soundfont
+    "/usr/share/soundfonts/default.sf2",       // the shared location other systems use
+};
+
+// Audio systems tried for the system's sound, in order.
+const char* const audio_systems[] = {
+    "pulseaudio",  // the sound server of desktop sessions
+    "alsa",        // the card itself, through its "default" device
+};
+
+constexpr int sample_rate = wav_sample_rate;
+using clock_type = std::chrono::steady_clock;
+
+// A WAV recording is rendered in steps of this much time: the song's end is
+// seen within one step.
+constexpr std::chrono::milliseconds render_step{20};
+// At most this much is rendered at once after the thread was held up.
+constexpr std::chrono::milliseconds longest_catch_up{1000};
+// A stop fades the sound out over this long instead of cutting it: a cut
+// wave clicks.
+constexpr std::chrono::milliseconds fade_time{10};
+// What a song started for the system's sound may take to report that it
+// plays (the sound server may be slow to open a stream).
+constexpr std::chrono::milliseconds start_wait{2000};
+// A recording or a silent clock confirms the start by rendering at most
+// this much of the song itself.
+constexpr std::chrono::milliseconds start_render{200};
+// The tail of reverb and chorus left by the last song is rendered away in
+// steps of this much, until a step is silent or the longest tail has gone.
+constexpr std::chrono::milliseconds tail_step{50};
+constexpr std::chrono::milliseconds longest_tail{10000};
+constexpr float silent_level = 1.0f / 32768.0f;  // below the smallest 16-bit step
+constexpr int render_block = 64;                  // FluidSynth's own block of frames
+
+constexpr int frames_in(std::chrono::milliseconds time) {
+    return static_cast<int>(time.count() * sample_rate / 1000);
+}
+
+// The loaded library's functions, once a synthesizer is needed.
+const synth_functions* fluid = nullptr;
+
+// One synthesizer for the process: each new one costs memory the library
+// never gives back. Kept in statics, so they stay reachable to the end.
+fluid_settings_t* settings = nullptr;
+fluid_synth_t* synth = nullptr;
+std::string loaded_font;
+int loaded_font_id = -1;
+
+synth_output_kind chosen_kind = synth_output_kind::audio;  // what synth_choose_output took last
+float chosen_gain = static_cast<float>(default_synth_gain);
+
+// What the player's tick callback needs. It runs on whatever thread renders:
+// the system's sound driver, the recording thread, or the caller while a
+// start is confirmed.
+struct song_end_watch {
+    std::atomic<std::uint16_t>* status = nullptr;
+    int last_tick = 0;
+    std::atomic<bool> started{false};  // the player has loaded the song and counts its ticks
+    std::atomic<bool> ended{false};    // its last event has been played
+};
+song_end_watch watch;
+
+// The playback: the song's player and the output, and the thread that
+// renders a recording, keeps the silent clock, or lets the system's sound
+// rest once a song has ended. While no song plays nothing renders and the
+// thread sleeps until the next start.
+//
+// Two locks, always taken in this order: output_lock over FluidSynth's
+// player, the audio driver and the WAV file (it is held across calls that
+// wait for the sound driver's thread); state_lock over what wakes the
+// thread. The tick callback, which may run on the sound driver's thread,
+// takes state_lock only.
+struct playback_state {
+    std::mutex output_lock;
+    fluid_player_t* player = nullptr;
+    fluid_audio_driver_t* output = nullptr;  // the system's sound while a song plays
+    wav_file recording;                      // output = file: the whole run's music
+    bool tail_left = false;                  // the last song's effects may still ring
+
+    std::mutex state_lock;
+    std::condition_variable wake;
+    // Written with both locks held, so either lock reads them.
+    unsigned song_number = 0;  // counts starts and stops
+    bool sounding = false;     // a song plays: rendered, timed or sent to the sound driver
+    clock_type::time_point song_end;   // output = silent: when the last event is due
+    clock_type::time_point rendered_to;  // output = file: the time the recording has reached
+    bool thread_started = false;
+};
+// Made once and never destroyed: the thread may still wait on it while the
+// process ends.
+playback_state& playback = *new playback_state;
+
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// FluidSynth's errors and warnings are kept as what the library said last
+// (they can name why a font or an output failed); the rest is dropped.
+void keep_fluid_message(int, const char* message, void*) { library_output_note(message); }
+
+void silence_libraries() {
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+        fluid->fluid_set_log_function(level, level <= FLUID_WARN ? keep_fluid_message : nullptr, nullptr);
+    if (fluid->snd_lib_error_set_handler != nullptr) fluid->snd_lib_error_set_handler(ignore_alsa_error);
+}
+
+// Loads FluidSynth on the first call; false when it is not installed.
+bool create_synth() {
+    if (synth != nullptr) return true;
+    fluid = synth_library();
+    if (fluid == nullptr) {
+        note_failure_cause(failure_cause::synthesizer_missing);
+        return false;
+    }
+    silence_libraries();
+    settings = fluid->new_fluid_settings();
+    if (settings == nullptr) {
+        note_failure_cause(failure_cause::synthesizer_not_made);
+        return false;
+    }
+    fluid->fluid_settings_setnum(settings, "synth.gain", default_synth_gain);
+    fluid->fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
+    fluid->fluid_settings_setint(settings, "synth.cpu-cores", 1);  // no rendering threads of its own
+    synth = fluid->new_fluid_synth(settings);
+    if (synth == nullptr) note_failure_cause(failure_cause::synthesizer_not_made);
+    return synth != nullptr;
+}
+
+bool load_font(const char* path) {
+    if (loaded_font == path) return true;
+    if (loaded_font_id != -1) {
+        fluid->fluid_synth_sfunload(synth, loaded_font_id, 1);
+        loaded_font_id = -1;
+        loaded_font.clear();
+    }
+    // FluidSynth opens the font itself, blocking: a FIFO or a terminal would
+    // hold the program for ever, so only a regular file is handed over.
+    if (!regular_file_readable(path)) return false;
+    const int id = fluid->fluid_synth_sfload(synth, path, 1);
+    if (id == FLUID_FAILED) return false;
+    loaded_font_id = id;
+    loaded_font = path;
+    return true;
+}
+
+
+// The player's tick callback: the first call means the song was loaded and
+// plays; the tick of the last event ends it.
+int watch_song_end(void* data, int tick) {
+    auto* song = static_cast<song_end_watch*>(data);
+    song->started.store(true);
+    if (tick >= song->last_tick && !song->ended.load()) {
+        song->status->store(0);
+        song->ended.store(true);
+        std::lock_guard<std::mutex> state(playback.state_lock);  // so the thread cannot miss the wake-up
+        playback.wake.notify_all();
+    }
+    return FLUID_OK;
+}
+
+// Renders interleaved stereo frames as floats.
+void render(std::vector<float>& samples, int frames) {
+    samples.resize(static_cast<std::size_t>(frames) * wav_channels);
+    fluid->fluid_synth_write_float(synth, frames, samples.data(), 0, wav_channels, samples.data(), 1, wav_channels);
+}
+
+std::int16_t to_sample(float value) {
+    const float scaled = std::nearbyint(value * 32767.0f);
+    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+}
+
+// Renders and records frames, scaled from one gain to another on the way
+// (1 and 1 for the music itself, 1 to 0 for a fade).
+void record(int frames, float from_gain = 1.0f, float to_gain = 1.0f) {
+    static std::vector<float> samples;
+    static std::vector<std::int16_t> converted;
+    render(samples, frames);
+    converted.resize(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const float gain = from_gain + (to_gain - from_gain) * static_cast<float>(i / wav_channels) / static_cast<float>(frames);
+        converted[i] = to_sample(samples[i] * gain);
+    }
+    wav_append(playback.recording, converted.data(), converted.size());
+}
+
+// With output_lock held: fades the sound out (a recording in its samples,
+// the system's sound by the gain) and lets go of the player and the output.
+// The voices are silenced; the effects' tail is rendered away at the next
+// start.
+void fade_and_close() {
+    if (playback.sounding) {
+        if (chosen_kind == synth_output_kind::file) record(frames_in(fade_time), 1.0f, 0.0f);
+        if (chosen_kind == synth_output_kind::audio && playback.output != nullptr) {
+            constexpr int steps = 10;  // each change of the gain is ramped over one block of the driver
+            for (int step = steps - 1; step >= 0; --step) {
+                fluid->fluid_synth_set_gain(synth, chosen_gain * static_cast<float>(step) / steps);
+                std::this_thread::sleep_for(fade_time / steps);
+            }
+        }
+        playback.tail_left = chosen_kind != synth_output_kind::silent;
+    }
+    if (playback.player != nullptr) fluid->fluid_player_stop(playback.player);
+    if (playback.output != nullptr) fluid->delete_fluid_audio_driver(playback.output);
+    playback.output = nullptr;
+    if (playback.player != nullptr) fluid->delete_fluid_player(playback.player);
+    playback.player = nullptr;
+    if (synth != nullptr) {
+        fluid->fluid_synth_system_reset(synth);
+        fluid->fluid_synth_set_gain(synth, chosen_gain);
+    }
+}
+
+// With output_lock held: the song stops sounding, and the thread rests.
+void stop_sounding() {
+    fade_and_close();
+    std::lock_guard<std::mutex> state(playback.state_lock);
+    playback.sounding = false;
+    ++playback.song_number;
+    playback.wake.notify_all();
+}
+
+// With output_lock held and no output live: the reverb and chorus of the
+// last song are rendered away, so the next one starts from silence.
+void clear_tail() {
+    if (!playback.tail_left) return;
+    playback.tail_left = false;
+    std::vector<float> samples;
+    for (int done = 0; done < frames_in(longest_tail); done += frames_in(tail_step)) {
+        render(samples, frames_in(tail_step));
+        float loudest = 0;
+        for (float value : samples) loudest = std::max(loudest, std::fabs(value));
+        if (loudest < silent_level) return;
+    }
+}
+
+// The thread's work for the song it serves, with output_lock held: records
+// what is due (output = file), and ends the song when its end has come. The
+// time it next has work, or max when it rests.
+clock_type::time_point serve(unsigned serving) {
+    if (playback.song_number != serving || !playback.sounding) return clock_type::time_point::max();
+    const clock_type::time_point now = clock_type::now();
+    switch (chosen_kind) {
+    case synth_output_kind::file: {
+        const auto due = std::min(now - playback.rendered_to, clock_type::duration(longest_catch_up));
+        const int frames = static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(due).count() *
+                                            sample_rate / 1000000);
+        if (frames > 0) {
+            record(frames);
+            playback.rendered_to = now;
+        }
+        if (!watch.ended.load()) return now + render_step;
+        break;
+    }
+    case synth_output_kind::silent:
+        if (now < playback.song_end) return playback.song_end;
+        watch.status->store(0);
+        break;
+    case synth_output_kind::audio:
+        if (!watch.ended.load()) return clock_type::time_point::max();  // the tick callback wakes the thread
+        break;
+    }
+    stop_sounding();
+    return clock_type::time_point::max();
+}
+
+// The thread: sleeps while nothing sounds, and wakes when a song starts or
+// stops, when its own work is due, or when the tick callback saw the end.
+void playback_thread() {
+    for (;;) {
+        unsigned served = 0;
+        clock_type::time_point next;
+        {
+            std::lock_guard<std::mutex> output(playback.output_lock);
+            served = playback.song_number;
+            next = serve(served);
+        }
+        std::unique_lock<std::mutex> state(playback.state_lock);
+        const auto changed = [served] {
+            return playback.song_number != served || (playback.sounding && watch.ended.load());
+        };
+        if (next == clock_type::time_point::max())
+            playback.wake.wait(state, changed);
+        else
+            playback.wake.wait_until(state, next, changed);
+    }
+}
+
+void start_thread() {
+    if (playback.thread_started) return;
+    playback.thread_started = true;
+    std::thread(playback_thread).detach();
+}
+
+// With output_lock held, the player playing: renders the song's first blocks
+// here (output = file records them) until the player reports the song
+// loaded, or for the system's sound waits for its driver to do so. False
+// when the player gave up on the song or never reported.
+bool confirm_started() {
+    if (chosen_kind == synth_output_kind::audio) {
+        const clock_type::time_point give_up = clock_type::now() + start_wait;
+        while (!watch.started.load() && clock_type::now() < give_up) {
+            if (fluid->fluid_player_get_status(playback.player) == FLUID_PLAYER_DONE) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return watch.started.load();
+    }
+    std::vector<float> samples;
+    for (int done = 0; done < frames_in(start_render) && !watch.started.load(); done += render_block) {
+        if (fluid->fluid_player_get_status(playback.player) == FLUID_PLAYER_DONE) return false;
+        if (chosen_kind == synth_output_kind::file)
+            record(render_block);
+        else
+            render(samples, render_block);
+    }
+    return watch.started.load();
+}
+}  // namespace
+
+bool synth_load_sound_font(const char* path) {
+    if (!create_synth()) return false;
+    if (path[0] != '\0') {
+        if (load_font(path)) return true;
+        note_sound_font_failure(path);
+        return false;
+    }
+    for (const char* font : standard_sound_fonts)
+        if (load_font(font)) return true;
+    note_failure_cause(failure_cause::no_standard_sound_font);
+    return false;
+}
+
+namespace {
+// The system's sound, tried once through each audio system; the first that
+// opens stays in the settings.
+bool audio_reached() {
+    for (const char* system : audio_systems) {
+        fluid->fluid_settings_setstr(settings, "audio.driver", system);
+        fluid_audio_driver_t* trial = fluid->new_fluid_audio_driver(settings, synth);
+        if (trial != nullptr) {
+            fluid->delete_fluid_audio_driver(trial);
+            return true;
+        }
+    }
+    note_output_failure(synth_output_kind::audio, "");
+    return false;
+}
+
+// The recording: the file already open stays while the path names it (a
+// restart goes on recording into it); another is opened, emptied, and
+// checked to be a regular file.
+bool recording_opened(const char* path) {
+    if (wav_is_open_at(playback.recording, path)) return true;
+    const int result = wav_open(playback.recording, path);
+    if (result == 0) return true;
+    note_failure_cause(failure_cause::output_file_unwritable, path, wav_reason(result));
+    return false;
+}
+}  // namespace
+
+bool synth_choose_output(synth_output_kind kind, const char* file_path) {
+    if (!create_synth()) return false;
+    std::lock_guard<std::mutex> output(playback.output_lock);
+    if (playback.sounding) stop_sounding();
+    chosen_kind = kind;
+    switch (kind) {
+    case synth_output_kind::silent: return true;
+    case synth_output_kind::file: return recording_opened(file_path);
+    case synth_output_kind::audio: return audio_reached();
+    }
+    return false;
+}
+
+void synth_set_gain(double gain) {
+    if (synth == nullptr) return;
+    std::lock_guard<std::mutex> output(playback.output_lock);
+    chosen_gain = static_cast<float>(gain);
+    fluid->fluid_synth_set_gain(synth, chosen_gain);
+}
+
+bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std::int64_t length_microseconds,
+                std::atomic<std::uint16_t>* status) {
+    if (synth == nullptr) return false;
+    start_thread();
+    std::lock_guard<std::mutex> output(playback.output_lock);
+    stop_sounding();
+    clear_tail();
+    watch.status = status;
+    watch.last_tick = last_tick;
+    watch.started.store(false);
+    watch.ended.store(false);
+    status->store(1);
+    playback.player = fluid->new_fluid_player(synth);
+    bool started = playback.player != nullptr &&
+                   fluid->fluid_player_set_tick_callback(playback.player, watch_song_end, &watch) == FLUID_OK &&
+                   fluid->fluid_player_add_mem(playback.player, song, length) == FLUID_OK;
+    if (started && chosen_kind == synth_output_kind::audio) {
+        playback.output = fluid->new_fluid_audio_driver(settings, synth);
+        if (playback.output == nullptr) {
+            note_output_failure(chosen_kind, "");
+            started = false;
+        }
+    }
+    const clock_type::time_point begun = clock_type::now();
+    started = started && fluid->fluid_player_play(playback.player) == FLUID_OK && confirm_started();
+    if (!started) {
+        fade_and_close();
+        status->store(0);
+        return false;
+    }
+    std::lock_guard<std::mutex> state(playback.state_lock);
+    playback.sounding = true;
+    playback.song_end = begun + std::chrono::microseconds(length_microseconds);
+    playback.rendered_to = clock_type::now();
+    ++playback.song_number;
+    playback.wake.notify_all();
+    return true;
+}
+
+void synth_stop() {
+    std::lock_guard<std::mutex> output(playback.output_lock);
+    stop_sounding();
+}

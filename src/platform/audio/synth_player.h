@@ -1,0 +1,53 @@
+// The FluidSynth layer: one synthesizer for the whole process with one sound
+// font, and a MIDI file player that feeds an audio output. FluidSynth is
+// loaded when the first synthesizer is made (platform/audio/synth_library.h).
+// While no song plays the output rests: nothing is rendered and no timer
+// wakes until the next song starts.
+// Nothing here ever writes to the terminal: the library's log and ALSA's
+// error reports are silenced before the first call into either.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+enum class synth_output_kind {
+    audio,   // the system's sound: PulseAudio, else ALSA with a card
+    silent,  // no sound and no rendering: a clock keeps the song's real time
+    file,    // a WAV file written in real time, one for the whole run
+};
+
+// The synthesizer's gain: FluidSynth's own default, at which loud General
+// MIDI arrangements stay below full scale (0.4 clipped real songs hard).
+constexpr double default_synth_gain = 0.2;
+constexpr double largest_synth_gain = 10.0;  // FluidSynth's limit
+
+// Creates the synthesizer on the first call and loads the sound font unless
+// it is the one loaded already. An empty path takes the first standard
+// General MIDI sound font that loads. False when FluidSynth cannot be loaded
+// or no font could be.
+bool synth_load_sound_font(const char* path);
+
+// Chooses where the sound goes, trying the output once. False when it cannot
+// be reached (no sound server or card, or a file that cannot be written or
+// is not a regular file). A WAV file is emptied when it is first chosen and
+// kept from then on: every song played later goes on in it, the time
+// between songs left out.
+bool synth_choose_output(synth_output_kind kind, const char* file_path);
+
+// Sets the synthesizer's gain for what plays from now on.
+void synth_set_gain(double gain);
+
+// Stops what plays and starts the song (a whole MIDI file, which is copied)
+// on a new player, from silence: what the last song left ringing in the
+// effects is gone. The status word is set nonzero before playing begins and
+// to 0 once the song's last event, at last_tick, has been played (with
+// output = silent: once length_microseconds have passed). False when the
+// song could not be started, also when the player did not report it
+// playing within a short time; the word is then 0.
+bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std::int64_t length_microseconds,
+                std::atomic<std::uint16_t>* status);
+
+// Fades out what plays over a few milliseconds, stops the player, lets the
+// output rest (the WAV file is whole after this) and silences every voice.
+void synth_stop();

@@ -1,0 +1,120 @@
+#include "platform/audio/wav_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+constexpr std::size_t header_size = 44;
+constexpr int bits_per_sample = 16;
+constexpr int bytes_per_frame = wav_channels * bits_per_sample / 8;
+// The header's sizes are 32-bit: a recording stops short of 4 GiB (some
+// six and a half hours).
+constexpr std::uint64_t largest_data = 0xFFFFFFFFull - header_size;
+
+void put_little_endian(std::uint8_t* at, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The RIFF header of a PCM recording with the given number of data bytes.
+void make_header(std::uint8_t (&header)[header_size], std::uint32_t data_bytes) {
+    std::memcpy(header, "RIFF", 4);
+    put_little_endian(header + 4, static_cast<std::uint32_t>(header_size - 8) + data_bytes, 4);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    put_little_endian(header + 16, 16, 4);  // the format chunk's size
+    put_little_endian(header + 20, 1, 2);   // PCM
+    put_little_endian(header + 22, wav_channels, 2);
+    put_little_endian(header + 24, wav_sample_rate, 4);
+    put_little_endian(header + 28, wav_sample_rate * bytes_per_frame, 4);
+    put_little_endian(header + 32, bytes_per_frame, 2);
+    put_little_endian(header + 34, bits_per_sample, 2);
+    std::memcpy(header + 36, "data", 4);
+    put_little_endian(header + 40, data_bytes, 4);
+}
+
+bool write_at(int descriptor, const void* bytes, std::size_t count, std::uint64_t offset) {
+    const auto* from = static_cast<const std::uint8_t*>(bytes);
+    while (count > 0) {
+        const ssize_t written = pwrite(descriptor, from, count, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        from += written;
+        offset += static_cast<std::uint64_t>(written);
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool write_header(const wav_file& file) {
+    std::uint8_t header[header_size];
+    make_header(header, static_cast<std::uint32_t>(file.data_bytes));
+    return write_at(file.descriptor, header, sizeof header, 0);
+}
+}  // namespace
+
+int wav_open(wav_file& file, const char* path) {
+    wav_close(file);
+    // Non-blocking, so that a FIFO or a device never holds the program.
+    const int descriptor = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat status;
+        // A FIFO without a reader refuses a non-blocking writer.
+        if (error == ENXIO && stat(path, &status) == 0 && !S_ISREG(status.st_mode)) return wav_not_regular;
+        return error;
+    }
+    struct stat status;
+    int error = 0;
+    if (fstat(descriptor, &status) != 0)
+        error = errno;
+    else if (!S_ISREG(status.st_mode))
+        error = wav_not_regular;
+    else if (ftruncate(descriptor, 0) != 0)
+        error = errno;
+    if (error != 0) {
+        close(descriptor);
+        return error;
+    }
+    file.descriptor = descriptor;
+    file.path = path;
+    file.data_bytes = 0;
+    file.failed = false;
+    if (!write_header(file)) {
+        error = errno != 0 ? errno : EIO;
+        wav_close(file);
+        return error;
+    }
+    return 0;
+}
+
+bool wav_is_open_at(const wav_file& file, const char* path) {
+    struct stat open_file;
+    struct stat named;
+    return file.descriptor >= 0 && fstat(file.descriptor, &open_file) == 0 && stat(path, &named) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+const char* wav_reason(int result) { return result == wav_not_regular ? "Not a regular file" : std::strerror(result); }
+
+void wav_append(wav_file& file, const std::int16_t* samples, std::size_t count) {
+    if (file.descriptor < 0 || file.failed || count == 0) return;
+    const std::uint64_t bytes = count * sizeof(std::int16_t);
+    if (file.data_bytes + bytes > largest_data) return;
+    // Samples are written in the file's little-endian order, as they stand on
+    // the machines this program runs on.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "samples are written as they stand in memory");
+    if (!write_at(file.descriptor, samples, bytes, header_size + file.data_bytes)) {
+        file.failed = true;
+        return;
+    }
+    file.data_bytes += bytes;
+    file.failed = !write_header(file);
+}
+
+void wav_close(wav_file& file) {
+    if (file.descriptor >= 0) close(file.descriptor);
+    file = wav_file{};
+}

@@ -1,0 +1,309 @@
+#include "platform/system/library_output.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/descriptor_write.h"
+
+// Present only in a sanitizer build: where the sanitizers write their
+// reports, which must not vanish into the pipe.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+
+namespace {
+constexpr std::size_t kept_lines = 8;       // what is written out after a library's exit()
+constexpr std::size_t longest_line = 300;   // longer lines are cut here
+constexpr std::size_t read_size = 4096;
+
+struct capture {
+    std::mutex lock;
+    bool running = false;
+    int saved = -1;       // the real standard error; -1 when it was closed
+    int read_end = -1;    // non-blocking: read only under the lock, by either thread
+    int stop_pipe[2] = {-1, -1};
+    bool forward = false; // the real standard error is not our terminal
+    std::thread reader;
+    std::string partial;  // a line not ended yet
+    std::deque<std::string> lines;
+    std::string recent;   // the last whole line since forget_recent
+    bool discarded = false;
+    bool exit_hook = false;
+};
+
+// Never destroyed: a library may still log from its own thread while the
+// process ends.
+capture& state() {
+    static capture* held = new capture;
+    return *held;
+}
+
+// A line fit for the screen: printable ASCII, other bytes as "?", blanks
+// at the ends dropped.
+std::string cleaned(std::string_view text) {
+    std::string line;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (line.size() == longest_line) break;
+        line += byte == '\t' ? ' ' : (byte < 0x20 || byte >= 0x7F) ? '?' : c;
+    }
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line.substr(first);
+}
+
+void keep_line(capture& c, std::string_view text) {
+    std::string line = cleaned(text);
+    if (line.empty()) return;
+    c.recent = line;
+    c.lines.push_back(std::move(line));
+    if (c.lines.size() > kept_lines) c.lines.pop_front();
+}
+
+void take_bytes(capture& c, const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] == '\n') {
+            keep_line(c, c.partial);
+            c.partial.clear();
+        } else if (bytes[i] != '\r' && c.partial.size() < longest_line) {
+            c.partial += bytes[i];
+        }
+    }
+}
+
+// Reads what the pipe holds now; the caller holds the lock.
+void read_pipe(capture& c) {
+    char buffer[read_size];
+    for (;;) {
+        const ssize_t count = read(c.read_end, buffer, sizeof buffer);
+        if (count > 0) {
+            take_bytes(c, buffer, static_cast<std::size_t>(count));
+            if (c.forward) write_all(c.saved, buffer, static_cast<std::size_t>(count));
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;  // empty for now, or every writer has gone
+        }
+    }
+}
+
+void reader_loop(capture* c) {
+    for (;;) {
+        pollfd watched[2] = {{c->read_end, POLLIN, 0}, {c->stop_pipe[0], POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> held(c->lock);
+            read_pipe(*c);
+        }
+        if (watched[1].revents != 0) return;
+        if ((watched[0].revents & POLLIN) == 0 && (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+    }
+}
+
+bool same_file(int one, int other) {
+    struct stat a {};
+    struct stat b {};
+    return fstat(one, &a) == 0 && fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void close_if_open(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+void report_sanitizer_findings_to(int fd) {
+    if (__sanitizer_set_report_fd != nullptr)
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+}
+
+// At exit, after the terminal has been handed back (registered before the
+// terminal's own exit hook, so it runs after it): what libraries said last,
+// unless the program ended in its own way or it went to standard error
+// already.
+void write_out_at_exit() {
+    library_output_capture_stop();
+    capture& c = state();
+    const std::lock_guard<std::mutex> held(c.lock);
+    if (c.discarded || c.forward) return;
+    for (const std::string& line : c.lines) {
+        write_all(STDERR_FILENO, line.data(), line.size());
+        write_all(STDERR_FILENO, "\n", 1);
+    }
+    c.lines.clear();
+}
+
+// The reader takes no signal: they stay with the main thread, as before.
+std::thread start_reader(capture& c) {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    std::thread reader;
+    try {
+        reader = std::thread(reader_loop, &c);
+    } catch (const std::system_error&) {
+        // No thread to be had: standard error stays as it was.
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return reader;
+}
+
+// GLib's log interfaces, declared here as GLib declares them: the program
+// does not build against GLib, which comes only with FluidSynth.
+using glib_log_function = void (*)(const char* domain, int level, const char* message, void* data);
+using glib_set_default_handler = glib_log_function (*)(glib_log_function handler, void* data);
+struct glib_log_field {
+    const char* key;
+    const void* value;
+    long length;  // -1: a zero-terminated text
+};
+using glib_writer_function = int (*)(int level, const glib_log_field* fields, std::size_t count, void* data);
+using glib_set_writer = void (*)(glib_writer_function writer, void* data, void (*free_data)(void*));
+constexpr int glib_quiet_levels = 1 << 6 | 1 << 7;  // G_LOG_LEVEL_INFO, G_LOG_LEVEL_DEBUG
+constexpr int glib_writer_handled = 1;              // G_LOG_WRITER_HANDLED
+
+void glib_message(const char* domain, int level, const char* message, void*) {
+    if ((level & glib_quiet_levels) != 0 || message == nullptr) return;
+    library_output_note(domain == nullptr ? std::string(message) : std::string(domain) + ": " + message);
+}
+
+int glib_structured_message(int level, const glib_log_field* fields, std::size_t count, void*) {
+    const char* domain = nullptr;
+    std::string message;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view key = fields[i].key;
+        const auto* value = static_cast<const char*>(fields[i].value);
+        if (value == nullptr) continue;
+        if (key == "MESSAGE")
+            message = fields[i].length < 0 ? std::string(value)
+                                           : std::string(value, static_cast<std::size_t>(fields[i].length));
+        else if (key == "GLIB_DOMAIN" && fields[i].length < 0)
+            domain = value;
+    }
+    glib_message(domain, level, message.c_str(), nullptr);
+    return glib_writer_handled;
+}
+}  // namespace
+
+void library_output_capture_start() {
+    capture& c = state();
+    const std::lock_guard<std::mutex> held(c.lock);
+    if (c.running) return;
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) return;
+    if (pipe2(c.stop_pipe, O_CLOEXEC) != 0) {
+        close(output[0]);
+        close(output[1]);
+        return;
+    }
+    std::fflush(stderr);
+    c.saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    c.forward = c.saved >= 0 && !same_file(c.saved, STDOUT_FILENO);
+    c.read_end = output[0];
+    fcntl(c.read_end, F_SETFL, fcntl(c.read_end, F_GETFL) | O_NONBLOCK);
+    c.reader = start_reader(c);
+    if (!c.reader.joinable() || dup2(output[1], STDERR_FILENO) < 0) {
+        if (c.reader.joinable()) {
+            write_all(c.stop_pipe[1], "", 1);
+            c.reader.join();
+        }
+        close(output[1]);
+        close_if_open(c.read_end);
+        close_if_open(c.stop_pipe[0]);
+        close_if_open(c.stop_pipe[1]);
+        close_if_open(c.saved);
+        return;
+    }
+    close(output[1]);
+    if (c.saved >= 0) report_sanitizer_findings_to(c.saved);
+    c.running = true;
+    c.discarded = false;
+    if (!c.exit_hook) c.exit_hook = std::atexit(write_out_at_exit) == 0;
+}
+
+void library_output_capture_stop() {
+    capture& c = state();
+    std::unique_lock<std::mutex> held(c.lock);
+    if (!c.running) return;
+    std::fflush(stderr);
+    if (c.saved >= 0) {
+        dup2(c.saved, STDERR_FILENO);
+    } else {
+        close(STDERR_FILENO);
+    }
+    report_sanitizer_findings_to(STDERR_FILENO);
+    write_all(c.stop_pipe[1], "", 1);
+    held.unlock();
+    c.reader.join();
+    held.lock();
+    read_pipe(c);
+    if (!c.partial.empty()) {
+        keep_line(c, c.partial);
+        c.partial.clear();
+    }
+    close_if_open(c.read_end);
+    close_if_open(c.stop_pipe[0]);
+    close_if_open(c.stop_pipe[1]);
+    close_if_open(c.saved);
+    c.running = false;
+}
+
+void library_output_note(std::string_view message) {
+    capture& c = state();
+    const std::lock_guard<std::mutex> held(c.lock);
+    if (c.running && c.forward) {
+        write_all(c.saved, message.data(), message.size());
+        write_all(c.saved, "\n", 1);
+    }
+    keep_line(c, message);
+}
+
+std::string library_output_recent() {
+    capture& c = state();
+    const std::lock_guard<std::mutex> held(c.lock);
+    if (c.running) read_pipe(c);
+    const std::string unfinished = cleaned(c.partial);
+    return unfinished.empty() ? c.recent : unfinished;
+}
+
+void library_output_forget_recent() {
+    capture& c = state();
+    const std::lock_guard<std::mutex> held(c.lock);
+    if (c.running) read_pipe(c);
+    c.recent.clear();
+    c.partial.clear();
+}
+
+void library_output_discard() {
+    capture& c = state();
+    const std::lock_guard<std::mutex> held(c.lock);
+    c.discarded = true;
+    c.lines.clear();
+}
+
+void library_output_take_glib_log(void* library_handle) {
+    static bool taken = false;
+    if (taken || library_handle == nullptr) return;
+    const auto set_default = reinterpret_cast<glib_set_default_handler>(dlsym(library_handle, "g_log_set_default_handler"));
+    const auto set_writer = reinterpret_cast<glib_set_writer>(dlsym(library_handle, "g_log_set_writer_func"));
+    if (set_default == nullptr) return;  // a FluidSynth built without GLib
+    taken = true;
+    set_default(glib_message, nullptr);
+    // Only one writer can ever be set in a process, and only the program sets it.
+    if (set_writer != nullptr) set_writer(glib_structured_message, nullptr, nullptr);
+}

@@ -1,0 +1,209 @@
+#include "platform/system/text_file_writer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <vector>
+
+namespace {
+// The finished text is written first to ".NAME.part-XXXXXX" beside the name.
+constexpr const char part_infix[] = ".part-";
+constexpr std::size_t part_suffix_length = 6;
+// A part file this old belongs to no program still writing it: writing one
+// takes a moment, even with the sync.
+constexpr std::chrono::seconds stray_part_age{60};
+
+struct path_parts {
+    std::string directory;  // "." for a bare name
+    std::string name;
+};
+
+path_parts split(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string part_prefix(const path_parts& parts) { return "." + parts.name + part_infix; }
+
+std::string in_directory(const path_parts& parts, const std::string& name) { return parts.directory + "/" + name; }
+
+// Writes all bytes, going on after partial writes. 0, or the errno.
+int write_fully(int descriptor, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        // A regular file never takes nothing without saying why; do not spin.
+        if (written == 0) return EIO;
+        done += static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+void forget(text_file& file) {
+    file.descriptor = -1;
+    file.path.clear();
+    file.text.clear();
+}
+
+// What the name is when it is not a regular file.
+int kind_of(mode_t mode) {
+    if (S_ISLNK(mode)) return text_file_symbolic_link;
+    if (S_ISFIFO(mode)) return text_file_fifo;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return text_file_device;
+    if (S_ISDIR(mode)) return EISDIR;
+    return text_file_not_regular;
+}
+
+// Part files of this name that a killed program left behind.
+void remove_stray_parts(const path_parts& parts) {
+    DIR* listing = opendir(parts.directory.c_str());
+    if (listing == nullptr) return;
+    const std::string prefix = part_prefix(parts);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + part_suffix_length || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat status;
+        if (fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+            now - status.st_mtime < stray_part_age.count())
+            continue;
+        unlinkat(dirfd(listing), entry->d_name, 0);
+    }
+    closedir(listing);
+}
+
+// A new part file beside the name, with the permissions the file had. Its
+// descriptor, or -1 with errno set.
+int create_part(const path_parts& parts, mode_t mode, std::string& part_path) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = part_prefix(parts);
+        for (std::size_t i = 0; i < part_suffix_length; ++i) name.push_back(letters[pick(random)]);
+        part_path = in_directory(parts, name);
+        const int descriptor =
+            open(part_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The renamed name must reach the disk too: sync its directory. File systems
+// that cannot sync a directory say EINVAL, and have nothing to sync.
+int sync_directory(const path_parts& parts) {
+    const int directory = open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return 0;  // not even readable: nothing we can do, the rename stands
+    const int error = fsync(directory) == 0 || errno == EINVAL ? 0 : errno;
+    close(directory);
+    return error;
+}
+
+// The text under a new name beside the file, synced, then renamed over it.
+int put_in_place(const text_file& file) {
+    const path_parts parts = split(file.path);
+    std::string part_path;
+    const int part = create_part(parts, file.mode, part_path);
+    if (part < 0) return errno;
+    int error = write_fully(part, file.text);
+    if (error == 0 && fchmod(part, file.mode & 07777) != 0) error = errno;  // the umask may have narrowed it
+    if (error == 0 && fsync(part) != 0) error = errno;
+    if (close(part) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(part_path.c_str(), file.path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        unlink(part_path.c_str());
+        return error;
+    }
+    return sync_directory(parts);
+}
+}  // namespace
+
+int text_file_create(text_file& file, const char* path) {
+    text_file_abandon(file);
+    // Not O_TRUNC: whatever the name is must be known before anything is done
+    // to it. Non-blocking, so that a FIFO or a device never holds the program.
+    const int descriptor = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat status;
+        if ((error == ELOOP || error == ENXIO || error == EWOULDBLOCK) && lstat(path, &status) == 0 &&
+            !S_ISREG(status.st_mode))
+            return kind_of(status.st_mode);
+        return error;
+    }
+    struct stat status;
+    const bool known = fstat(descriptor, &status) == 0;
+    if (!known || !S_ISREG(status.st_mode)) {
+        const int error = known ? kind_of(status.st_mode) : errno;
+        close(descriptor);
+        return error;
+    }
+    if (ftruncate(descriptor, 0) != 0) {
+        const int error = errno;
+        close(descriptor);
+        return error;
+    }
+    remove_stray_parts(split(path));
+    file.descriptor = descriptor;
+    file.path = path;
+    file.mode = status.st_mode;
+    return 0;
+}
+
+const char* text_file_reason(int result) {
+    switch (result) {
+    case text_file_symbolic_link: return "Is a symbolic link";
+    case text_file_fifo: return "Is a FIFO";
+    case text_file_device: return "Is a device";
+    case text_file_not_regular: return "Not a regular file";
+    default: return std::strerror(result);
+    }
+}
+
+bool text_file_is_open(const text_file& file) { return file.descriptor >= 0; }
+
+void text_file_print(text_file& file, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::vector<char> formatted(static_cast<std::size_t>(length > 0 ? length : 0) + 1);
+    std::vsnprintf(formatted.data(), formatted.size(), format, arguments);
+    va_end(arguments);
+    for (int i = 0; i < length; ++i) {
+        if (formatted[i] == '\n') file.text.push_back('\r');
+        file.text.push_back(formatted[i]);
+    }
+}
+
+int text_file_finish(text_file& file) {
+    if (!text_file_is_open(file)) return EBADF;
+    const int error = put_in_place(file);
+    // The descriptor is the emptied file of the creation, which the rename
+    // has replaced or which stays empty after a failure.
+    close(file.descriptor);
+    forget(file);
+    return error;
+}
+
+void text_file_abandon(text_file& file) {
+    if (!text_file_is_open(file)) return;
+    close(file.descriptor);
+    forget(file);
+}

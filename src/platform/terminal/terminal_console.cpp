@@ -1,0 +1,435 @@
+#include "platform/terminal/terminal_console.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/system/environment.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/system/library_output.h"
+#include "platform/system/monotonic_clock.h"
+#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/terminal_render.h"
+#include "platform/terminal/terminal_type.h"
+#include "platform/terminal/terminal_view.h"
+
+namespace {
+
+constexpr int input_fd = STDIN_FILENO;
+constexpr int output_fd = STDOUT_FILENO;
+
+struct terminal_state {
+    bool open = false;
+    termios original{};
+    render_options options;
+    terminal_picture picture;
+    screen_frame frame{};      // the latest frame the console presented
+    bool have_frame = false;
+    int width = 0;             // 0 when the terminal does not tell its size
+    int height = 0;
+    bool notice_shown = false; // the size notice is on a terminal too small for the screen
+    int notice_row = 0;        // the notice's last row while it is shown
+    int restore_row = 0;       // terminal row the restore text was made for
+    bool restore_shown = false;  // ... and whether it takes the cursor as shown
+    key_stream keys;
+    std::string out;
+};
+
+terminal_state session;
+
+constexpr std::uint8_t ctrl_c = 0x03;
+constexpr int status_after_ctrl_c = 130;  // 128 + SIGINT, as a shell reports an interrupted program
+
+bool too_small() {
+    // A terminal that reports no size is taken to be large enough.
+    return session.width > 0 && session.height > 0 &&
+           (session.width < smallest_columns || session.height < smallest_rows);
+}
+
+console_view current_view() { return choose_view(session.frame, session.height); }
+
+void read_size() {
+    winsize size{};
+    if (ioctl(output_fd, TIOCGWINSZ, &size) == 0) {
+        session.width = size.ws_col;
+        session.height = size.ws_row;
+    } else {
+        session.width = 0;
+        session.height = 0;
+    }
+}
+
+[[noreturn]] void terminal_gone() {
+    // Nothing can be shown any more; put back what can be and end as a
+    // hangup would have ended the program.
+    terminal_signals_uninstall();
+    session.open = false;
+    std::signal(SIGHUP, SIG_DFL);
+    sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &hangup, nullptr);
+    raise(SIGHUP);
+    _exit(1);
+}
+
+// One write per frame (more only if the terminal takes it in parts).
+void send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(output_fd, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && errno == EAGAIN) {
+            pollfd ready{output_fd, POLLOUT, 0};
+            poll(&ready, 1, -1);
+        } else {
+            terminal_gone();
+        }
+    }
+}
+
+// The text a handler writes at an ending: the shell goes on below `row`
+// of the terminal.
+void update_restore_text(int row, bool cursor_shown) {
+    if (row == session.restore_row && cursor_shown == session.restore_shown) return;
+    session.restore_row = row;
+    session.restore_shown = cursor_shown;
+    terminal_signals_set_text(render_restore(row, cursor_shown, session.options));
+}
+
+// Sends a drawing. An ending while its bytes are on their way shows the
+// cursor, unless the drawing keeps it shown all along.
+void send_drawing(bool cursor_kept_shown, int row, bool cursor_shown) {
+    if (!cursor_kept_shown) update_restore_text(session.restore_row, false);
+    send(session.out);
+    update_restore_text(row, cursor_shown);
+}
+
+// Where the shell goes on after an ending other than the program's own:
+// below the lowest row that shows something, or below the notice.
+int ending_row() {
+    if (session.notice_shown) return session.notice_row;
+    return std::max(1, lowest_shown_row(session.frame, current_view()));
+}
+
+// Brings the terminal up to date with the latest frame, or shows the size
+// notice while the terminal is too small.
+void draw() {
+    session.out.clear();
+    if (too_small()) {
+        if (session.notice_shown) return;
+        session.notice_row = render_size_notice(session.picture, session.width, session.height, session.out);
+        session.notice_shown = true;
+        send_drawing(false, session.notice_row, false);
+        return;
+    }
+    if (!session.have_frame) return;
+    session.notice_shown = false;
+    render_frame(session.picture, session.frame, session.options, session.out, current_view());
+    if (session.out.empty()) return;
+    send_drawing(session.picture.cursor_kept_shown, ending_row(), session.picture.cursor_visible == 1);
+}
+
+// Acts on what the signal handlers asked for; true when the screen must be drawn.
+bool take_signal_requests() {
+    bool redraw = false;
+    if (terminal_signals_take_resize()) {
+        read_size();
+        render_invalidate(session.picture);
+        session.notice_shown = false;
+        redraw = true;
+    }
+    if (terminal_signals_take_repaint()) {
+        render_invalidate(session.picture);
+        session.notice_shown = false;
+        redraw = true;
+    }
+    return redraw;
+}
+
+bool starts_with(const std::optional<std::string>& value, const char* prefix) {
+    return value && value->rfind(prefix, 0) == 0;
+}
+
+// rxvt gives ESC [25~ to ESC [34~ to other shifted function keys than the
+// Linux console does; every other terminal is read as the console.
+key_family key_family_from_environment() {
+    return starts_with(environment_value("TERM"), "rxvt") ? key_family::rxvt : key_family::standard;
+}
+
+render_options options_from_environment() {
+    render_options options;
+    const std::optional<std::string> colours = environment_value("COLORTERM");
+    if (colours && (strcasecmp(colours->c_str(), "truecolor") == 0 || strcasecmp(colours->c_str(), "24bit") == 0)) {
+        options.colours = colour_mode::truecolor;
+    }
+    // The Linux console has no cursor-shape sequence and would print its ending.
+    options.cursor_shape = !starts_with(environment_value("TERM"), "linux");
+    return options;
+}
+
+// Raw keys: no line editing, no echo, no signals from Ctrl+C/Ctrl+Z, no
+// flow control, CR as typed. Output processing stays as it was.
+termios program_modes(const termios& original) {
+    termios modes = original;
+    modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+void present_frame(const screen_frame& frame) {
+    if (!session.open) return;
+    take_signal_requests();
+    session.frame = frame;
+    session.have_frame = true;
+    draw();
+}
+
+[[noreturn]] void quit_while_frozen() {
+    terminal_close();
+    _exit(status_after_ctrl_c);
+}
+
+// Reads and drops what the keyboard sent while nothing can be seen; Ctrl+C
+// ends the program.
+void drop_keyboard_while_frozen() {
+    std::uint8_t bytes[256];
+    const ssize_t count = read(input_fd, bytes, sizeof bytes);
+    if (count > 0) {
+        for (ssize_t i = 0; i < count; ++i) {
+            if (bytes[i] == ctrl_c) quit_while_frozen();
+        }
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+        terminal_gone();
+    }
+}
+
+// While the terminal is too small the program stands still: no pause runs
+// out and no key is taken, since nobody could see what it would do. Returns
+// how long it stood still.
+std::chrono::nanoseconds freeze_while_too_small() {
+    if (!too_small()) return std::chrono::nanoseconds::zero();
+    const auto began = std::chrono::steady_clock::now();
+    draw();
+    while (too_small()) {
+        pollfd watched[2] = {{input_fd, POLLIN, 0}, {terminal_signals_wake_fd(), POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            terminal_gone();
+        }
+        // A new size first: keys typed once the screen is back are kept.
+        if (watched[1].revents & POLLIN) terminal_signals_drain_wake();
+        if (take_signal_requests()) {
+            draw();  // the notice for the new size, or the whole screen again
+            if (!too_small()) break;
+        }
+        if (watched[0].revents & POLLIN) {
+            drop_keyboard_while_frozen();
+        } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            terminal_gone();
+        }
+    }
+    return std::chrono::steady_clock::now() - began;
+}
+
+// Reads what the keyboard sent; a terminal that is gone ends the program.
+void read_keyboard() {
+    const std::size_t room = key_stream_room(session.keys);
+    std::uint8_t bytes[sizeof session.keys.bytes];
+    const ssize_t count = read(input_fd, bytes, room);
+    if (count > 0) {
+        key_stream_add(session.keys, {bytes, static_cast<std::size_t>(count)}, std::chrono::steady_clock::now());
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+        terminal_gone();
+    }
+}
+
+int poll_timeout(std::optional<std::chrono::nanoseconds> wait) {
+    if (!wait) return -1;  // nothing pending: block until a key or a signal
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(*wait);
+    return static_cast<int>(milliseconds.count());
+}
+
+// Bytes that have reached the terminal while the program was busy belong
+// after the ones already taken: read them before the Escape wait can settle
+// a sequence whose rest had only not been read yet.
+void take_bytes_already_there() {
+    if (session.keys.byte_count == 0 || key_stream_room(session.keys) == 0) return;
+    pollfd input{input_fd, POLLIN, 0};
+    if (poll(&input, 1, 0) == 1 && (input.revents & POLLIN)) read_keyboard();
+}
+
+std::uint8_t wait_for_key_code() {
+    for (;;) {
+        freeze_while_too_small();
+        take_bytes_already_there();
+        const auto now = std::chrono::steady_clock::now();
+        if (const std::optional<std::uint8_t> code = key_stream_next(session.keys, now)) return *code;
+        if (take_signal_requests()) draw();
+        pollfd watched[2] = {{input_fd, POLLIN, 0}, {terminal_signals_wake_fd(), POLLIN, 0}};
+        const int ready = poll(watched, 2, poll_timeout(key_stream_wait(session.keys, now)));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            terminal_gone();
+        }
+        if (watched[1].revents & POLLIN) terminal_signals_drain_wake();
+        if (watched[0].revents & POLLIN) {
+            read_keyboard();
+        } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            terminal_gone();
+        }
+    }
+}
+
+class terminal_screen : public console_display {
+public:
+    void present(const screen_frame& frame) override { present_frame(frame); }
+    void ring_bell() override {
+        if (session.open) send("\a");
+    }
+};
+
+class terminal_keyboard : public key_source {
+public:
+    std::uint8_t next_key_code() override { return wait_for_key_code(); }
+};
+
+// Waits until the deadline, reading the keyboard meanwhile so that every
+// byte is stamped with the time it arrived, and keeping the screen up to
+// date with the terminal's size. Time spent frozen does not count.
+void pause_on_terminal(pause_time& deadline) {
+    for (;;) {
+        deadline += freeze_while_too_small();
+        if (take_signal_requests()) {
+            draw();
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return;
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+        const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
+                               static_cast<long>(left.count() % 1'000'000'000)};
+        const bool room = key_stream_room(session.keys) > 0;
+        pollfd watched[2] = {{room ? input_fd : -1, POLLIN, 0}, {terminal_signals_wake_fd(), POLLIN, 0}};
+        if (ppoll(watched, 2, &timeout, nullptr) < 0) {
+            if (errno == EINTR) continue;
+            terminal_gone();
+        }
+        if (watched[1].revents & POLLIN) terminal_signals_drain_wake();
+        if (watched[0].revents & POLLIN) {
+            read_keyboard();
+        } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            terminal_gone();
+        }
+    }
+}
+
+class terminal_pause_clock : public pause_clock {
+public:
+    void pause(std::chrono::milliseconds duration) override {
+        if (!session.open) {
+            fallback_.pause(duration);
+            return;
+        }
+        deadline_ = next_pause_deadline(deadline_, std::chrono::steady_clock::now(), duration);
+        pause_on_terminal(deadline_);
+    }
+    void restart_pacing() override { deadline_ = {}; }
+
+private:
+    pause_time deadline_{};
+    monotonic_pause_clock fallback_;
+};
+
+terminal_screen screen;
+terminal_keyboard keyboard;
+terminal_pause_clock pause_pacing;
+
+}  // namespace
+
+bool terminal_open(std::string& error) {
+    if (session.open) return true;
+    if (!isatty(input_fd)) {
+        error = "standard input is not a terminal";
+        return false;
+    }
+    if (!isatty(output_fd)) {
+        error = "standard output is not a terminal";
+        return false;
+    }
+    if (const std::optional<std::string> type = environment_value("TERM"); type && !terminal_type_places_cursor(*type)) {
+        error = "this terminal (TERM=" + *type + ") cannot place its cursor";
+        return false;
+    }
+    if (tcgetattr(input_fd, &session.original) != 0) {
+        error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+        return false;
+    }
+    const termios modes = program_modes(session.original);
+    if (!terminal_signals_install(input_fd, output_fd, session.original, modes)) {
+        error = std::string("cannot set up signal handling: ") + std::strerror(errno);
+        return false;
+    }
+    // TCSANOW: keys typed before this moment are kept, not flushed.
+    if (tcsetattr(input_fd, TCSANOW, &modes) != 0) {
+        error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+        terminal_signals_uninstall();
+        return false;
+    }
+    session.options = options_from_environment();
+    render_invalidate(session.picture);
+    session.have_frame = false;
+    session.notice_shown = false;
+    session.notice_row = 0;
+    session.restore_row = 0;
+    session.restore_shown = false;
+    session.keys = key_stream{};
+    session.keys.family = key_family_from_environment();
+    read_size();
+    session.open = true;
+    // Before the exit hook below, so that what it keeps is written after it.
+    library_output_capture_start();
+    static bool close_at_exit = false;
+    if (!close_at_exit) close_at_exit = std::atexit(terminal_close) == 0;
+    return true;
+}
+
+console_display& terminal_display() { return screen; }
+
+key_source& terminal_keys() { return keyboard; }
+
+pause_clock& terminal_clock() { return pause_pacing; }
+
+void terminal_close() {
+    if (!session.open) return;
+    const signal_block_guard blocked;
+    // The program's own ending: the shell goes on below the cursor's row
+    // (the notice's while the terminal is too small).
+    if (session.notice_shown) {
+        update_restore_text(session.notice_row, false);
+    } else if (session.have_frame) {
+        const console_view view = current_view();
+        update_restore_text(std::clamp(session.frame.cursor_row - view.first_row + 1, 1, view.row_count),
+                            session.picture.cursor_visible == 1);
+    }
+    // Let what was written reach the terminal before the modes change back.
+    tcdrain(output_fd);
+    terminal_signals_uninstall();
+    library_output_capture_stop();
+    session.open = false;
+}

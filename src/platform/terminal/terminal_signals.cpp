@@ -1,0 +1,272 @@
+#include "platform/terminal/terminal_signals.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/descriptor_write.h"
+
+namespace {
+
+// Signals that end the program: the terminal is handed back first.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Faults raised by the processor: returning from the handler runs the
+// faulting instruction again, which now meets the previous disposition.
+bool is_fault(int signal_number) {
+    return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE ||
+           signal_number == SIGILL;
+}
+
+// The bytes written at an ending. Two buffers: the program fills the one not
+// in use and then switches, so a handler always sees a whole text.
+struct restore_text {
+    char bytes[128];
+    std::size_t length;
+};
+
+restore_text texts[2];
+volatile sig_atomic_t current_text = 0;
+
+volatile sig_atomic_t terminal_held = 0;  // the program's modes are on the terminal
+volatile sig_atomic_t repaint_wanted = 0;
+volatile sig_atomic_t resize_wanted = 0;
+
+int input_fd = -1;
+int output_fd = -1;
+termios original_modes{};
+termios program_modes_saved{};
+int wake_pipe[2] = {-1, -1};
+
+struct saved_action {
+    int signal_number;
+    struct sigaction action;
+    bool installed;
+};
+
+saved_action previous_actions[std::size(ending_signals) + 3];
+std::size_t previous_count = 0;
+
+// Room for the handlers of a stack overflow.
+alignas(16) char alternate_stack[64 * 1024];
+
+void wake_up() {
+    if (wake_pipe[1] < 0) return;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = write(wake_pipe[1], &byte, 1);  // a full pipe already wakes
+}
+
+const struct sigaction* previous_action(int signal_number) {
+    for (std::size_t i = 0; i < previous_count; ++i) {
+        if (previous_actions[i].signal_number == signal_number) return &previous_actions[i].action;
+    }
+    return nullptr;
+}
+
+void on_ending_signal(int signal_number, siginfo_t* info, void*) {
+    const int saved_errno = errno;
+    terminal_signals_hand_back();
+    // Let the signal take the course it would have had without the program's
+    // handler: the default action, or a handler that was there before.
+    const struct sigaction* previous = previous_action(signal_number);
+    struct sigaction next{};
+    if (previous != nullptr && previous->sa_handler != SIG_IGN && previous->sa_handler != SIG_DFL) {
+        next = *previous;
+    } else {
+        next.sa_handler = SIG_DFL;
+        sigemptyset(&next.sa_mask);
+    }
+    sigaction(signal_number, &next, nullptr);
+    if (is_fault(signal_number) && info != nullptr && info->si_code > 0) {
+        errno = saved_errno;
+        return;
+    }
+    raise(signal_number);  // delivered at once: the handler runs with SA_NODEFER
+    errno = saved_errno;
+}
+
+void install_stop_handler();
+
+void on_stop(int) {
+    const int saved_errno = errno;
+    const bool held = terminal_held != 0;
+    if (held) {
+        const restore_text& text = texts[current_text];
+        write_all(output_fd, text.bytes, text.length);
+        tcsetattr(input_fd, TCSANOW, &original_modes);
+    }
+    // Stop for real, with the default action, then come back here.
+    struct sigaction stop_default{};
+    stop_default.sa_handler = SIG_DFL;
+    sigemptyset(&stop_default.sa_mask);
+    sigaction(SIGTSTP, &stop_default, nullptr);
+    sigset_t stop_only;
+    sigemptyset(&stop_only);
+    sigaddset(&stop_only, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    install_stop_handler();
+    if (held) {
+        tcsetattr(input_fd, TCSANOW, &program_modes_saved);
+        repaint_wanted = 1;
+        wake_up();
+    }
+    errno = saved_errno;
+}
+
+void on_continue(int) {
+    const int saved_errno = errno;
+    if (terminal_held) {
+        // Whoever had the terminal meanwhile may have changed its modes.
+        tcsetattr(input_fd, TCSANOW, &program_modes_saved);
+        repaint_wanted = 1;
+        wake_up();
+    }
+    errno = saved_errno;
+}
+
+void on_resize(int) {
+    const int saved_errno = errno;
+    resize_wanted = 1;
+    wake_up();
+    errno = saved_errno;
+}
+
+void install_stop_handler() {
+    struct sigaction action{};
+    action.sa_handler = on_stop;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Installs a handler, remembering the previous one. A signal the program was
+// started with ignored (nohup, a background job) stays ignored.
+void install(int signal_number, const struct sigaction& action) {
+    saved_action& saved = previous_actions[previous_count];
+    saved.signal_number = signal_number;
+    saved.installed = false;
+    if (sigaction(signal_number, nullptr, &saved.action) != 0) return;
+    ++previous_count;
+    if (saved.action.sa_handler == SIG_IGN) return;
+    saved.installed = sigaction(signal_number, &action, nullptr) == 0;
+}
+
+void set_up_alternate_stack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;  // one is there
+    stack_t ours{};
+    ours.ss_sp = alternate_stack;
+    ours.ss_size = sizeof alternate_stack;
+    sigaltstack(&ours, nullptr);
+}
+
+void copy_text(restore_text& text, std::string_view bytes) {
+    text.length = std::min(bytes.size(), sizeof text.bytes);
+    std::memcpy(text.bytes, bytes.data(), text.length);
+}
+
+}  // namespace
+
+bool terminal_signals_install(int input, int output, const termios& original, const termios& program_modes) {
+    input_fd = input;
+    output_fd = output;
+    original_modes = original;
+    program_modes_saved = program_modes;
+    texts[0].length = 0;
+    texts[1].length = 0;
+    current_text = 0;
+    repaint_wanted = 0;
+    resize_wanted = 0;
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    set_up_alternate_stack();
+
+    previous_count = 0;
+    struct sigaction ending{};
+    ending.sa_sigaction = on_ending_signal;
+    ending.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+    sigemptyset(&ending.sa_mask);
+    for (int signal_number : ending_signals) install(signal_number, ending);
+
+    struct sigaction stop{};
+    stop.sa_handler = on_stop;
+    stop.sa_flags = SA_RESTART;
+    sigemptyset(&stop.sa_mask);
+    install(SIGTSTP, stop);
+
+    struct sigaction resume{};
+    resume.sa_handler = on_continue;
+    resume.sa_flags = SA_RESTART;
+    sigemptyset(&resume.sa_mask);
+    install(SIGCONT, resume);
+
+    struct sigaction resize{};
+    resize.sa_handler = on_resize;
+    resize.sa_flags = SA_RESTART;
+    sigemptyset(&resize.sa_mask);
+    install(SIGWINCH, resize);
+
+    terminal_held = 1;
+    return true;
+}
+
+void terminal_signals_set_text(std::string_view bytes) {
+    const int next = 1 - current_text;
+    copy_text(texts[next], bytes);
+    current_text = next;
+}
+
+void terminal_signals_hand_back() {
+    if (!terminal_held) return;
+    terminal_held = 0;
+    const restore_text& text = texts[current_text];
+    write_all(output_fd, text.bytes, text.length);
+    tcsetattr(input_fd, TCSANOW, &original_modes);
+}
+
+void terminal_signals_uninstall() {
+    terminal_signals_hand_back();
+    for (std::size_t i = 0; i < previous_count; ++i) {
+        if (previous_actions[i].installed) sigaction(previous_actions[i].signal_number, &previous_actions[i].action, nullptr);
+    }
+    previous_count = 0;
+    for (int& fd : wake_pipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+int terminal_signals_wake_fd() { return wake_pipe[0]; }
+
+void terminal_signals_drain_wake() {
+    char bytes[64];
+    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool terminal_signals_take_repaint() {
+    if (!repaint_wanted) return false;
+    repaint_wanted = 0;
+    return true;
+}
+
+bool terminal_signals_take_resize() {
+    if (!resize_wanted) return false;
+    resize_wanted = 0;
+    return true;
+}
+
+signal_block_guard::signal_block_guard() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) {
+        sigaddset(&blocked, signal_number);
+    }
+    sigprocmask(SIG_BLOCK, &blocked, &previous_);
+}
+
+signal_block_guard::~signal_block_guard() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }

@@ -1,0 +1,49 @@
+// Signals while the terminal is in the program's hands. Endings (SIGTERM,
+// SIGHUP, SIGINT, SIGQUIT, and the crash signals) hand the terminal back to
+// the shell before the signal takes its default course. SIGTSTP does the same
+// and stops; SIGCONT puts the program's modes back and asks for a full
+// repaint; SIGWINCH asks for a new look at the size. The handlers only use
+// async-signal-safe calls (write, tcsetattr, sigaction, raise).
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <string_view>
+
+// Installs the handlers and the wake-up pipe. `original` is handed back at
+// every ending, `program_modes` put back after a stop.
+bool terminal_signals_install(int input, int output, const termios& original, const termios& program_modes);
+
+// The bytes written at an ending before the modes are handed back (see
+// render_restore); updated after every drawing.
+void terminal_signals_set_text(std::string_view bytes);
+
+// Hands the terminal back now: writes the text, restores the original modes,
+// and stops the handlers from doing it again. Async-signal-safe.
+void terminal_signals_hand_back();
+
+// Hands back (if not done), then puts back the handlers that were there before.
+void terminal_signals_uninstall();
+
+// Readable after a signal that wants attention (poll it with the keyboard).
+int terminal_signals_wake_fd();
+void terminal_signals_drain_wake();
+
+// Whether a SIGCONT (full repaint) or SIGWINCH (size check) came since the
+// last call; each call clears its flag.
+bool terminal_signals_take_repaint();
+bool terminal_signals_take_resize();
+
+// Blocks the signals whose handlers touch the terminal, for as long as the
+// guard lives (the ending's own hand-back must not run twice).
+class signal_block_guard {
+public:
+    signal_block_guard();
+    ~signal_block_guard();
+    signal_block_guard(const signal_block_guard&) = delete;
+    signal_block_guard& operator=(const signal_block_guard&) = delete;
+
+private:
+    sigset_t previous_;
+};

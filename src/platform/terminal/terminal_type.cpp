@@ -1,0 +1,86 @@
+#include "platform/terminal/terminal_type.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/system/environment.h"
+
+namespace {
+
+constexpr unsigned legacy_magic = 0432;     // 16-bit numbers
+constexpr unsigned extended_magic = 01036;  // 32-bit numbers
+constexpr std::size_t cursor_address = 10;  // index of cup among the string capabilities
+constexpr std::size_t largest_entry = 64 * 1024;
+
+unsigned little_endian(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return bytes[at] | (bytes[at + 1] << 8);
+}
+
+// The directories terminfo is searched in, in its order.
+std::vector<std::string> terminfo_directories() {
+    std::vector<std::string> directories;
+    if (const auto own = environment_value("TERMINFO"); own && !own->empty()) directories.push_back(*own);
+    if (const auto home = environment_value("HOME"); home && !home->empty()) directories.push_back(*home + "/.terminfo");
+    if (const auto list = environment_value("TERMINFO_DIRS")) {
+        std::size_t at = 0;
+        while (at <= list->size()) {
+            std::size_t end = list->find(':', at);
+            if (end == std::string::npos) end = list->size();
+            const std::string directory = list->substr(at, end - at);
+            directories.push_back(directory.empty() ? "/usr/share/terminfo" : directory);
+            at = end + 1;
+        }
+    }
+    for (const char* system : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) directories.push_back(system);
+    return directories;
+}
+
+std::optional<std::vector<std::uint8_t>> read_entry(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    char chunk[4096];
+    while (bytes.size() <= largest_entry && file.read(chunk, sizeof chunk).gcount() > 0)
+        bytes.insert(bytes.end(), chunk, chunk + file.gcount());
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<bool> terminfo_entry_places_cursor(std::span<const std::uint8_t> entry) {
+    constexpr std::size_t header = 12;
+    if (entry.size() < header) return std::nullopt;
+    const unsigned magic = little_endian(entry, 0);
+    if (magic != legacy_magic && magic != extended_magic) return std::nullopt;
+    const std::size_t names = little_endian(entry, 2);
+    const std::size_t booleans = little_endian(entry, 4);
+    const std::size_t numbers = little_endian(entry, 6);
+    const std::size_t strings = little_endian(entry, 8);
+    std::size_t at = header + names + booleans;
+    at += at % 2;  // the numbers start on an even byte
+    at += numbers * (magic == extended_magic ? 4 : 2);
+    if (strings <= cursor_address) return false;
+    at += 2 * cursor_address;
+    if (at + 2 > entry.size()) return std::nullopt;
+    const unsigned offset = little_endian(entry, at);
+    return offset != 0xFFFF && offset != 0xFFFE;  // -1 absent, -2 cancelled
+}
+
+bool terminal_type_places_cursor(const std::string& type) {
+    if (type == "dumb") return false;
+    // Only a plain name is looked up: TERM must not lead the search elsewhere.
+    if (type.empty() || type[0] == '.' || type.find('/') != std::string::npos) return true;
+    static constexpr char hex_digits[] = "0123456789abcdef";
+    const auto first = static_cast<unsigned char>(type[0]);
+    const std::string letter(1, type[0]);
+    const std::string hex = {hex_digits[first >> 4], hex_digits[first & 0x0F]};
+    for (const std::string& directory : terminfo_directories()) {
+        for (const std::string& sub : {letter, hex}) {
+            const std::optional<std::vector<std::uint8_t>> entry = read_entry(directory + "/" + sub + "/" + type);
+            if (!entry) continue;
+            if (const std::optional<bool> places = terminfo_entry_places_cursor(*entry)) return *places;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/system/text_file_writer.h"
+#include "support/scratch_directory.h"
+
+namespace {
+
+std::set<std::string> entries(const std::string& path) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.insert(entry.path().filename());
+    return names;
+}
+
+struct line_end_case {
+    const char* printed;
+    std::string bytes;
+};
+
+// Only line feeds change; every other byte, carriage returns and code-page-437
+// glyphs included, goes out as it is.
+const line_end_case line_end_cases[] = {
+    {"Handle: %s\n\r", "Handle: Ace\r\n\r"},
+    {"%s\n\n", "Ace\r\n\r\n"},
+    {"\r%s\r", "\rAce\r"},
+    {"%s", "Ace"},
+    {"\xFA%s\x82\n", "\xFA" "Ace\x82\r\n"},
+};
+
+TEST(text_file_writer, turns_line_feeds_into_carriage_return_and_line_feed) {
+    for (const line_end_case& c : line_end_cases) {
+        scratch_directory directory{scratch_use::working_directory};
+        text_file file;
+        ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
+        text_file_print(file, c.printed, "Ace");
+        EXPECT_EQ(text_file_finish(file), 0);
+        EXPECT_EQ(directory.read_file("OUT.TXT"), c.bytes) << c.printed;
+        EXPECT_FALSE(text_file_is_open(file));
+    }
+}
+
+// The file stays empty until the text is finished, and is whole afterwards.
+TEST(text_file_writer, nothing_reaches_the_file_before_finish) {
+    scratch_directory directory{scratch_use::working_directory};
+    directory.write_file("OUT.TXT", "an earlier text");
+    text_file file;
+    ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
+    EXPECT_EQ(directory.read_file("OUT.TXT"), "");
+    const std::string long_answer(5000, 'a');
+    for (int line = 0; line < 3; ++line) {
+        text_file_print(file, "%d: %s\n", line, long_answer.c_str());
+        EXPECT_EQ(directory.read_file("OUT.TXT"), "");
+    }
+    EXPECT_EQ(text_file_finish(file), 0);
+    const std::string line_bytes = ": " + long_answer + "\r\n";
+    EXPECT_EQ(directory.read_file("OUT.TXT"), "0" + line_bytes + "1" + line_bytes + "2" + line_bytes);
+}
+
+TEST(text_file_writer, abandoned_file_stays_empty) {
+    scratch_directory directory{scratch_use::working_directory};
+    directory.write_file("OUT.TXT", "an earlier text");
+    text_file file;
+    ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
+    text_file_print(file, "never written\n");
+    text_file_abandon(file);
+    EXPECT_FALSE(text_file_is_open(file));
+    EXPECT_EQ(directory.read_file("OUT.TXT"), "");
+    text_file_abandon(file);  // a second time: nothing is open, nothing happens
+    EXPECT_EQ(text_file_finish(file), EBADF);
+}
+
+// The text replaces the file whole: no part file is left beside it, and the
+// file keeps its permissions.
+TEST(text_file_writer, the_finished_text_replaces_the_file_and_nothing_is_left_beside_it) {
+    scratch_directory directory{scratch_use::working_directory};
+    directory.write_file("OUT.TXT", "an earlier text");
+    chmod("OUT.TXT", 0600);
+    text_file file;
+    ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
+    text_file_print(file, "new\n");
+    ASSERT_EQ(text_file_finish(file), 0);
+    EXPECT_EQ(directory.read_file("OUT.TXT"), "new\r\n");
+    struct stat status;
+    ASSERT_EQ(stat("OUT.TXT", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(entries(directory.path()), std::set<std::string>{"OUT.TXT"});
+}
+
+// Two writers of one name that finish in turn: the name holds one whole text.
+TEST(text_file_writer, two_writers_leave_one_whole_text) {
+    scratch_directory directory{scratch_use::working_directory};
+    text_file first;
+    text_file second;
+    ASSERT_EQ(text_file_create(first, "OUT.TXT"), 0);
+    ASSERT_EQ(text_file_create(second, "OUT.TXT"), 0);
+    text_file_print(first, "%s\n", std::string(900, 'L').c_str());
+    text_file_print(second, "short\n");
+    ASSERT_EQ(text_file_finish(first), 0);
+    ASSERT_EQ(text_file_finish(second), 0);
+    EXPECT_EQ(directory.read_file("OUT.TXT"), "short\r\n");
+    EXPECT_EQ(entries(directory.path()), std::set<std::string>{"OUT.TXT"});
+}
+
+// A part file left by a killed writer goes at the next creation of its name
+// once it is old; a fresh one may be another program's, still writing.
+TEST(text_file_writer, stray_part_files_of_the_name_are_removed_when_old) {
+    scratch_directory directory{scratch_use::working_directory};
+    for (const char* name : {".OUT.TXT.part-AAAAAA", ".OUT.TXT.part-BBBBBB", ".OTHER.part-CCCCCC", ".OUT.TXT.part-long-one"})
+        directory.write_file(name, "left");
+    const timespec old_times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    for (const char* name : {".OUT.TXT.part-AAAAAA", ".OTHER.part-CCCCCC", ".OUT.TXT.part-long-one"})
+        ASSERT_EQ(utimensat(AT_FDCWD, name, old_times, 0), 0);
+    text_file file;
+    ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
+    text_file_abandon(file);
+    EXPECT_EQ(entries(directory.path()),
+              (std::set<std::string>{"OUT.TXT", ".OUT.TXT.part-BBBBBB", ".OTHER.part-CCCCCC", ".OUT.TXT.part-long-one"}));
+}
+
+TEST(text_file_writer, creation_failure_gives_the_reason) {
+    scratch_directory directory{scratch_use::working_directory};
+    text_file file;
+    EXPECT_EQ(text_file_create(file, "NO/SUCH/DIR.TXT"), ENOENT);
+    EXPECT_FALSE(text_file_is_open(file));
+}
+
+}  // namespace
