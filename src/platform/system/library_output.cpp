@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/descriptor_write.h"
+#include "platform/system/descriptor_write.h"
 
 // Present only in a sanitizer build: where the sanitizers write their
 // reports, which must not vanish into the pipe.

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/descriptor_write.h"
+#include "platform/system/descriptor_write.h"
 
 namespace {
 

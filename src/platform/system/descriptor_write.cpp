@@ -1,4 +1,4 @@
-#include "platform/descriptor_write.h"
+#include "platform/system/descriptor_write.h"
 
 #include <unistd.h>
 
