@@ -8,32 +8,17 @@
 // peak memory (VmHWM) must be within 10 % of its value after the first
 // thousand keys, and the program must quit through its closing screen.
 //
-//   load_random_keys [keys [seed [program]]]
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
+//   load_random_keys [keys [runs [first seed [program]]]]
+// Each run takes the next seed.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <optional>
 #include <random>
-#include <string>
-#include <string_view>
-#include <thread>
-#include <vector>
+
+#include "bench_support.h"
+
+using namespace bench;
 
 namespace {
-using namespace std::chrono_literals;
-using steady = std::chrono::steady_clock;
-
-constexpr long syscall_poll = 7;  // x86_64
 constexpr int fields_of_role[7] = {0, 21, 20, 21, 22, 22, 12};
 const char* const file_of_role[7] = {nullptr,        "QUARNANS.APP", "QUARNVGA.APP", "QUARNCOD.APP",
                                      "QUARNCUR.APP", "QUARNMUS.APP", "QUARNDIS.APP"};
@@ -75,125 +60,7 @@ struct memory {
     long peak_kib;
 };
 
-long status_kib(pid_t pid, const char* key) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-    return -1;
-}
-
-memory memory_of(pid_t pid) { return {status_kib(pid, "VmRSS"), status_kib(pid, "VmHWM")}; }
-
-bool waits_for_key(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string arguments[3];
-    if (!(file >> number >> arguments[0] >> arguments[1] >> arguments[2]) || number != syscall_poll) return false;
-    return static_cast<std::int32_t>(std::strtoull(arguments[2].c_str(), nullptr, 16) & 0xFFFFFFFFu) < 0;
-}
-
-class program_in_pty {
-public:
-    program_in_pty(const char* program, const char* directory) {
-        winsize size{25, 80, 0, 0};
-        pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            if (chdir(directory) != 0) _exit(126);
-            const char* environment[] = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", nullptr};
-            execle(program, program, nullptr, environment);
-            _exit(127);
-        }
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
-    ~program_in_pty() {
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close(master);
-    }
-
-    // Reads whatever output there is; true if anything came.
-    bool drain() {
-        bool any = false;
-        char bytes[65536];
-        for (ssize_t count; (count = read(master, bytes, sizeof bytes)) > 0;) {
-            any = true;
-            latest_output.append(bytes, static_cast<std::size_t>(count));
-            if (latest_output.size() > 262144) latest_output.erase(0, latest_output.size() - 131072);
-        }
-        return any;
-    }
-
-    // What the program is doing, for a failure report.
-    std::string describe() {
-        if (!alive()) {
-            if (WIFSIGNALED(status)) return std::string("ended by signal ") + strsignal(WTERMSIG(status));
-            return "ended with status " + std::to_string(WEXITSTATUS(status));
-        }
-        std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-        std::string call;
-        std::getline(file, call);
-        return "running, in system call: " + call;
-    }
-
-    std::string latest_output;  // the end of what the program wrote
-
-    // Types one key whole, reading output while the terminal is full.
-    bool type(std::string_view key) {
-        while (!key.empty()) {
-            const ssize_t written = write(master, key.data(), key.size());
-            if (written > 0) {
-                key.remove_prefix(static_cast<std::size_t>(written));
-                continue;
-            }
-            if (written < 0 && errno != EAGAIN && errno != EINTR) return false;
-            drain();
-            pollfd ready{master, POLLIN | POLLOUT, 0};
-            poll(&ready, 1, 10);
-            if (!alive()) return false;
-        }
-        return true;
-    }
-
-    // Until the program waits for a key with all its output read.
-    bool settle(std::chrono::seconds limit = 60s) {
-        const auto start = steady::now();
-        while (steady::now() - start < limit) {
-            if (!alive()) return false;
-            const bool came = drain();
-            if (!came && waits_for_key(pid)) {
-                std::this_thread::sleep_for(20ms);
-                if (!drain() && waits_for_key(pid)) return true;
-            }
-            pollfd ready{master, POLLIN, 0};
-            poll(&ready, 1, 2);
-        }
-        return false;
-    }
-
-    bool alive() {
-        if (ended) return false;
-        if (waitpid(pid, &status, WNOHANG) == pid) ended = true;
-        return !ended;
-    }
-
-    int wait_end(std::chrono::seconds limit) {
-        const auto start = steady::now();
-        while (alive() && steady::now() - start < limit) {
-            drain();
-            std::this_thread::sleep_for(2ms);
-        }
-        return ended ? status : -1;
-    }
-
-    pid_t pid = -1;
-    int master = -1;
-    bool ended = false;
-    int status = 0;
-};
+memory memory_of(pid_t pid) { return {status_field(pid, "VmRSS"), status_field(pid, "VmHWM")}; }
 
 long file_size(const std::string& path) {
     struct stat status;
@@ -202,69 +69,98 @@ long file_size(const std::string& path) {
 
 program_in_pty* running = nullptr;
 
-int fail(const char* what, long keys) {
-    std::printf("FAILED after %ld keys: %s; the program is %s\n", keys, what, running->describe().c_str());
-    std::ofstream("/tmp/quarn-load-failure.out", std::ios::binary) << running->latest_output;
+// One run's figures; `failure` says what went wrong, empty when nothing did.
+struct run_figures {
+    std::string failure;
+    long keys = 0;
+    int forms = 0;
+    double seconds = 0;
+    memory after_first_thousand{}, at_end{};
+};
+
+run_figures fail(run_figures figures, const char* what) {
+    figures.failure = what;
+    std::printf("FAILED after %ld keys: %s; the program is %s\n", figures.keys, what,
+                running->describe_state().c_str());
+    std::ofstream("/tmp/quarn-load-failure.out", std::ios::binary) << running->output;
     std::printf("the end of its output is in /tmp/quarn-load-failure.out\n");
-    return 1;
+    return figures;
+}
+
+run_figures one_run(const std::string& program, long key_budget, unsigned seed) {
+    const scratch_directory directory;
+    std::mt19937 random(seed);
+    const auto start = steady::now();
+    program_in_pty run({program}, directory.path, terminal_environment());
+    run.keep_reads = false;
+    run.output_limit = 262144;
+    running = &run;
+    run_figures figures;
+    auto send = [&](std::string_view key) {
+        ++figures.keys;
+        return run.type(key);
+    };
+    if (!run.settle(60000ms) || !send("A") || !run.settle(60000ms)) return fail(figures, "no menu after the title");
+
+    bool thousand_seen = false;
+    while (figures.keys < key_budget) {
+        const int role = 1 + static_cast<int>(random() % 6);
+        for (int move = 1; move < role; ++move)
+            if (!send("\x1b[B") || !run.settle(60000ms)) return fail(figures, "the menu stopped answering");
+        if (!send("\r")) return fail(figures, "the program ended in the menu");
+        for (int field = 0; field < fields_of_role[role]; ++field) {
+            const long run_length = static_cast<long>(random() % 1001);
+            for (long i = 0; i < run_length; ++i)
+                if (!send(random_key(random))) return fail(figures, "the program ended in a form");
+            if (!send("\r")) return fail(figures, "the program ended in a form");
+            if (!thousand_seen && figures.keys >= 1000) {
+                if (!run.settle(60000ms)) return fail(figures, "the program did not settle");
+                figures.after_first_thousand = memory_of(run.pid);
+                thousand_seen = true;
+            }
+        }
+        if (!run.settle(60000ms)) return fail(figures, "no menu after a form");
+        const std::string file = directory.path / file_of_role[role];
+        if (file_size(file) <= 0) return fail(figures, "a completed form left no application file");
+        ++figures.forms;
+    }
+    figures.at_end = memory_of(run.pid);
+    figures.seconds = std::chrono::duration<double>(steady::now() - start).count();
+    if (!send("q")) return fail(figures, "the program ended before the quit key");
+    if (!run.wait_end(30000ms) || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+        return fail(figures, "the program did not end with status 0 after the quit key");
+    return figures;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     const long key_budget = argc > 1 ? std::atol(argv[1]) : 100000;
-    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 20240611u;
-    const char* program = argc > 3 ? argv[3] : QUARN_APPGEN_PATH;
-    char directory[] = "/tmp/quarn-load-XXXXXX";
-    if (mkdtemp(directory) == nullptr) return 1;
-    std::mt19937 random(seed);
-    const auto start = steady::now();
-
-    program_in_pty run(program, directory);
-    running = &run;
-    long keys = 0;
-    auto send = [&](std::string_view key) {
-        ++keys;
-        return run.type(key);
-    };
-    if (!run.settle() || !send("A") || !run.settle()) return fail("no menu after the title", keys);
-
-    std::optional<memory> after_first_thousand;
-    int forms = 0;
-    while (keys < key_budget) {
-        const int role = 1 + static_cast<int>(random() % 6);
-        for (int move = 1; move < role; ++move)
-            if (!send("\x1b[B") || !run.settle()) return fail("the menu stopped answering", keys);
-        if (!send("\r")) return fail("the program ended in the menu", keys);
-        for (int field = 0; field < fields_of_role[role]; ++field) {
-            const long run_length = static_cast<long>(random() % 1001);
-            for (long i = 0; i < run_length; ++i)
-                if (!send(random_key(random))) return fail("the program ended in a form", keys);
-            if (!send("\r")) return fail("the program ended in a form", keys);
-            if (!after_first_thousand && keys >= 1000) {
-                if (!run.settle()) return fail("the program did not settle", keys);
-                after_first_thousand = memory_of(run.pid);
-            }
-        }
-        if (!run.settle()) return fail("no menu after a form", keys);
-        const std::string file = std::string(directory) + "/" + file_of_role[role];
-        if (file_size(file) <= 0) return fail("a completed form left no application file", keys);
-        ++forms;
+    const int count = argc > 2 ? std::atoi(argv[2]) : 3;
+    const unsigned first_seed = argc > 3 ? static_cast<unsigned>(std::atol(argv[3])) : 20240611u;
+    const std::string program = argc > 4 ? argv[4] : QUARN_APPGEN_PATH;
+    std::printf("%s, before the runs\n", machine_load().c_str());
+    std::vector<double> keys, forms, seconds, first_peak, end_peak, end_rss, growth;
+    for (int i = 0; i < count; ++i) {
+        const unsigned seed = first_seed + static_cast<unsigned>(i);
+        const run_figures run = one_run(program, key_budget, seed);
+        if (!run.failure.empty()) return 1;
+        std::printf("seed %u: %ld keys, %d forms, %.1f s, VmHWM %ld KiB after 1000 keys, %ld KiB at the end\n", seed,
+                    run.keys, run.forms, run.seconds, run.after_first_thousand.peak_kib, run.at_end.peak_kib);
+        keys.push_back(static_cast<double>(run.keys));
+        forms.push_back(run.forms);
+        seconds.push_back(run.seconds);
+        first_peak.push_back(static_cast<double>(run.after_first_thousand.peak_kib));
+        end_peak.push_back(static_cast<double>(run.at_end.peak_kib));
+        end_rss.push_back(static_cast<double>(run.at_end.rss_kib));
+        growth.push_back(static_cast<double>(run.at_end.peak_kib) / static_cast<double>(run.after_first_thousand.peak_kib));
     }
-    const memory at_end = memory_of(run.pid);
-    const double seconds = std::chrono::duration<double>(steady::now() - start).count();
-    if (!send("q")) return fail("the program ended before the quit key", keys);
-    const int status = run.wait_end(30s);
-    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return fail("the program did not end with status 0 after the quit key", keys);
-
-    std::printf("keys typed              %ld (seed %u), %d forms completed, %.1f s\n", keys, seed, forms, seconds);
-    std::printf("after the first 1000    VmRSS %ld KiB, VmHWM %ld KiB\n", after_first_thousand->rss_kib,
-                after_first_thousand->peak_kib);
-    std::printf("at the end              VmRSS %ld KiB, VmHWM %ld KiB\n", at_end.rss_kib, at_end.peak_kib);
-    const double growth = 100.0 * static_cast<double>(at_end.peak_kib - after_first_thousand->peak_kib) /
-                          static_cast<double>(after_first_thousand->peak_kib);
-    std::printf("peak memory growth      %+.1f %% (limit +10 %%)\n", growth);
-    std::string remove = std::string("rm -rf ") + directory;
-    if (std::system(remove.c_str()) != 0) std::printf("could not remove %s\n", directory);
-    return growth <= 10.0 ? 0 : 1;
+    std::printf("%s, after %d runs (min / median / max)\n", machine_load().c_str(), count);
+    std::printf("keys typed %s, forms completed %s, time %s s\n", describe(spread_of(keys), "%.0f").c_str(),
+                describe(spread_of(forms), "%.0f").c_str(), describe(spread_of(seconds)).c_str());
+    std::printf("peak memory (VmHWM) after the first 1000 keys %s KiB, at the end %s KiB (VmRSS %s KiB)\n",
+                describe(spread_of(first_peak), "%.0f").c_str(), describe(spread_of(end_peak), "%.0f").c_str(),
+                describe(spread_of(end_rss), "%.0f").c_str());
+    const spread ratio = spread_of(growth);
+    std::printf("peak memory at the end / after 1000 keys %s (limit 1.10)\n", describe(ratio, "%.3f").c_str());
+    return ratio.max <= 1.10 ? 0 : 1;
 }

@@ -1,110 +1,183 @@
-// The music's part of the way from the title key to the menu: the song
-// search, the driver loaded and started, the song read and its playing begun,
-// with our driver's silent output (real song timing, no sound). Then the
-// peak memory once the song has played a while, and the same start again as
-// after a restart.
-//   music_startup [restarts]
-#include <unistd.h>
+// The music in the real program, in a pseudo-terminal, in a directory with
+// a QUARN.DAT of `output = silent` (real song timing, no sound) and BLASTER
+// set. Each round runs the program several ways, one after the other:
+//
+//   start, music       the shipped QUARN.MUS: title, key, and the end with
+//                      SIGTERM as soon as the menu waits for its key; the
+//                      processor time of all its threads comes from wait4
+//   start, no music    the same without BLASTER: the reference, so the
+//                      music's start costs the difference
+//   start, run-time's  the music again with OpenMP as it runs by its own
+//   own threads        defaults (a thread per core, spinning 300,000 times
+//                      before it sleeps), as FluidSynth would use it if the
+//                      program did not limit it
+//   menu, playing      the shipped song playing while the menu waits
+//   menu, song ended   a song of one second, over well before the measuring
+//   menu, no music     the reference for both
+//
+// In the menu the processor time is that of the live threads over a stay.
+//   music_startup [runs [program]]
+#include "bench_support.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <thread>
-
-#include "music/midi_driver.h"
-#include "music/music_player.h"
-#include "music/song_list.h"
+using namespace bench;
 
 namespace {
-using clock_type = std::chrono::steady_clock;
-using milliseconds = std::chrono::duration<double, std::milli>;
+constexpr auto menu_stay = 2000ms;
+constexpr auto short_song_margin = 1500ms;  // from the menu on, past the short song's end
+const std::string blaster = "BLASTER=A220 I5 D1 H5 T6";
+const std::string silent_driver = "QUARN MIDI DRIVER 1.00\noutput = silent\n";
 
-long status_kib(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-    return -1;
+// Two beats of 0.5 s (96 ticks a beat at the standard tempo), one note each.
+std::string song_of_one_second() {
+    const std::string header("MThd\0\0\0\6\0\0\0\1\0\x60", 14);
+    std::string events;
+    for (int beat = 0; beat < 2; ++beat) events += std::string("\x00\x90\x3C\x60\x60\x80\x3C\x40", 8);
+    events += std::string("\x00\xFF\x2F\x00", 4);
+    const std::string length{'\0', '\0', '\0', static_cast<char>(events.size())};
+    return header + "MTrk" + length + events;
 }
 
-struct phase_times {
-    milliseconds search, driver, init, prepare, load, start;
-    milliseconds total() const { return search + driver + init + prepare + load + start; }
+struct start_figures {
+    double processor_ms = 0;
+    double key_to_menu_ms = 0;  // the title key to the menu's last frame
+    double threads = 0;         // in the menu
+    bool reached_menu = false;
 };
 
-// The main cycle's steps 6 to 11 up to the first menu, as play_song takes them.
-bool start_the_music(phase_times& times) {
-    auto mark = clock_type::now();
-    const auto lap = [&mark](milliseconds& into) {
-        const auto now = clock_type::now();
-        into = now - mark;
-        mark = now;
-    };
-    const bool found = find_songs("QUARN.MUS") == 1;
-    lap(times.search);
-    const bool started = found && start_music("A220 I5 D1 H5 T6") == 0;
-    lap(times.driver);
-    const bool ready = started && midi_init() == 0;
-    lap(times.init);
-    const bool prepared = ready && prepare_midi_device() == 0;
-    lap(times.prepare);
-    const std::string path = std::string(song_dir) + song_names[0];
-    song_block* song = prepared ? load_song(path.c_str()) : nullptr;
-    lap(times.load);
-    const bool playing = song != nullptr && midi_reset() == 0 && midi_prepare_output(song) == 0 &&
-                         midi_start_output() == 0 && midi_status.load() != 0;
-    lap(times.start);
-    release_song(song);
-    return playing;
+// Title, key, menu, and the end at once.
+start_figures start(const std::string& program, const scratch_directory& directory,
+                    const std::vector<std::string>& environment) {
+    program_in_pty run({program}, directory.path, terminal_environment(environment));
+    start_figures figures;
+    if (!run.settle()) return figures;
+    const auto key = steady::now();
+    run.type(" ");
+    figures.reached_menu = run.settle();
+    figures.key_to_menu_ms = milliseconds(run.reads.back().time - key).count();
+    figures.threads = static_cast<double>(status_field(run.pid, "Threads"));
+    figures.processor_ms = run.end_with(SIGTERM) * 1e3;
+    return figures;
 }
 
-void print_times(const char* what, const phase_times& t) {
-    std::printf("%-9s total %7.2f ms  (search %.2f, driver %.2f, init %.2f, device %.2f, song %.2f, start %.2f)\n",
-                what, t.total().count(), t.search.count(), t.driver.count(), t.init.count(), t.prepare.count(),
-                t.load.count(), t.start.count());
+struct menu_figures {
+    double percent_of_a_core = 0;
+    double threads = 0;
+    double peak_kib = 0;
+    bool reached_menu = false;
+};
+
+// The menu waiting for its key, from `wait_first` after it has come.
+menu_figures stay_in_menu(const std::string& program, const scratch_directory& directory,
+                          const std::vector<std::string>& environment, std::chrono::milliseconds wait_first) {
+    program_in_pty run({program}, directory.path, terminal_environment(environment));
+    run.keep_reads = false;
+    menu_figures figures;
+    run.settle();
+    run.type(" ");
+    figures.reached_menu = run.settle();
+    run.read_for(wait_first);
+    const double before_ns = cpu_ns(run.pid);
+    const auto from = steady::now();
+    run.read_for(menu_stay);
+    const double stay_ns = std::chrono::duration<double, std::nano>(steady::now() - from).count();
+    figures.percent_of_a_core = 100.0 * (cpu_ns(run.pid) - before_ns) / stay_ns;
+    figures.threads = static_cast<double>(status_field(run.pid, "Threads"));
+    figures.peak_kib = static_cast<double>(status_field(run.pid, "VmHWM"));
+    run.end_with(SIGTERM);
+    return figures;
+}
+
+struct table {
+    std::vector<double> start_ms, key_to_menu_ms, threads;
+    void add(const start_figures& figures) {
+        start_ms.push_back(figures.processor_ms);
+        key_to_menu_ms.push_back(figures.key_to_menu_ms);
+        threads.push_back(figures.threads);
+    }
+};
+
+struct menu_table {
+    std::vector<double> percent, threads, peak_kib;
+    void add(const menu_figures& figures) {
+        percent.push_back(figures.percent_of_a_core);
+        threads.push_back(figures.threads);
+        peak_kib.push_back(figures.peak_kib);
+    }
+};
+
+void print_start(const char* what, const table& figures) {
+    std::printf("start, %-26s processor time %s ms, key to menu %s ms, threads in the menu %s\n", what,
+                describe(spread_of(figures.start_ms)).c_str(), describe(spread_of(figures.key_to_menu_ms)).c_str(),
+                describe(spread_of(figures.threads), "%.0f").c_str());
+}
+
+void print_menu(const char* what, const menu_table& figures) {
+    std::printf("menu, %-26s %s %% of a core, threads %s, peak memory %s KiB\n", what,
+                describe(spread_of(figures.percent), "%.2f").c_str(), describe(spread_of(figures.threads), "%.0f").c_str(),
+                describe(spread_of(figures.peak_kib), "%.0f").c_str());
+}
+
+std::vector<double> difference(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> values;
+    for (std::size_t i = 0; i < a.size(); ++i) values.push_back(a[i] - b[i]);
+    return values;
+}
+
+std::vector<double> quotient(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> values;
+    for (std::size_t i = 0; i < a.size(); ++i) values.push_back(a[i] / b[i]);
+    return values;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int restarts = argc > 1 ? std::atoi(argv[1]) : 20;
-    const std::filesystem::path song = std::filesystem::path(__FILE__).parent_path() / "../data/QUARN.MUS";
-    char directory[] = "/tmp/quarn-music-bench-XXXXXX";
-    if (mkdtemp(directory) == nullptr) return 1;
-    std::filesystem::copy_file(song, std::filesystem::path(directory) / "QUARN.MUS");
-    std::ofstream(std::filesystem::path(directory) / "QUARN.DAT") << "QUARN MIDI DRIVER 1.00\noutput = silent\n";
-    std::filesystem::current_path(directory);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 10;
+    const std::string program = argc > 2 ? argv[2] : QUARN_APPGEN_PATH;
+    const scratch_directory shipped, short_song;
+    std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "../data/QUARN.MUS",
+                               shipped.path / "QUARN.MUS");
+    shipped.write("QUARN.DAT", silent_driver);
+    short_song.write("QUARN.MUS", song_of_one_second());
+    short_song.write("QUARN.DAT", silent_driver);
+    const std::vector<std::string> runtime_defaults = {
+        blaster, "OMP_NUM_THREADS=" + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)), "GOMP_SPINCOUNT=300000"};
 
-    const long before_kib = status_kib("VmHWM:");
-    phase_times first{};
-    if (!start_the_music(first)) {
-        std::fprintf(stderr, "music_startup: the music did not start\n");
-        return 1;
+    std::printf("%s, before the runs\n", machine_load().c_str());
+    table music, silent, unlimited;
+    menu_table playing, ended, no_music;
+    for (int i = 0; i < count; ++i) {
+        const start_figures with = start(program, shipped, {blaster});
+        const start_figures without = start(program, shipped, {});
+        const start_figures defaults = start(program, shipped, runtime_defaults);
+        const menu_figures play = stay_in_menu(program, shipped, {blaster}, 0ms);
+        const menu_figures end = stay_in_menu(program, short_song, {blaster}, short_song_margin);
+        const menu_figures none = stay_in_menu(program, shipped, {}, 0ms);
+        if (!with.reached_menu || !without.reached_menu || !defaults.reached_menu || !play.reached_menu ||
+            !end.reached_menu || !none.reached_menu) {
+            std::fprintf(stderr, "music_startup: the menu did not come\n");
+            return 1;
+        }
+        music.add(with);
+        silent.add(without);
+        unlimited.add(defaults);
+        playing.add(play);
+        ended.add(end);
+        no_music.add(none);
     }
-    print_times("first", first);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    std::printf("peak memory (VmHWM): %.1f MB with the song playing, %.1f MB before the music\n",
-                status_kib("VmHWM:") / 1024.0, before_kib / 1024.0);
-
-    milliseconds fastest{1e9}, slowest{0}, sum{0};
-    for (int i = 0; i < restarts; ++i) {
-        midi_stop_output();  // the restart's stop_music
-        midi_terminate();
-        phase_times again{};
-        if (!start_the_music(again)) return 1;
-        fastest = std::min(fastest, again.total());
-        slowest = std::max(slowest, again.total());
-        sum += again.total();
-    }
-    if (restarts > 0)
-        std::printf("restart   fastest %.2f ms, mean %.2f ms, slowest %.2f ms over %d\n", fastest.count(),
-                    sum.count() / restarts, slowest.count(), restarts);
-    std::printf("peak memory (VmHWM) after the restarts: %.1f MB\n", status_kib("VmHWM:") / 1024.0);
-    midi_stop_output();
-    midi_terminate();
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(directory);
+    std::printf("%s, after %d rounds (min / median / max)\n", machine_load().c_str(), count);
+    print_start("music", music);
+    print_start("no music", silent);
+    print_start("run-time's own threads", unlimited);
+    std::printf("the music's start (music - no music): %s ms of processor time, %s ms from key to menu\n",
+                describe(spread_of(difference(music.start_ms, silent.start_ms))).c_str(),
+                describe(spread_of(difference(music.key_to_menu_ms, silent.key_to_menu_ms))).c_str());
+    std::printf("processor time of the start, music / no music %s, run-time's own threads / music %s\n",
+                describe(spread_of(quotient(music.start_ms, silent.start_ms)), "%.2f").c_str(),
+                describe(spread_of(quotient(unlimited.start_ms, music.start_ms)), "%.2f").c_str());
+    print_menu("song playing", playing);
+    print_menu("song ended", ended);
+    print_menu("no music", no_music);
+    std::printf("(in the menu over %lld ms; the song ended from %lld ms after the menu came)\n",
+                static_cast<long long>(menu_stay.count()), static_cast<long long>(short_song_margin.count()));
     return 0;
 }

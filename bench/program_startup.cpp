@@ -1,87 +1,84 @@
-// The real program in a pseudo-terminal: time from start to the first frame,
-// processor time while the title screen waits for a key, and peak memory.
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// The real program in a pseudo-terminal, in an empty directory (no music):
+// the time from its start to its first output, the processor time while the
+// title waits for a key, and the peak memory in the menu. Each run of the
+// program is paired with a reference run in the same pseudo-terminal set-up:
+// `tput clear` for the first output, `sleep` for the waiting and the memory.
+//   program_startup [runs [program]]
+#include "bench_support.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
+using namespace bench;
 
 namespace {
-using namespace std::chrono_literals;
-using clock_type = std::chrono::steady_clock;
+constexpr auto title_wait = 1000ms;  // processor time is counted over this wait
 
-// utime + stime of the process, in clock ticks.
-long cpu_ticks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14) utime = std::stol(field);
-        if (index == 15) stime = std::stol(field);
+struct run_figures {
+    double first_output_ms, reference_first_output_ms;
+    double waiting_us, reference_waiting_us;  // processor time over the wait
+    double menu_peak_kib, reference_peak_kib;
+};
+
+run_figures one_run(const std::string& program) {
+    run_figures figures{};
+    scratch_directory directory;
+    {
+        program_in_pty reference({"/usr/bin/tput", "clear"}, directory.path, terminal_environment());
+        figures.reference_first_output_ms = reference.first_output().count();
+        reference.wait_end(2000ms);
     }
-    return utime + stime;
+    program_in_pty run({program}, directory.path, terminal_environment());
+    figures.first_output_ms = run.first_output().count();
+    run.settle();
+    const double before_ns = cpu_ns(run.pid);
+    run.read_for(title_wait);
+    figures.waiting_us = (cpu_ns(run.pid) - before_ns) / 1e3;
+    run.type(" ");
+    run.settle();
+    figures.menu_peak_kib = static_cast<double>(status_field(run.pid, "VmHWM"));
+    run.end_with(SIGTERM);
+
+    program_in_pty sleeper({"/bin/sleep", "10"}, directory.path, terminal_environment());
+    std::this_thread::sleep_for(50ms);
+    const double sleeper_before_ns = cpu_ns(sleeper.pid);
+    sleeper.read_for(title_wait);
+    figures.reference_waiting_us = (cpu_ns(sleeper.pid) - sleeper_before_ns) / 1e3;
+    figures.reference_peak_kib = static_cast<double>(status_field(sleeper.pid, "VmHWM"));
+    return figures;
 }
 
-long status_kib(pid_t pid, const std::string& key) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
-    return -1;
+std::vector<double> column(const std::vector<run_figures>& runs, double run_figures::*member) {
+    std::vector<double> values;
+    for (const run_figures& run : runs) values.push_back(run.*member);
+    return values;
 }
 
-void drain(int master, std::chrono::milliseconds duration) {
-    const auto until = clock_type::now() + duration;
-    char buffer[65536];
-    while (clock_type::now() < until) {
-        pollfd fd{master, POLLIN, 0};
-        if (poll(&fd, 1, 10) > 0 && read(master, buffer, sizeof buffer) <= 0) return;
-    }
+std::vector<double> ratio(const std::vector<run_figures>& runs, double run_figures::*top, double run_figures::*bottom) {
+    std::vector<double> values;
+    for (const run_figures& run : runs) values.push_back(run.*top / run.*bottom);
+    return values;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* program = argc > 1 ? argv[1] : QUARN_APPGEN_PATH;
-    char directory[] = "/tmp/quarn-bench-XXXXXX";
-    if (mkdtemp(directory) == nullptr) return 1;
-    winsize size{25, 80, 0, 0};
-    int master = -1;
-    const auto start = clock_type::now();
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child == 0) {
-        if (chdir(directory) != 0) _exit(127);
-        setenv("TERM", "xterm-256color", 1);
-        unsetenv("BLASTER");
-        execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    pollfd fd{master, POLLIN, 0};
-    poll(&fd, 1, 5000);
-    const double first_frame_ms = std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-    drain(master, 500ms);  // the glow of "Press A Key" is over by now
-    const long ticks_before = cpu_ticks(child);
-    drain(master, 3s);
-    const long waiting_ticks = cpu_ticks(child) - ticks_before;
-    std::printf("start to first frame: %.1f ms\n", first_frame_ms);
-    std::printf("processor time while waiting 3 s for a key: %ld ticks (%.2f%% of one core)\n", waiting_ticks,
-                waiting_ticks * 100.0 / (3.0 * static_cast<double>(sysconf(_SC_CLK_TCK))));
-    if (write(master, " ", 1) != 1) return 1;
-    drain(master, 2s);
-    std::printf("peak memory (VmHWM) in the menu: %.1f MB\n", status_kib(child, "VmHWM") / 1024.0);
-    kill(child, SIGTERM);
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::string cleanup = std::string("rm -rf ") + directory;
-    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+    const int count = argc > 1 ? std::atoi(argv[1]) : 10;
+    const std::string program = argc > 2 ? argv[2] : QUARN_APPGEN_PATH;
+    std::printf("%s, before the runs\n", machine_load().c_str());
+    std::vector<run_figures> runs;
+    for (int i = 0; i < count; ++i) runs.push_back(one_run(program));
+    std::printf("%s, after %d runs (min / median / max)\n", machine_load().c_str(), count);
+    std::printf("first output: program %s ms, tput clear %s ms, ratio %s\n",
+                describe(spread_of(column(runs, &run_figures::first_output_ms)), "%.2f").c_str(),
+                describe(spread_of(column(runs, &run_figures::reference_first_output_ms)), "%.2f").c_str(),
+                describe(spread_of(ratio(runs, &run_figures::first_output_ms, &run_figures::reference_first_output_ms)),
+                         "%.2f")
+                    .c_str());
+    std::printf("processor time over %lld ms of the title's key wait: program %s us, sleep %s us\n",
+                static_cast<long long>(title_wait.count()),
+                describe(spread_of(column(runs, &run_figures::waiting_us))).c_str(),
+                describe(spread_of(column(runs, &run_figures::reference_waiting_us))).c_str());
+    std::printf("peak memory (VmHWM) in the menu: program %s KiB, sleep %s KiB, ratio %s\n",
+                describe(spread_of(column(runs, &run_figures::menu_peak_kib)), "%.0f").c_str(),
+                describe(spread_of(column(runs, &run_figures::reference_peak_kib)), "%.0f").c_str(),
+                describe(spread_of(ratio(runs, &run_figures::menu_peak_kib, &run_figures::reference_peak_kib)), "%.2f")
+                    .c_str());
+    return 0;
 }

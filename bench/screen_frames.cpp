@@ -1,115 +1,293 @@
-// What drawing costs on a terminal: the bytes sent per animation step and for
-// the title picture, the processor time per step, and the wall time of the
-// closing screen against its 606 pauses of 10 ms. The program's own drawing
-// runs against a display that renders each frame as the terminal layer does
-// (into a buffer, not a terminal) and the real monotonic clock.
-#include <sys/resource.h>
+// What the real program sends to its terminal, read in a pseudo-terminal
+// and played into a terminal emulator (libvterm): the bytes of each screen
+// from the program's own start, the bytes per key typed into a form, and the
+// closing screen's wall time against its nominal pauses. The reference for
+// the bytes, taken from the same output, is the changed cells' minimum:
+// for each read of output, the cells whose glyph or shown colours changed,
+// each costing its UTF-8 bytes, plus the shortest cursor moves between them
+// (or redrawing a gap of up to 4 cells where that is shorter), the colour
+// changes they need (5 bytes for one colour, 8 for both) and the move back
+// to the cursor and any change of its visibility.
+//   screen_frames [runs [program]]
+#include <vterm.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <string>
-#include <vector>
+#include "bench_support.h"
 
-#include "flow/program_run.h"
-#include "flow/quit_path.h"
-#include "platform/system/monotonic_clock.h"
-#include "platform/terminal/terminal_render.h"
-#include "screen/screen_images.h"
-#include "screen/text_console.h"
-#include "screen/text_effects.h"
+using namespace bench;
 
 namespace {
-using clock_type = std::chrono::steady_clock;
+constexpr int rows = 25;
+constexpr int columns = 80;
+constexpr double closing_nominal_s = 6.06;  // its 606 pauses of 10 ms
+const std::string typed_word = "quarnartists";
 
-class rendering_display : public console_display {
+struct shown_cell {
+    char32_t glyph;
+    int foreground;  // palette index; -1 the terminal's default
+    int background;
+};
+
+struct shown_screen {
+    shown_cell cells[rows][columns];
+    int cursor_row, cursor_column;  // 0-based
+    bool cursor_visible;
+    int pen_foreground, pen_background;
+};
+
+int colour_index(const VTermColor& colour, bool background) {
+    if (background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+    return 1000 + (colour.rgb.red << 16 | colour.rgb.green << 8 | colour.rgb.blue);
+}
+
+bool blank(char32_t glyph) { return glyph == 0 || glyph == U' ' || glyph == U'\u00A0'; }
+bool full_block(char32_t glyph) { return glyph == U'\u2588'; }
+
+bool look_alike(const shown_cell& a, const shown_cell& b) {
+    const char32_t glyph_a = a.glyph == 0 ? U' ' : a.glyph;
+    const char32_t glyph_b = b.glyph == 0 ? U' ' : b.glyph;
+    if (glyph_a != glyph_b) return false;
+    return (blank(glyph_a) || a.foreground == b.foreground) && (full_block(glyph_a) || a.background == b.background);
+}
+
+int utf8_length(char32_t glyph) {
+    if (glyph < 0x80) return 1;
+    if (glyph < 0x800) return 2;
+    if (glyph < 0x10000) return 3;
+    return 4;
+}
+
+int digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
+
+class emulator {
 public:
-    explicit rendering_display(colour_mode mode) { options.colours = mode; }
-    void present(const screen_frame& frame) override {
-        bytes.clear();
-        render_frame(picture, frame, options, bytes);
-        if (!bytes.empty()) frame_sizes.push_back(bytes.size());
+    emulator() : terminal_(vterm_new(rows, columns)) {
+        vterm_set_utf8(terminal_, 1);
+        screen_ = vterm_obtain_screen(terminal_);
+        callbacks_.settermprop = &emulator::set_property;
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
     }
-    void ring_bell() override {}
+    ~emulator() { vterm_free(terminal_); }
+    emulator(const emulator&) = delete;
+    emulator& operator=(const emulator&) = delete;
 
-    terminal_picture picture;
-    render_options options;
-    std::string bytes;
-    std::vector<std::size_t> frame_sizes;
-};
+    void feed(const std::string& bytes) { vterm_input_write(terminal_, bytes.data(), bytes.size()); }
 
-class no_keys : public key_source {
-public:
-    std::uint8_t next_key_code() override { return 'q'; }
-};
-
-class no_pause : public pause_clock {
-public:
-    void pause(std::chrono::milliseconds) override {}
-};
-
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void title_frame(colour_mode mode, const char* name) {
-    rendering_display display(mode);
-    no_keys keys;
-    no_pause clock;
-    console_attach(display, keys, clock);
-    clear_screen();
-    draw_screen_image(title_image, title_image_cells);
-    console_present();
-    std::printf("title picture frame, %s: %zu bytes\n", name, display.frame_sizes.back());
-}
-
-void reveal_steps(colour_mode mode, const char* name) {
-    rendering_display display(mode);
-    no_keys keys;
-    no_pause clock;
-    console_attach(display, keys, clock);
-    clear_screen();
-    console_present();
-    display.frame_sizes.clear();
-    const std::string rule(79, '\xC4');
-    glow_text(cyan_glow, 1, 1, rule.c_str(), 4);
-    const std::size_t largest = *std::max_element(display.frame_sizes.begin(), display.frame_sizes.end());
-    std::size_t total = 0;
-    for (std::size_t size : display.frame_sizes) total += size;
-    std::printf("reveal step of two cells, %s: largest %zu bytes, mean %.1f bytes over %zu steps\n", name,
-                largest, static_cast<double>(total) / display.frame_sizes.size(), display.frame_sizes.size());
-}
-
-void closing_screen_timing() {
-    rendering_display display(colour_mode::truecolor);
-    no_keys keys;
-    monotonic_pause_clock clock;
-    console_attach(display, keys, clock);
-    const double cpu_before = cpu_seconds();
-    const auto start = clock_type::now();
-    try {
-        closing_screen();
-    } catch (const program_end&) {
+    void snapshot(shown_screen& into) const {
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                VTermScreenCell cell{};
+                vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+                into.cells[row][column] = {cell.chars[0], colour_index(cell.fg, false), colour_index(cell.bg, true)};
+            }
+        }
+        VTermState* state = vterm_obtain_state(terminal_);
+        VTermPos cursor{};
+        vterm_state_get_cursorpos(state, &cursor);
+        into.cursor_row = cursor.row;
+        into.cursor_column = cursor.col;
+        into.cursor_visible = cursor_visible_;
+        VTermValue value{};
+        vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+        into.pen_foreground = colour_index(value.color, false);
+        vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+        into.pen_background = colour_index(value.color, true);
     }
-    const double wall = std::chrono::duration<double>(clock_type::now() - start).count();
-    const double cpu = cpu_seconds() - cpu_before;
-    std::size_t total = 0;
-    for (std::size_t size : display.frame_sizes) total += size;
-    std::printf("closing screen: %.3f s wall against 6.060 s of pauses (%+.2f%%), %zu bytes in %zu frames\n",
-                wall, (wall / 6.06 - 1) * 100, total, display.frame_sizes.size());
-    std::printf("closing screen: %.1f ms processor time, %.2f%% of one core; %.1f us per step\n", cpu * 1e3,
-                cpu / wall * 100, cpu * 1e6 / 606);
+
+private:
+    static int set_property(VTermProp property, VTermValue* value, void* user) {
+        if (property == VTERM_PROP_CURSORVISIBLE) static_cast<emulator*>(user)->cursor_visible_ = value->boolean != 0;
+        return 1;
+    }
+
+    VTerm* terminal_;
+    VTermScreen* screen_;
+    VTermScreenCallbacks callbacks_{};
+    bool cursor_visible_ = true;
+};
+
+// The cheapest way from one place to another on the screen (row -1: the
+// terminal's cursor is not known).
+int move_cost(const shown_screen& after, int from_row, int from_column, int row, int column) {
+    if (from_row == row && from_column == column) return 0;
+    int best = 3 + digits(row + 1) + (column > 0 ? 1 + digits(column + 1) : 0);  // ESC [ r ; c H
+    if (from_row != row) return best;
+    if (column == 0) best = std::min(best, 1);  // CR
+    if (column > from_column) {
+        const int distance = column - from_column;
+        best = std::min(best, distance == 1 ? 3 : 3 + digits(distance));  // ESC [ n C
+        if (distance <= 4) {
+            int redraw = 0;
+            for (int gap = from_column; gap < column; ++gap) redraw += utf8_length(after.cells[row][gap].glyph);
+            best = std::min(best, redraw);
+        }
+    } else {
+        best = std::min(best, 3 + digits(column + 1));  // ESC [ n G
+    }
+    return best;
+}
+
+std::size_t minimum_bytes(const shown_screen& before, const shown_screen& after) {
+    std::size_t cost = 0;
+    int row = before.cursor_row, column = before.cursor_column;
+    int foreground = before.pen_foreground, background = before.pen_background;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const shown_cell& cell = after.cells[r][c];
+            if (look_alike(before.cells[r][c], cell)) continue;
+            cost += static_cast<std::size_t>(move_cost(after, row, column, r, c));
+            const bool change_foreground = !blank(cell.glyph) && cell.foreground != foreground;
+            const bool change_background = !full_block(cell.glyph) && cell.background != background;
+            cost += change_foreground && change_background ? 8 : change_foreground || change_background ? 5 : 0;
+            if (change_foreground) foreground = cell.foreground;
+            if (change_background) background = cell.background;
+            cost += static_cast<std::size_t>(utf8_length(cell.glyph));
+            row = c + 1 < columns ? r : -1;
+            column = c + 1;
+        }
+    }
+    if (after.cursor_visible)
+        cost += static_cast<std::size_t>(move_cost(after, row, column, after.cursor_row, after.cursor_column));
+    if (after.cursor_visible != before.cursor_visible) cost += 6;
+    return cost;
+}
+
+// Sent bytes against their minimum, over a stretch of output.
+struct bytes_count {
+    std::size_t sent = 0, minimum = 0, reads = 0;
+    std::vector<double> read_sizes;
+};
+
+// Plays the reads from `first` on into the emulator, counting each.
+bytes_count play(emulator& terminal, const program_in_pty& run, std::size_t first, std::size_t end) {
+    bytes_count count;
+    static shown_screen before, after;
+    terminal.snapshot(before);
+    for (std::size_t i = first; i < end; ++i) {
+        const std::string& bytes = run.reads[i].bytes;
+        terminal.feed(bytes);
+        terminal.snapshot(after);
+        count.sent += bytes.size();
+        count.minimum += minimum_bytes(before, after);
+        count.reads += 1;
+        count.read_sizes.push_back(static_cast<double>(bytes.size()));
+        before = after;
+    }
+    return count;
+}
+
+struct screens_run {
+    bytes_count title, menu, form, key;
+    std::vector<double> per_key, per_key_minimum;
+};
+
+// Start, title, menu, the ANSI artist's form, and a word typed into its
+// first field one key at a time.
+screens_run screens_and_keys(const std::string& program, const scratch_directory& directory) {
+    screens_run result;
+    program_in_pty run({program}, directory.path, terminal_environment());
+    emulator terminal;
+    run.settle();
+    result.title = play(terminal, run, 0, run.reads.size());
+    std::size_t mark = run.reads.size();
+    run.type(" ");
+    run.settle();
+    result.menu = play(terminal, run, mark, run.reads.size());
+    mark = run.reads.size();
+    run.type("\r");
+    run.settle();
+    result.form = play(terminal, run, mark, run.reads.size());
+    for (char key : typed_word) {
+        mark = run.reads.size();
+        run.type(std::string(1, key));
+        run.settle();
+        const bytes_count one = play(terminal, run, mark, run.reads.size());
+        result.per_key.push_back(static_cast<double>(one.sent));
+        result.per_key_minimum.push_back(static_cast<double>(one.minimum));
+        result.key.sent += one.sent;
+        result.key.minimum += one.minimum;
+        result.key.reads += one.reads;
+    }
+    run.end_with(SIGTERM);
+    return result;
+}
+
+struct closing_run {
+    bytes_count closing;
+    double wall_s = 0;
+};
+
+closing_run closing_screen(const std::string& program, const scratch_directory& directory) {
+    closing_run result;
+    program_in_pty run({program}, directory.path, terminal_environment());
+    emulator terminal;
+    run.settle();
+    run.type(" ");
+    run.settle();
+    play(terminal, run, 0, run.reads.size());
+    const std::size_t mark = run.reads.size();
+    const auto start = steady::now();
+    run.type("q");
+    run.wait_end(20000ms);
+    result.wall_s = std::chrono::duration<double>(run.reads.back().time - start).count();
+    result.closing = play(terminal, run, mark, run.reads.size());
+    return result;
+}
+
+std::string bytes_line(const char* what, const std::vector<double>& sent, const std::vector<double>& minimum) {
+    std::vector<double> ratio;
+    for (std::size_t i = 0; i < sent.size(); ++i) ratio.push_back(sent[i] / minimum[i]);
+    return std::string(what) + ": " + describe(spread_of(sent), "%.0f") + " B, minimum " +
+           describe(spread_of(minimum), "%.0f") + " B, ratio " + describe(spread_of(ratio), "%.3f");
 }
 }  // namespace
 
-int main() {
-    title_frame(colour_mode::ansi16, "16 colours");
-    title_frame(colour_mode::truecolor, "truecolor");
-    reveal_steps(colour_mode::ansi16, "16 colours");
-    reveal_steps(colour_mode::truecolor, "truecolor");
-    closing_screen_timing();
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : 5;
+    const std::string program = argc > 2 ? argv[2] : QUARN_APPGEN_PATH;
+    scratch_directory directory;
+    std::printf("%s, before the runs\n", machine_load().c_str());
+    std::vector<double> title, title_min, menu, menu_min, form, form_min, keys, keys_min, key_mean, key_min_mean;
+    std::vector<double> closing, closing_min, closing_reads, closing_wall, closing_ratio, step_median;
+    std::vector<double> per_key_all, per_key_min_all;
+    for (int i = 0; i < count; ++i) {
+        const screens_run screens = screens_and_keys(program, directory);
+        title.push_back(static_cast<double>(screens.title.sent));
+        title_min.push_back(static_cast<double>(screens.title.minimum));
+        menu.push_back(static_cast<double>(screens.menu.sent));
+        menu_min.push_back(static_cast<double>(screens.menu.minimum));
+        form.push_back(static_cast<double>(screens.form.sent));
+        form_min.push_back(static_cast<double>(screens.form.minimum));
+        keys.push_back(static_cast<double>(screens.key.sent));
+        keys_min.push_back(static_cast<double>(screens.key.minimum));
+        key_mean.push_back(static_cast<double>(screens.key.sent) / static_cast<double>(typed_word.size()));
+        key_min_mean.push_back(static_cast<double>(screens.key.minimum) / static_cast<double>(typed_word.size()));
+        per_key_all.insert(per_key_all.end(), screens.per_key.begin(), screens.per_key.end());
+        per_key_min_all.insert(per_key_min_all.end(), screens.per_key_minimum.begin(), screens.per_key_minimum.end());
+
+        const closing_run end = closing_screen(program, directory);
+        closing.push_back(static_cast<double>(end.closing.sent));
+        closing_min.push_back(static_cast<double>(end.closing.minimum));
+        closing_reads.push_back(static_cast<double>(end.closing.reads));
+        closing_wall.push_back(end.wall_s);
+        closing_ratio.push_back(end.wall_s / closing_nominal_s);
+        step_median.push_back(spread_of(end.closing.read_sizes).median);
+    }
+    std::printf("%s, after %d runs (min / median / max)\n", machine_load().c_str(), count);
+    std::printf("%s\n", bytes_line("title screen, start to its key wait", title, title_min).c_str());
+    std::printf("%s\n", bytes_line("menu, title key to its key wait", menu, menu_min).c_str());
+    std::printf("%s\n", bytes_line("ANSI artist's form, Enter to its key wait", form, form_min).c_str());
+    std::printf("%s\n", bytes_line("closing screen, q to the end", closing, closing_min).c_str());
+    std::printf("closing screen: %s reads of output, median read %s B\n", describe(spread_of(closing_reads), "%.0f").c_str(),
+                describe(spread_of(step_median), "%.0f").c_str());
+    std::printf("closing screen wall time: %s s against %.2f s of pauses, ratio %s\n",
+                describe(spread_of(closing_wall), "%.3f").c_str(), closing_nominal_s,
+                describe(spread_of(closing_ratio), "%.4f").c_str());
+    std::printf("%s\n", bytes_line(("typing \"" + typed_word + "\", all keys").c_str(), keys, keys_min).c_str());
+    std::printf("typing: per key %s B, minimum %s B (each of %zu keys)\n", describe(spread_of(per_key_all), "%.0f").c_str(),
+                describe(spread_of(per_key_min_all), "%.0f").c_str(), per_key_all.size());
+    std::printf("typing: mean per key %s B, minimum %s B\n", describe(spread_of(key_mean), "%.1f").c_str(),
+                describe(spread_of(key_min_mean), "%.1f").c_str());
     return 0;
 }
