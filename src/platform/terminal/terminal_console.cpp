@@ -40,6 +40,10 @@ struct terminal_state {
     int restore_row = 0;       // terminal row the restore text was made for
     bool restore_shown = false;  // ... and whether it takes the cursor as shown
     key_stream keys;
+    // Bytes the terminal still held after the last read (the stream had no
+    // more room), and the time by which they had arrived.
+    std::size_t held_count = 0;
+    key_time held_since{};
     std::string out;
 };
 
@@ -210,6 +214,7 @@ void present_frame(const screen_frame& frame) {
 void drop_keyboard_while_frozen() {
     std::uint8_t bytes[256];
     const ssize_t count = read(input_fd, bytes, sizeof bytes);
+    session.held_count = 0;
     if (count > 0) {
         for (ssize_t i = 0; i < count; ++i) {
             if (bytes[i] == ctrl_c) quit_while_frozen();
@@ -253,7 +258,23 @@ void read_keyboard() {
     std::uint8_t bytes[sizeof session.keys.bytes];
     const ssize_t count = read(input_fd, bytes, room);
     if (count > 0) {
-        key_stream_add(session.keys, {bytes, static_cast<std::size_t>(count)}, std::chrono::steady_clock::now());
+        // Bytes that waited behind a full stream are stamped with the time
+        // they were seen waiting, not the later one they are read at: a
+        // sequence cut where the stream filled must not come apart at the
+        // Escape wait while the program is busy.
+        const key_time now = std::chrono::steady_clock::now();
+        const std::size_t taken = static_cast<std::size_t>(count);
+        const std::size_t early = std::min(taken, session.held_count);
+        if (early > 0) key_stream_add(session.keys, {bytes, early}, session.held_since);
+        if (taken > early) key_stream_add(session.keys, {bytes + early, taken - early}, now);
+        session.held_count -= early;
+        int waiting = 0;
+        if (ioctl(input_fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+            if (session.held_count == 0) session.held_since = now;
+            session.held_count = static_cast<std::size_t>(waiting);
+        } else {
+            session.held_count = 0;
+        }
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
         terminal_gone();
     }
@@ -399,6 +420,7 @@ bool terminal_open(std::string& error) {
     session.restore_row = 0;
     session.restore_shown = false;
     session.keys = key_stream{};
+    session.held_count = 0;
     session.keys.family = key_family_from_environment();
     read_size();
     session.open = true;

@@ -357,6 +357,33 @@ TEST(terminal_console, keys_typed_during_a_pause_keep_their_meaning) {
     EXPECT_EQ(child.codes(), (std::vector<int>{27, 'a', 0}));
 }
 
+// Keys typed ahead until the stream is full, with an arrow cut where it
+// filled: its rest waits in the terminal while the program is busy for
+// longer than the Escape wait, and it is still an arrow when read.
+TEST(terminal_console, an_arrow_cut_where_the_stream_filled_stays_an_arrow) {
+    constexpr std::size_t letters = sizeof key_stream{}.bytes - 1;  // and the arrow's ESC fills it
+    pty_child child(
+        [](int report) {
+            if (!pty_child::open_and_show()) return 100;
+            terminal_clock().pause(300ms);  // the stream fills
+            terminal_clock().pause(300ms);  // and stays full
+            for (std::size_t i = 0; i < letters + 2; ++i) {
+                const std::uint8_t code = terminal_keys().next_key_code();
+                if (write(report, &code, 1) != 1) return 101;
+            }
+            terminal_close();
+            return 0;
+        },
+        25, 80);
+    ASSERT_TRUE(child.wait_for("Q"));
+    child.type(std::string(letters, 'x') + "\x1b[D");
+    const int status = child.wait_end();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    std::vector<int> expected(letters, 'x');
+    expected.insert(expected.end(), {0, 0x4B});
+    EXPECT_EQ(child.codes(), expected);
+}
+
 TEST(terminal_console, continue_repaints_in_the_program_modes) {
     pty_child child(1);
     ASSERT_TRUE(child.wait_for("Q"));
