@@ -131,6 +131,27 @@ TEST(forms_e2e, escape_in_a_field_restarts_at_the_title_and_keeps_the_answers) {
                                  "2: ", "3: ", "Why Should You Be In QuArN:", "1: ", "2: ", "3: "}));
 }
 
+// Typing into a field never hides the cursor: each echo, with the colours
+// of the letters before it, reaches the terminal with the cursor shown, and
+// the cursor moves on by one.
+TEST(forms_e2e, typing_keeps_the_cursor_shown) {
+    appgen_terminal program;
+    terminal_session& session = program.session;
+    ASSERT_TRUE(open_form(session, {}));
+    ASSERT_TRUE(session.cursor_visible());
+    for (const char key : std::string_view("quarnartists")) {
+        SCOPED_TRACE(std::string(1, key));
+        const std::size_t mark = session.transcript().size();
+        const int column = session.cursor_column();
+        ASSERT_TRUE(send_keys(session, std::string_view(&key, 1)));
+        const std::string echo = session.transcript().substr(mark);
+        EXPECT_EQ(echo.find("\x1b[?25l"), std::string::npos) << testing::PrintToString(echo);
+        EXPECT_TRUE(session.cursor_visible());
+        EXPECT_EQ(session.cursor_column(), column + 1);
+    }
+    EXPECT_TRUE(session.was_shown("Quarnartists")) << session.screen_dump();
+}
+
 struct refusal {
     const char* name;
     bool read_only_file;  // else the directory cannot be written
