@@ -18,6 +18,7 @@
 // In the menu the processor time is that of the live threads over a stay.
 //   music_startup [runs [program]]
 #include "bench_support.h"
+#include "midi_writer.h"
 
 using namespace bench;
 
@@ -29,12 +30,14 @@ const std::string silent_driver = "QUARN MIDI DRIVER 1.00\noutput = silent\n";
 
 // Two beats of 0.5 s (96 ticks a beat at the standard tempo), one note each.
 std::string song_of_one_second() {
-    const std::string header("MThd\0\0\0\6\0\0\0\1\0\x60", 14);
-    std::string events;
-    for (int beat = 0; beat < 2; ++beat) events += std::string("\x00\x90\x3C\x60\x60\x80\x3C\x40", 8);
-    events += std::string("\x00\xFF\x2F\x00", 4);
-    const std::string length{'\0', '\0', '\0', static_cast<char>(events.size())};
-    return header + "MTrk" + length + events;
+    std::vector<timed_bytes> track;
+    for (int beat = 0; beat < 2; ++beat) {
+        track.push_back({0, {0x90, 0x3C, 0x60}});
+        track.push_back({0x60, {0x80, 0x3C, 0x40}});
+    }
+    track.push_back({0, end_of_track});
+    const std::vector<std::uint8_t> file = midi_file({track}, 0x60, 0);
+    return std::string(file.begin(), file.end());
 }
 
 struct start_figures {
@@ -168,9 +171,10 @@ int main(int argc, char** argv) {
     print_start("music", music);
     print_start("no music", silent);
     print_start("run-time's own threads", unlimited);
-    std::printf("the music's start (music - no music): %s ms of processor time, %s ms from key to menu\n",
+    std::printf("the music's start (music - no music): %s ms of processor time, %s ms from key to menu, %s threads\n",
                 describe(spread_of(difference(music.start_ms, silent.start_ms))).c_str(),
-                describe(spread_of(difference(music.key_to_menu_ms, silent.key_to_menu_ms))).c_str());
+                describe(spread_of(difference(music.key_to_menu_ms, silent.key_to_menu_ms))).c_str(),
+                describe(spread_of(difference(music.threads, silent.threads)), "%.0f").c_str());
     std::printf("processor time of the start, music / no music %s, run-time's own threads / music %s\n",
                 describe(spread_of(quotient(music.start_ms, silent.start_ms)), "%.2f").c_str(),
                 describe(spread_of(quotient(unlimited.start_ms, music.start_ms)), "%.2f").c_str());
