@@ -216,6 +216,7 @@ screens_run screens_and_keys(const std::string& program, const scratch_directory
 struct closing_run {
     bytes_count closing;
     double wall_s = 0;
+    double processor_ms = 0;  // from the quit key to the end
 };
 
 closing_run closing_screen(const std::string& program, const scratch_directory& directory) {
@@ -227,10 +228,12 @@ closing_run closing_screen(const std::string& program, const scratch_directory& 
     run.settle();
     play(terminal, run, 0, run.reads.size());
     const std::size_t mark = run.reads.size();
+    const double before_ns = cpu_ns(run.pid);
     const auto start = steady::now();
     run.type("q");
     run.wait_end(20000ms);
     result.wall_s = std::chrono::duration<double>(run.reads.back().time - start).count();
+    result.processor_ms = run.reap() * 1e3 - before_ns / 1e6;
     result.closing = play(terminal, run, mark, run.reads.size());
     return result;
 }
@@ -249,7 +252,7 @@ int main(int argc, char** argv) {
     scratch_directory directory;
     std::printf("%s, before the runs\n", machine_load().c_str());
     std::vector<double> title, title_min, menu, menu_min, form, form_min, keys, keys_min, key_mean, key_min_mean;
-    std::vector<double> closing, closing_min, closing_reads, closing_wall, closing_ratio, step_median;
+    std::vector<double> closing, closing_min, closing_reads, closing_wall, closing_ratio, step_median, closing_cpu;
     std::vector<double> per_key_all, per_key_min_all;
     for (int i = 0; i < count; ++i) {
         const screens_run screens = screens_and_keys(program, directory);
@@ -273,6 +276,7 @@ int main(int argc, char** argv) {
         closing_wall.push_back(end.wall_s);
         closing_ratio.push_back(end.wall_s / closing_nominal_s);
         step_median.push_back(spread_of(end.closing.read_sizes).median);
+        closing_cpu.push_back(end.processor_ms);
     }
     std::printf("%s, after %d runs (min / median / max)\n", machine_load().c_str(), count);
     std::printf("%s\n", bytes_line("title screen, start to its key wait", title, title_min).c_str());
@@ -284,6 +288,10 @@ int main(int argc, char** argv) {
     std::printf("closing screen wall time: %s s against %.2f s of pauses, ratio %s\n",
                 describe(spread_of(closing_wall), "%.3f").c_str(), closing_nominal_s,
                 describe(spread_of(closing_ratio), "%.4f").c_str());
+    std::vector<double> closing_share;
+    for (std::size_t i = 0; i < closing_cpu.size(); ++i) closing_share.push_back(closing_cpu[i] / (10 * closing_wall[i]));
+    std::printf("closing screen processor time: %s ms, %s %% of a core over its wall time\n",
+                describe(spread_of(closing_cpu)).c_str(), describe(spread_of(closing_share), "%.2f").c_str());
     std::printf("%s\n", bytes_line(("typing \"" + typed_word + "\", all keys").c_str(), keys, keys_min).c_str());
     std::printf("typing: per key %s B, minimum %s B (each of %zu keys)\n", describe(spread_of(per_key_all), "%.0f").c_str(),
                 describe(spread_of(per_key_min_all), "%.0f").c_str(), per_key_all.size());
