@@ -224,6 +224,28 @@ void drop_keyboard_while_frozen() {
     }
 }
 
+// What a wait watches: the keyboard (left out while there is no room for
+// its bytes) and the wake-up of the signal handlers.
+void watch_terminal(pollfd (&watched)[2], bool keyboard) {
+    watched[0] = {keyboard ? input_fd : -1, POLLIN, 0};
+    watched[1] = {terminal_signals_wake_fd(), POLLIN, 0};
+}
+
+// After a wait that returned `waited`: clears the wake-up of the signal
+// handlers and tells whether the keyboard has sent bytes. A wait that
+// failed other than by an interruption, or a terminal that is gone, ends
+// the program.
+bool keyboard_ready(int waited, const pollfd (&watched)[2]) {
+    if (waited < 0) {
+        if (errno == EINTR) return false;
+        terminal_gone();
+    }
+    if (watched[1].revents & POLLIN) terminal_signals_drain_wake();
+    if (watched[0].revents & POLLIN) return true;
+    if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) terminal_gone();
+    return false;
+}
+
 // While the terminal is too small the program stands still: no pause runs
 // out and no key is taken, since nobody could see what it would do. Returns
 // how long it stood still.
@@ -232,22 +254,15 @@ std::chrono::nanoseconds freeze_while_too_small() {
     const auto began = std::chrono::steady_clock::now();
     draw();
     while (too_small()) {
-        pollfd watched[2] = {{input_fd, POLLIN, 0}, {terminal_signals_wake_fd(), POLLIN, 0}};
-        if (poll(watched, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            terminal_gone();
-        }
+        pollfd watched[2];
+        watch_terminal(watched, true);
+        const bool keys = keyboard_ready(poll(watched, 2, -1), watched);
         // A new size first: keys typed once the screen is back are kept.
-        if (watched[1].revents & POLLIN) terminal_signals_drain_wake();
         if (take_signal_requests()) {
             draw();  // the notice for the new size, or the whole screen again
             if (!too_small()) break;
         }
-        if (watched[0].revents & POLLIN) {
-            drop_keyboard_while_frozen();
-        } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            terminal_gone();
-        }
+        if (keys) drop_keyboard_while_frozen();
     }
     return std::chrono::steady_clock::now() - began;
 }
@@ -302,18 +317,10 @@ std::uint8_t wait_for_key_code() {
         const auto now = std::chrono::steady_clock::now();
         if (const std::optional<std::uint8_t> code = key_stream_next(session.keys, now)) return *code;
         if (take_signal_requests()) draw();
-        pollfd watched[2] = {{input_fd, POLLIN, 0}, {terminal_signals_wake_fd(), POLLIN, 0}};
-        const int ready = poll(watched, 2, poll_timeout(key_stream_wait(session.keys, now)));
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            terminal_gone();
-        }
-        if (watched[1].revents & POLLIN) terminal_signals_drain_wake();
-        if (watched[0].revents & POLLIN) {
-            read_keyboard();
-        } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            terminal_gone();
-        }
+        pollfd watched[2];
+        watch_terminal(watched, true);
+        const int waited = poll(watched, 2, poll_timeout(key_stream_wait(session.keys, now)));
+        if (keyboard_ready(waited, watched)) read_keyboard();
     }
 }
 
@@ -345,18 +352,9 @@ void pause_on_terminal(pause_time& deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
         const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
                                static_cast<long>(left.count() % 1'000'000'000)};
-        const bool room = key_stream_room(session.keys) > 0;
-        pollfd watched[2] = {{room ? input_fd : -1, POLLIN, 0}, {terminal_signals_wake_fd(), POLLIN, 0}};
-        if (ppoll(watched, 2, &timeout, nullptr) < 0) {
-            if (errno == EINTR) continue;
-            terminal_gone();
-        }
-        if (watched[1].revents & POLLIN) terminal_signals_drain_wake();
-        if (watched[0].revents & POLLIN) {
-            read_keyboard();
-        } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            terminal_gone();
-        }
+        pollfd watched[2];
+        watch_terminal(watched, key_stream_room(session.keys) > 0);
+        if (keyboard_ready(ppoll(watched, 2, &timeout, nullptr), watched)) read_keyboard();
     }
 }
 
@@ -393,7 +391,8 @@ bool terminal_open(std::string& error) {
         error = "standard output is not a terminal";
         return false;
     }
-    if (const std::optional<std::string> type = environment_value("TERM"); type && !terminal_type_places_cursor(*type)) {
+    const std::optional<std::string> type = environment_value("TERM");
+    if (type && !terminal_type_places_cursor(*type)) {
         error = "this terminal (TERM=" + *type + ") cannot place its cursor";
         return false;
     }
