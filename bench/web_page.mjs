@@ -100,6 +100,7 @@ async function main() {
   // (down through all six roles), the closing screen.
   console.log('\nrun | pause | count | mean lateness | worst');
   console.log('---|---|---|---|---');
+  const frame_lines = [];
   for (let number = 1; number <= pause_runs; number += 1) {
     const run = await browser.open();
     await run.page.click('#music');
@@ -112,11 +113,17 @@ async function main() {
     }
     await press(run, 'q');
     await run.page.waitForFunction(() => document.getElementById('screen').dataset.ended === '0', null, { timeout: 60_000 });
-    for (const [duration, entry] of Object.entries(await run.page.evaluate(() => window.quarn.figures.pauses))) {
+    const { pauses, frames } = await run.page.evaluate(() => window.quarn.figures);
+    for (const [duration, entry] of Object.entries(pauses)) {
       console.log(`${number} | ${duration} ms | ${entry.count} | ${(entry.late_ms / entry.count).toFixed(2)} ms | ${entry.worst_ms.toFixed(2)} ms`);
     }
+    frame_lines.push(`${number} | ${frames.count} | ${(frames.total_ms / frames.count).toFixed(3)} ms | ${frames.worst_ms.toFixed(2)} ms`);
     await run.context.close();
   }
+
+  console.log('\nrun | frames drawn | mean time to draw one | worst');
+  console.log('---|---|---|---');
+  for (const line of frame_lines) console.log(line);
 
   // Waiting at the menu, with music off and on, against an empty page.
   const blank = await browser.open({ path: 'notices.html', settle: false });

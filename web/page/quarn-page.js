@@ -27,6 +27,7 @@ const figures = {
   first_frame_ms: null,    // from the start of loading to the first frame drawn
   title_ready_ms: null,    // to the title screen waiting for its key
   pauses: {},              // duration -> { count, late_ms, worst_ms }
+  frames: { count: 0, total_ms: 0, worst_ms: 0 },   // frames that changed, drawn on the canvas
 };
 
 // ---- the screen: whole multiples of 720 x 400 device pixels --------------
@@ -106,6 +107,13 @@ music_control.addEventListener('change', () => {
     ? 'Music starts with the next title screen.' : '';
 });
 
+// A control clicked with the mouse hands the keys back to the screen, so that
+// typing goes on there; one worked from the keyboard keeps the focus.
+function back_to_screen(event) {
+  if (event.detail > 0) canvas.focus();
+}
+music_control.addEventListener('click', back_to_screen);
+
 // ---- application files -----------------------------------------------------
 
 function stored_files() {
@@ -160,14 +168,20 @@ function show_files() {
     const get = document.createElement('button');
     get.textContent = file.name;
     get.title = `Download ${file.name} again`;
-    get.addEventListener('click', () => download(file.name, text_to_bytes(file.bytes)));
+    get.addEventListener('click', (event) => {
+      download(file.name, text_to_bytes(file.bytes));
+      back_to_screen(event);
+    });
     const when = document.createElement('span');
     when.className = 'when';
     when.textContent = new Date(file.saved).toLocaleString();
     const remove = document.createElement('button');
     remove.textContent = '×';
     remove.title = `Remove this ${file.name} from the list`;
-    remove.addEventListener('click', () => forget(index));
+    remove.addEventListener('click', (event) => {
+      forget(index);
+      back_to_screen(event);
+    });
     item.append(get, when, remove);
     return item;
   });
@@ -275,6 +289,11 @@ function start_run() {
         }
         hand_over();
       });
+    },
+    frame_drawn(milliseconds) {
+      figures.frames.count += 1;
+      figures.frames.total_ms += milliseconds;
+      figures.frames.worst_ms = Math.max(figures.frames.worst_ms, milliseconds);
     },
     pause_ended(duration, late) {
       const entry = figures.pauses[duration] ??= { count: 0, late_ms: 0, worst_ms: 0 };

@@ -140,8 +140,9 @@ describe('music', { concurrency: true }, () => {
     const session = await browser.open();
     const requests = [];
     session.page.on('request', (request) => requests.push(new URL(request.url()).pathname));
+    // Clicked with the mouse, the control hands the keys back to the screen.
     await session.page.click('#music');
-    await session.page.focus('#screen');
+    assert.equal(await session.page.evaluate(() => document.activeElement.id), 'screen');
     await press(session, ' ');
     await settled(session);
     await type(session, '{ArrowDown}');

@@ -16,6 +16,9 @@ EM_JS(void, page_ring_bell, (), { Module.page.ring_bell(); });
 // Resolves with the next key code the page has queued.
 EM_ASYNC_JS(int, page_next_key_code, (), { return await Module.page.next_key_code(); });
 
+// For the page's figures: how long drawing a frame that changed took.
+EM_JS(void, page_frame_drawn, (double milliseconds), { Module.page.frame_drawn(milliseconds); });
+
 EM_JS(void, page_pause_ended, (int duration_ms, double late_ms), { Module.page.pause_ended(duration_ms, late_ms); });
 
 bool cell_changed(const screen_frame& now, const screen_frame& before, int column, int row) {
@@ -45,6 +48,8 @@ web_display::web_display(const vga_font& font)
     : font_(font), rgba_(static_cast<std::size_t>(image_width * image_height * rgba_bytes)) {}
 
 void web_display::present(const screen_frame& frame) {
+    const double start = emscripten_get_now();
+    bool drawn = false;
     // Row by row, the span of cells that changed is drawn and handed over.
     for (int row = 1; row <= screen_rows; ++row) {
         int first_column = 0, last_column = 0;
@@ -59,9 +64,11 @@ void web_display::present(const screen_frame& frame) {
         const int top = (row - 1) * cell_height, bottom = row * cell_height;
         copy_colours(indexed_, rgba_, left, top, right, bottom);
         page_show_pixels(rgba_.data(), left, top, right - left, bottom - top);
+        drawn = true;
     }
     shown_ = frame;
     first_ = false;
+    if (drawn) page_frame_drawn(emscripten_get_now() - start);
 }
 
 void web_display::ring_bell() { page_ring_bell(); }
