@@ -25,6 +25,7 @@
 
 #include "appgen_screens.h"
 #include "midi_writer.h"
+#include "support/process_watch.h"
 #include "support/scratch_directory.h"
 #include "terminal_session.h"
 
@@ -79,16 +80,6 @@ inline session_options unprivileged_options(const scratch_directory& directory) 
     session_options options = appgen_options(directory, {});
     options.as_unprivileged_user = true;
     return options;
-}
-
-// The state letter of /proc/PID/stat ('S' sleeping, 'T' stopped, 'Z' ended
-// but not reaped), or 0 when there is no such process.
-inline char process_state(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(file, line)) return 0;
-    const std::size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
 }
 
 // The terminal the program holds, opened from outside: its modes can be
@@ -192,16 +183,6 @@ inline termios session_terminal_modes() {
     termios modes{};
     if (tcgetattr(session_master_fd(), &modes) != 0) throw std::runtime_error(std::string("tcgetattr: ") + strerror(errno));
     return modes;
-}
-
-// True while the program waits out one of its pauses (an animation step):
-// in ppoll() with a timeout, reading the keyboard meanwhile.
-inline bool in_pause(pid_t pid) {
-    constexpr long syscall_ppoll = 271;  // x86_64
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string fds, count, timeout;
-    return (file >> number >> fds >> count >> timeout) && number == syscall_ppoll && std::strtoull(timeout.c_str(), nullptr, 16) != 0;
 }
 
 // Waits (without reading the terminal) until the program is in a pause.

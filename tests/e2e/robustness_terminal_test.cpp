@@ -30,17 +30,6 @@ using namespace robustness;
 using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
 
-constexpr long syscall_poll = 7;  // x86_64
-
-// Blocked in poll() without a timeout: the program waits for a key.
-bool waits_for_key(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string arguments[3];
-    if (!(file >> number >> arguments[0] >> arguments[1] >> arguments[2]) || number != syscall_poll) return false;
-    return static_cast<std::int32_t>(std::strtoull(arguments[2].c_str(), nullptr, 16) & 0xFFFFFFFFu) < 0;
-}
-
 // A pseudo-terminal with a small job-control shell in it: the shell starts
 // the program in a process group of its own in the foreground, takes the
 // terminal back when the program stops, and on the test's word brings it to
@@ -49,11 +38,6 @@ bool waits_for_key(pid_t pid) {
 class job_shell {
 public:
     explicit job_shell(const session_options& options) {
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
-        int slave = -1;
-        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
         int reports[2];
         int commands[2];
         if (pipe2(reports, O_CLOEXEC) != 0 || pipe2(commands, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -64,23 +48,15 @@ public:
         for (std::size_t i = 1; i < strings.size(); ++i) envp.push_back(strings[i].data());
         envp.push_back(nullptr);
 
-        shell = fork();
-        if (shell < 0) throw std::runtime_error("fork failed");
-        if (shell == 0) {
-            setsid();
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
+        program_launch launch;
+        launch.in_child = [&] {
             run_shell(options.working_directory.c_str(), argv.data(), envp.data(), reports[1], commands[0]);
-        }
-        close(slave);
+        };
+        shell = std::make_unique<pty_child>(launch);
         close(reports[1]);
         close(commands[0]);
         report_fd = reports[0];
         command_fd = commands[1];
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        fcntl(master, F_SETFD, FD_CLOEXEC);
         if (read(report_fd, &program, sizeof program) != sizeof program) throw std::runtime_error("no program started");
 
         terminal = vterm_new(25, 80);
@@ -91,29 +67,27 @@ public:
 
     ~job_shell() {
         kill(program, SIGKILL);
-        kill(shell, SIGKILL);
-        waitpid(shell, nullptr, 0);
-        close(master);
+        shell.reset();
         close(report_fd);
         close(command_fd);
         vterm_free(terminal);
     }
 
     pid_t program_pid() const { return program; }
-    int master_fd() const { return master; }
+    int master_fd() const { return shell->master(); }
 
     void send(std::string_view keys) {
-        if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        if (write(shell->master(), keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
             throw std::runtime_error("typing failed");
     }
 
     // Reads the program's output into the screen; true if anything came.
     bool pump(std::chrono::milliseconds wait) {
-        pollfd ready{master, POLLIN, 0};
+        pollfd ready{shell->master(), POLLIN, 0};
         poll(&ready, 1, static_cast<int>(wait.count()));
         bool any = false;
         char bytes[4096];
-        for (ssize_t count; (count = read(master, bytes, sizeof bytes)) > 0;) {
+        for (ssize_t count; (count = read(shell->master(), bytes, sizeof bytes)) > 0;) {
             vterm_input_write(terminal, bytes, static_cast<std::size_t>(count));
             transcript.append(bytes, static_cast<std::size_t>(count));
             any = true;
@@ -221,8 +195,7 @@ private:
         }
     }
 
-    int master = -1;
-    pid_t shell = -1;
+    std::unique_ptr<pty_child> shell;
     pid_t program = -1;
     int report_fd = -1;
     int command_fd = -1;
@@ -301,30 +274,13 @@ class terminal_closed : public testing::TestWithParam<closed_terminal_case> {};
 TEST_P(terminal_closed, ends_the_program_within_a_second_without_spinning) {
     const closed_terminal_case& entry = GetParam();
     scratch_directory directory;
-    const session_options options = appgen_options(directory, {});
-    std::vector<std::string> strings = {options.program};
-    for (const auto& [name, value] : options.environment) strings.push_back(name + "=" + value);
-    std::vector<char*> argv = {strings[0].data(), nullptr};
-    std::vector<char*> envp;
-    for (std::size_t i = 1; i < strings.size(); ++i) envp.push_back(strings[i].data());
-    envp.push_back(nullptr);
-
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    int master = -1;
-    const pid_t program = forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-        if (entry.hangup_ignored) signal(SIGHUP, SIG_IGN);
-        if (chdir(options.working_directory.c_str()) != 0) _exit(126);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    session_options options = appgen_options(directory, {});
+    if (entry.hangup_ignored) options.in_child = [] { signal(SIGHUP, SIG_IGN); };
+    pty_child terminal(options);
+    const pid_t program = terminal.pid();
     const auto drain = [&] {
         char bytes[4096];
-        while (read(master, bytes, sizeof bytes) > 0) {
+        while (read(terminal.master(), bytes, sizeof bytes) > 0) {
         }
     };
     const auto until = [&](auto condition, std::chrono::milliseconds limit) {
@@ -337,27 +293,22 @@ TEST_P(terminal_closed, ends_the_program_within_a_second_without_spinning) {
         return false;
     };
     ASSERT_TRUE(until([&] { return waits_for_key(program); }, 20s));
-    ASSERT_EQ(write(master, "A", 1), 1);
+    ASSERT_EQ(write(terminal.master(), "A", 1), 1);
     std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(until([&] { return waits_for_key(program); }, 20s));
     if (entry.during_animation) {
-        ASSERT_EQ(write(master, "\r", 1), 1);
+        ASSERT_EQ(write(terminal.master(), "\r", 1), 1);
         ASSERT_TRUE(until([&] { return in_pause(program); }, 10s));
     }
 
-    close(master);
+    terminal.close_master();
     const auto closed_at = steady::now();
-    int status = 0;
     rusage usage{};
-    pid_t reaped = 0;
-    while ((reaped = wait4(program, &status, WNOHANG, &usage)) == 0 && steady::now() - closed_at < 5s)
-        std::this_thread::sleep_for(1ms);
+    std::optional<int> ended;
+    while (!(ended = terminal.reap(false, &usage)) && steady::now() - closed_at < 5s) std::this_thread::sleep_for(1ms);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - closed_at);
-    if (reaped == 0) {
-        kill(program, SIGKILL);
-        waitpid(program, &status, 0);
-        FAIL() << "the program was still running 5 s after its terminal was closed";
-    }
+    if (!ended) FAIL() << "the program was still running 5 s after its terminal was closed";
+    const int status = *ended;
     EXPECT_LT(took, 1000ms);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP)
         << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "another signal");

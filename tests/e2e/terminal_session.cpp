@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "cp437_glyphs.h"
+#include "support/process_watch.h"
 #include "support/vga_colours.h"
 
 namespace {
@@ -34,11 +35,6 @@ constexpr std::chrono::milliseconds look_interval{1};
 constexpr std::chrono::milliseconds poll_slice{10};
 // How long output may still trickle in after the program has ended.
 constexpr std::chrono::milliseconds drain_after_exit{2000};
-
-// System call numbers of x86_64 in which a key wait blocks.
-constexpr long syscall_read = 0;
-constexpr long syscall_poll = 7;
-constexpr long syscall_ppoll = 271;
 
 // PC colour number of each ANSI colour index 0..15.
 constexpr int pc_of_ansi[16] = {
@@ -84,43 +80,6 @@ std::string describe_status(std::optional<int> exit_status, std::optional<int> s
     if (exit_status) return "exit status " + std::to_string(*exit_status);
     if (signal) return std::string("signal ") + strsignal(*signal);
     return "still running";
-}
-
-// The strings and pointer arrays execve needs, built before the fork.
-struct exec_arguments {
-    std::vector<std::string> strings;
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-
-    explicit exec_arguments(const session_options& options) {
-        strings.push_back(options.program);
-        for (const std::string& argument : options.arguments) strings.push_back(argument);
-        const size_t argument_count = strings.size();
-        for (const auto& [name, value] : options.environment) strings.push_back(name + "=" + value);
-        for (size_t index = 0; index < strings.size(); ++index) {
-            (index < argument_count ? argv : envp).push_back(strings[index].data());
-        }
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-    }
-};
-
-// In the child after fork: only async-signal-safe calls from here on.
-[[noreturn]] void child_fail(const char* what) {
-    const char* reason = strerror(errno);
-    (void)!write(2, what, strlen(what));
-    (void)!write(2, ": ", 2);
-    (void)!write(2, reason, strlen(reason));
-    (void)!write(2, "\r\n", 2);
-    _exit(127);
-}
-
-[[noreturn]] void child_exec(const session_options& options, exec_arguments& exec) {
-    close_range(3, ~0U, 0);
-    if (chdir(options.working_directory.c_str()) != 0) child_fail("chdir");
-    if (options.as_unprivileged_user && !become_unprivileged_user()) child_fail("becoming the unprivileged user");
-    execve(exec.argv[0], exec.argv.data(), exec.envp.data());
-    child_fail("execve");
 }
 
 int poll_milliseconds(std::chrono::milliseconds duration) {
@@ -180,28 +139,15 @@ terminal_session::terminal_session(const session_options& options)
     // like) go back to it as a real terminal's would.
     vterm_output_set_callback(terminal, &terminal_session::on_terminal_reply, this);
 
-    exec_arguments exec(options);
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows_);
-    size.ws_col = static_cast<unsigned short>(columns_);
-    child = forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) {
+    try {
+        process = std::make_unique<pty_child>(options, columns_, rows_);
+    } catch (...) {
         vterm_free(terminal);
-        throw std::runtime_error(std::string("forkpty failed: ") + strerror(errno));
+        throw;
     }
-    if (child == 0) child_exec(options, exec);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
 }
 
-terminal_session::~terminal_session() {
-    if (!ended()) {
-        kill(child, SIGKILL);
-        reap(true);
-    }
-    close(master);
-    vterm_free(terminal);
-}
+terminal_session::~terminal_session() { vterm_free(terminal); }
 
 int terminal_session::on_damage(VTermRect rectangle, void* user) {
     auto* session = static_cast<terminal_session*>(user);
@@ -244,10 +190,10 @@ int terminal_session::on_settermprop(VTermProp prop, VTermValue* value, void* us
 void terminal_session::on_terminal_reply(const char* bytes, size_t length, void* user) {
     auto* session = static_cast<terminal_session*>(user);
     while (length > 0) {
-        const ssize_t written = write(session->master, bytes, length);
+        const ssize_t written = write(session->process->master(), bytes, length);
         if (written < 0) {
             if (errno != EAGAIN && errno != EINTR) return;
-            pollfd wait_writable{session->master, POLLOUT, 0};
+            pollfd wait_writable{session->process->master(), POLLOUT, 0};
             poll(&wait_writable, 1, poll_milliseconds(poll_slice));
             continue;
         }
@@ -260,7 +206,7 @@ bool terminal_session::read_available() {
     bool any = false;
     char buffer[4096];
     for (;;) {
-        const ssize_t count = read(master, buffer, sizeof buffer);
+        const ssize_t count = read(process->master(), buffer, sizeof buffer);
         if (count > 0) {
             transcript_.append(buffer, static_cast<size_t>(count));
             vterm_input_write(terminal, buffer, static_cast<size_t>(count));
@@ -276,37 +222,15 @@ bool terminal_session::read_available() {
 
 bool terminal_session::reap(bool block) {
     if (ended()) return true;
-    int status = 0;
-    const pid_t result = waitpid(child, &status, block ? 0 : WNOHANG);
-    if (result != child) return false;
-    if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
+    const std::optional<int> status = process->reap(block);
+    if (!status) return false;
+    if (WIFEXITED(*status)) exit_status_ = WEXITSTATUS(*status);
+    if (WIFSIGNALED(*status)) signal_ = WTERMSIG(*status);
     return true;
 }
 
-bool terminal_session::in_input_wait() const {
-    std::ifstream file("/proc/" + std::to_string(child) + "/syscall");
-    long number = -1;
-    if (!(file >> number)) return false;  // "running", or the process is gone
-    std::string arguments[6];
-    for (std::string& argument : arguments) file >> argument;
-    const auto argument = [&](int index) {
-        return std::strtoull(arguments[index - 1].c_str(), nullptr, 16);
-    };
-    switch (number) {
-    case syscall_poll:  // poll(fds, nfds, timeout): a negative timeout waits for ever
-        return static_cast<std::int32_t>(argument(3) & 0xFFFFFFFFu) < 0;
-    case syscall_ppoll:  // ppoll(fds, nfds, timeout pointer, mask): no pointer, no timeout
-        return argument(3) == 0;
-    case syscall_read:  // read(0, ...): a blocking read of standard input
-        return argument(1) == 0;
-    default:
-        return false;
-    }
-}
-
 long long terminal_session::voluntary_switches() const {
-    std::ifstream file("/proc/" + std::to_string(child) + "/status");
+    std::ifstream file("/proc/" + std::to_string(pid()) + "/status");
     std::string line;
     const std::string key = "voluntary_ctxt_switches:";
     while (std::getline(file, line)) {
@@ -339,13 +263,13 @@ testing::AssertionResult terminal_session::wait_for_input_wait(std::chrono::mill
                    << screen_dump();
         }
         const bool woken = !stimulus_pending || voluntary_switches() > switches_before_stimulus;
-        if (!woken || !in_input_wait()) {
+        if (!woken || !waits_for_key(pid())) {
             std::this_thread::sleep_for(look_interval);
             continue;
         }
-        pollfd output{master, POLLIN, 0};
+        pollfd output{process->master(), POLLIN, 0};
         const bool more = poll(&output, 1, poll_milliseconds(quiet_period)) > 0;
-        if (!more && in_input_wait() && !read_available()) {
+        if (!more && waits_for_key(pid()) && !read_available()) {
             stimulus_pending = false;
             return testing::AssertionSuccess();
         }
@@ -361,13 +285,13 @@ testing::AssertionResult terminal_session::wait_for_exit(std::chrono::millisecon
                    << "the program did not end within " << timeout.count() << " ms; the screen:\n"
                    << screen_dump();
         }
-        pollfd output{master, POLLIN, 0};
+        pollfd output{process->master(), POLLIN, 0};
         poll(&output, 1, poll_milliseconds(look_interval));
     }
     // Read what is left, until the pty reports that its other side is closed.
     const auto drain_start = clock_type::now();
     while (elapsed_since(drain_start) < drain_after_exit) {
-        pollfd output{master, POLLIN, 0};
+        pollfd output{process->master(), POLLIN, 0};
         poll(&output, 1, poll_milliseconds(poll_slice));
         if (read_available()) continue;
         if ((output.revents & (POLLHUP | POLLERR)) != 0) break;
@@ -378,14 +302,14 @@ testing::AssertionResult terminal_session::wait_for_exit(std::chrono::millisecon
 void terminal_session::send(std::string_view bytes) {
     note_stimulus();
     while (!bytes.empty()) {
-        const ssize_t written = write(master, bytes.data(), bytes.size());
+        const ssize_t written = write(process->master(), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno != EAGAIN && errno != EINTR) {
                 ADD_FAILURE() << "writing keys to the terminal failed: " << strerror(errno);
                 return;
             }
             read_available();
-            pollfd writable{master, POLLOUT, 0};
+            pollfd writable{process->master(), POLLOUT, 0};
             poll(&writable, 1, poll_milliseconds(poll_slice));
             continue;
         }
@@ -400,12 +324,7 @@ void terminal_session::resize(int columns, int rows) {
     rows_ = rows;
     latest_row_texts.assign(static_cast<size_t>(rows), std::string());
     vterm_set_size(terminal, rows, columns);
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    if (ioctl(master, TIOCSWINSZ, &size) != 0) {
-        ADD_FAILURE() << "resizing the terminal failed: " << strerror(errno);
-    }
+    if (!process->resize(columns, rows)) ADD_FAILURE() << "resizing the terminal failed: " << strerror(errno);
 }
 
 VTermPos terminal_session::position(int column, int row) const {
@@ -516,7 +435,7 @@ plain_run_result run_without_terminal(const session_options& options,
     if (pipe2(output_pipe, O_CLOEXEC) != 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("pipe failed: ") + strerror(errno));
     }
-    exec_arguments exec(options);
+    const prepared_exec exec(options);
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error(std::string("fork failed: ") + strerror(errno));
     if (child == 0) {
@@ -526,7 +445,7 @@ plain_run_result run_without_terminal(const session_options& options,
             dup2(error_pipe[1], 2) < 0) {
             _exit(127);
         }
-        child_exec(options, exec);
+        exec.run();
     }
     close(output_pipe[1]);
     close(error_pipe[1]);

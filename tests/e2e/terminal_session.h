@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,16 +22,14 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include "support/pty_launcher.h"
 #include "support/unprivileged_user.h"
 
-struct session_options {
-    std::string program;                 // absolute path of the program to run
-    std::vector<std::string> arguments;  // after the program name
-    std::map<std::string, std::string> environment;  // the child's whole environment
-    std::string working_directory;
+// The program, its environment, working directory and user, and the size of
+// its terminal.
+struct session_options : program_launch {
     int columns = 80;
     int rows = 25;
-    bool as_unprivileged_user = false;   // setuid nobody between fork and exec
 };
 
 // A small environment of a UTF-8 terminal: TERM, LANG, PATH, HOME, and the
@@ -57,7 +56,7 @@ public:
     // Resize the pty (the kernel sends SIGWINCH) and the screen model.
     void resize(int columns, int rows);
 
-    pid_t pid() const { return child; }
+    pid_t pid() const { return process->pid(); }
     bool ended() const { return exit_status_.has_value() || signal_.has_value(); }
     std::optional<int> exit_status() const { return exit_status_; }
 
@@ -95,14 +94,12 @@ private:
     static void on_terminal_reply(const char* bytes, size_t length, void* user);
 
     bool read_available();  // drains the pty into the screen; true if anything came
-    bool in_input_wait() const;
     long long voluntary_switches() const;
     void note_stimulus();
     bool reap(bool block);
     VTermPos position(int column, int row) const;
 
-    pid_t child = -1;
-    int master = -1;
+    std::unique_ptr<pty_child> process;
     int columns_;
     int rows_;
     VTerm* terminal = nullptr;

@@ -3,6 +3,8 @@
 // terminal's other side.
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/key_decoder.h"
+#include "support/process_watch.h"
+#include "support/pty_launcher.h"
 
 #include <gtest/gtest.h>
 
@@ -28,38 +30,30 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class pty_child {
+class terminal_child {
 public:
     // The child reads `codes` key codes and reports each through a pipe.
-    explicit pty_child(int codes, int rows = 25, int columns = 80)
-        : pty_child([codes](int report) { return run_child(codes, report); }, rows, columns) {}
+    explicit terminal_child(int codes, int rows = 25, int columns = 80)
+        : terminal_child([codes](int report) { return run_child(codes, report); }, rows, columns) {}
 
     // The child runs `body` on the terminal and reports through the pipe.
-    pty_child(const std::function<int(int report)>& body, int rows, int columns) {
+    terminal_child(const std::function<int(int report)>& body, int rows, int columns) {
         int report[2];
-        if (pipe(report) != 0) return;
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(columns);
-        pid_ = forkpty(&master_, nullptr, nullptr, &size);
-        if (pid_ == 0) {
+        if (pipe(report) != 0) throw std::runtime_error("pipe failed");
+        program_launch launch;
+        launch.in_child = [&] {
             close(report[0]);
             _exit(body(report[1]));
-        }
+        };
+        process = std::make_unique<pty_child>(launch, columns, rows);
         close(report[1]);
         report_ = report[0];
-        fcntl(master_, F_SETFL, O_NONBLOCK);
     }
-    ~pty_child() {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) close(master_);
+    ~terminal_child() {
         if (report_ >= 0) close(report_);
     }
-    pty_child(const pty_child&) = delete;
-    pty_child& operator=(const pty_child&) = delete;
+    terminal_child(const terminal_child&) = delete;
+    terminal_child& operator=(const terminal_child&) = delete;
 
     // Reads what the child writes until `text` has appeared after `from`.
     bool wait_for(const std::string& text, std::size_t from = 0, std::chrono::milliseconds limit = 3000ms) {
@@ -71,56 +65,39 @@ public:
         return true;
     }
 
-    // Waits until the child blocks in poll() with no timeout (x86-64 only;
-    // elsewhere a short sleep does).
+    // Waits until the child blocks waiting for a key.
     bool wait_until_blocked() {
-#if defined(__x86_64__)
         for (int attempt = 0; attempt < 300; ++attempt) {
-            std::ifstream syscall_file("/proc/" + std::to_string(pid_) + "/syscall");
-            std::string number, first, second, timeout;
-            syscall_file >> number >> first >> second >> timeout;
-            if (number == "7" && timeout == "0xffffffff") return true;  // poll(fds, n, -1)
+            if (waits_for_key(process->pid())) return true;
             read_some(10);
         }
         return false;
-#else
-        std::this_thread::sleep_for(300ms);
-        return true;
-#endif
     }
 
     void type(const std::string& bytes) {
-        EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        EXPECT_EQ(write(process->master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    void send_signal(int signal_number) { kill(pid_, signal_number); }
+    void send_signal(int signal_number) { kill(process->pid(), signal_number); }
     void resize(int rows, int columns) {
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(columns);
-        ioctl(master_, TIOCSWINSZ, &size);
-        kill(pid_, SIGWINCH);
+        process->resize(columns, rows);
+        kill(process->pid(), SIGWINCH);
     }
     termios modes() const {
         termios modes{};
-        tcgetattr(master_, &modes);
+        tcgetattr(process->master(), &modes);
         return modes;
     }
-    void hang_up() {
-        close(master_);
-        master_ = -1;
-    }
+    void hang_up() { process->close_master(); }
     // The child's wait status, or -1 when it has not ended within the limit.
     int wait_end(std::chrono::milliseconds limit = 3000ms) {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
-            if (master_ >= 0) read_some(5);  // keep reading so that the child never blocks writing
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                reaped_ = true;
-                if (master_ >= 0) read_some(5);
-                return status;
+            if (process->master() >= 0) read_some(5);  // keep reading so that the child never blocks writing
+            if (const std::optional<int> status = process->reap(false)) {
+                if (process->master() >= 0) read_some(5);
+                return *status;
             }
-            if (master_ < 0) std::this_thread::sleep_for(5ms);
+            if (process->master() < 0) std::this_thread::sleep_for(5ms);
         }
         return -1;
     }
@@ -137,10 +114,10 @@ public:
 
 private:
     bool read_some(int milliseconds) {
-        pollfd ready{master_, POLLIN, 0};
+        pollfd ready{process->master(), POLLIN, 0};
         if (poll(&ready, 1, milliseconds) <= 0) return true;
         char bytes[4096];
-        const ssize_t count = read(master_, bytes, sizeof bytes);
+        const ssize_t count = read(process->master(), bytes, sizeof bytes);
         if (count > 0) output.append(bytes, static_cast<std::size_t>(count));
         return count > 0 || errno == EAGAIN;
     }
@@ -173,10 +150,8 @@ private:
         return 0;
     }
 
-    pid_t pid_ = -1;
-    int master_ = -1;
+    std::unique_ptr<pty_child> process;
     int report_ = -1;
-    bool reaped_ = false;
 };
 
 bool raw(const termios& modes) {
@@ -198,7 +173,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 const std::string signal_hand_back = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[25H\r";
 
 TEST(terminal_console, keys_arrive_decoded_and_the_terminal_is_handed_back) {
-    pty_child child(5);
+    terminal_child child(5);
     ASSERT_TRUE(child.wait_for("Q"));
     ASSERT_TRUE(child.wait_until_blocked());
     EXPECT_TRUE(raw(child.modes()));
@@ -217,7 +192,7 @@ TEST(terminal_console, keys_arrive_decoded_and_the_terminal_is_handed_back) {
 }
 
 TEST(terminal_console, lone_escape_after_the_wait) {
-    pty_child child(2);
+    terminal_child child(2);
     ASSERT_TRUE(child.wait_until_blocked());
     child.type("\x1b");
     // Well past the wait, so that a late read of the ESC still finds the
@@ -232,7 +207,7 @@ class ending_signal : public ::testing::TestWithParam<int> {};
 
 TEST_P(ending_signal, hands_back_the_terminal_then_takes_its_course) {
     const int signal_number = GetParam();
-    pty_child child(1);
+    terminal_child child(1);
     ASSERT_TRUE(child.wait_for("Q"));
     ASSERT_TRUE(child.wait_until_blocked());
     child.send_signal(signal_number);
@@ -254,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(signals, ending_signal,
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(terminal_console, ends_soon_when_the_terminal_goes_away) {
-    pty_child child(1);
+    terminal_child child(1);
     ASSERT_TRUE(child.wait_until_blocked());
     const auto start = std::chrono::steady_clock::now();
     child.hang_up();
@@ -264,7 +239,7 @@ TEST(terminal_console, ends_soon_when_the_terminal_goes_away) {
 }
 
 TEST(terminal_console, small_terminal_shows_the_notice_until_resized) {
-    pty_child child(1, 20, 60);
+    terminal_child child(1, 20, 60);
     ASSERT_TRUE(child.wait_for("is 60 x 20. Ctrl+C quits."));
     ASSERT_TRUE(child.wait_until_blocked());
     EXPECT_EQ(child.output.find("Q"), std::string::npos) << "the screen is not drawn";
@@ -292,7 +267,7 @@ TEST(terminal_console, small_terminal_shows_the_notice_until_resized) {
 // Ctrl+C is an ordinary key while the screen can be seen; behind the size
 // notice it ends the program, the shell going on below the notice.
 TEST(terminal_console, ctrl_c_behind_the_notice_ends_with_status_130) {
-    pty_child child(1, 20, 60);
+    terminal_child child(1, 20, 60);
     ASSERT_TRUE(child.wait_for("is 60 x 20. Ctrl+C quits."));
     ASSERT_TRUE(child.wait_until_blocked());
     child.type("\x03");
@@ -307,9 +282,9 @@ TEST(terminal_console, ctrl_c_behind_the_notice_ends_with_status_130) {
 
 // A pause does not run out while the terminal is too small.
 TEST(terminal_console, pauses_stand_still_while_the_terminal_is_too_small) {
-    pty_child child(
+    terminal_child child(
         [](int report) {
-            if (!pty_child::open_and_show()) return 100;
+            if (!terminal_child::open_and_show()) return 100;
             const auto start = std::chrono::steady_clock::now();
             terminal_clock().pause(300ms);
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -335,9 +310,9 @@ TEST(terminal_console, pauses_stand_still_while_the_terminal_is_too_small) {
 // The stamps of bytes read during a pause keep an Escape typed then apart
 // from the letter typed after it, though both are read only later.
 TEST(terminal_console, keys_typed_during_a_pause_keep_their_meaning) {
-    pty_child child(
+    terminal_child child(
         [](int report) {
-            if (!pty_child::open_and_show()) return 100;
+            if (!terminal_child::open_and_show()) return 100;
             terminal_clock().pause(1000ms);
             for (int i = 0; i < 3; ++i) {
                 const std::uint8_t code = terminal_keys().next_key_code();
@@ -385,7 +360,7 @@ TEST(terminal_console, an_arrow_cut_where_the_stream_filled_stays_an_arrow) {
 }
 
 TEST(terminal_console, continue_repaints_in_the_program_modes) {
-    pty_child child(1);
+    terminal_child child(1);
     ASSERT_TRUE(child.wait_for("Q"));
     ASSERT_TRUE(child.wait_until_blocked());
     const std::size_t before = child.output.size();
@@ -398,7 +373,7 @@ TEST(terminal_console, continue_repaints_in_the_program_modes) {
 TEST(terminal_console, stop_hands_back_and_comes_back) {
     // The child leads its own session, so the stop itself is discarded by
     // the system; the hand-back before it and the repaint after it are seen.
-    pty_child child(1);
+    terminal_child child(1);
     ASSERT_TRUE(child.wait_for("Q"));
     ASSERT_TRUE(child.wait_until_blocked());
     const std::size_t before = child.output.size();

@@ -1,0 +1,17 @@
+// What a child process is doing, as /proc shows it: whether its main thread
+// waits for a key or sleeps in a pause, and its state letter.
+#pragma once
+
+#include <sys/types.h>
+
+// Blocked waiting for a key: in poll() or ppoll() without a timeout, or in a
+// read() of standard input.
+bool waits_for_key(pid_t pid);
+
+// Waiting out one of its pauses (an animation step): in ppoll() with a
+// timeout, reading the keyboard meanwhile.
+bool in_pause(pid_t pid);
+
+// The state letter of /proc/PID/stat ('S' sleeping, 'T' stopped, 'Z' ended
+// but not reaped), or 0 when there is no such process.
+char process_state(pid_t pid);
