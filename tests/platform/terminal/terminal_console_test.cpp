@@ -337,9 +337,9 @@ TEST(terminal_console, keys_typed_during_a_pause_keep_their_meaning) {
 // longer than the Escape wait, and it is still an arrow when read.
 TEST(terminal_console, an_arrow_cut_where_the_stream_filled_stays_an_arrow) {
     constexpr std::size_t letters = sizeof key_stream{}.bytes - 1;  // and the arrow's ESC fills it
-    pty_child child(
+    terminal_child child(
         [](int report) {
-            if (!pty_child::open_and_show()) return 100;
+            if (!terminal_child::open_and_show()) return 100;
             terminal_clock().pause(300ms);  // the stream fills
             terminal_clock().pause(300ms);  // and stays full
             for (std::size_t i = 0; i < letters + 2; ++i) {
