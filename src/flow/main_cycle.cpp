@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "flow/program_run.h"
 #include "flow/role_menu.h"
@@ -42,12 +43,35 @@ void show_title_screen() {
     }
 }
 
+// A cause row stops short of column 80, whose cell would carry the cursor on
+// to the next row by itself.
+constexpr std::size_t cause_row_width = screen_columns - 1;
+
+// The cause on rows of its own below the message, from column 1, broken at
+// blanks so that no word is cut at the edge of the screen; a word longer
+// than a row (a path, most likely) fills the row and goes on below.
+void print_cause(std::string_view cause) {
+    bool at_row_start = console.frame.cursor_column == 1;
+    while (!cause.empty()) {
+        std::size_t length = cause.size();
+        if (length > cause_row_width) {
+            const std::size_t blank = cause.rfind(' ', cause_row_width);
+            const bool word_fits_a_row = blank != std::string_view::npos && blank != 0 &&
+                                         cause.substr(blank + 1).find(' ') <= cause_row_width;
+            length = word_fits_a_row ? blank : cause_row_width;
+        }
+        console_print(at_row_start ? "%.*s" : "\n%.*s", static_cast<int>(length), cause.data());
+        at_row_start = false;
+        cause.remove_prefix(length);
+        while (!cause.empty() && cause.front() == ' ') cause.remove_prefix(1);
+    }
+}
+
 // A failure on the music road has printed its message: a line below it says
 // why, when that is known, and the program ends with status 1 and the cursor
 // visible, whatever the driver answers on the way out.
 int music_failure() {
-    const std::string cause = failure_cause_line();
-    if (!cause.empty()) console_print(console.frame.cursor_column == 1 ? "%s" : "\n%s", cause.c_str());
+    print_cause(failure_cause_line());
     set_cursor_shape(cursor_shape::normal);
     return 1;
 }

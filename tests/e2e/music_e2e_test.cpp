@@ -132,7 +132,15 @@ TEST_P(music_refusal, ends_with_its_message_its_cause_and_status_one) {
     for (int row = 1; row <= session.rows() && message_row == 0; ++row)
         if (session.row_text(row).find(r.message) != std::string::npos) message_row = row;
     ASSERT_NE(message_row, 0) << session.screen_dump();
-    EXPECT_EQ(session.row_text(message_row + 1).rfind(r.cause.substr(0, 80), 0), 0u) << session.screen_dump();
+    // The cause may take more than one row, broken at a blank.
+    std::string cause;
+    for (int row = message_row + 1; row <= session.rows(); ++row) {
+        std::string text = session.row_text(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (text.empty()) break;
+        cause += (cause.empty() ? "" : " ") + text;
+    }
+    EXPECT_EQ(cause.rfind(r.cause, 0), 0u) << session.screen_dump();
     EXPECT_EQ(session.foreground(1, message_row + 1), 7);
     // Over the title screen (which a message ending in a new line on the last
     // row, and the shell's line below it, may have scrolled up).

@@ -10,6 +10,7 @@
 #include "flow/quit_path.h"
 #include "flow_test_support.h"
 #include "music/midi_driver.h"
+#include "platform/system/failure_causes.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -21,6 +22,10 @@ struct recording_driver {
     std::map<std::pair<int, int>, std::uint16_t> failures;  // (function, nth call from 1) -> result
     std::uint16_t version = 0x0100;
     std::atomic<std::uint16_t>* status = nullptr;
+    // Noted as the real driver notes a cause, when a call fails.
+    failure_cause cause = failure_cause::none;
+    std::string cause_subject;
+    std::string cause_reason;
 };
 
 recording_driver* driver = nullptr;
@@ -31,6 +36,8 @@ std::uint16_t record(const std::uint8_t*, std::size_t, int function, const void*
     for (int call : driver->calls) nth += call == function;
     const auto failure = driver->failures.find({function, nth});
     const std::uint16_t result = failure == driver->failures.end() ? 0 : failure->second;
+    if (result != 0 && driver->cause != failure_cause::none)
+        note_failure_cause(driver->cause, driver->cause_subject, driver->cause_reason);
     if (function == midi_function::get_version) return driver->version;
     if (function == midi_function::set_status_address && result == 0)
         driver->status = static_cast<std::atomic<std::uint16_t>*>(const_cast<void*>(argument));
@@ -181,6 +188,48 @@ TEST(music_road, the_cause_of_a_failure_follows_its_message_on_a_row_of_its_own)
         EXPECT_EQ(row_text(console.frame, message_row + 1).rfind(p.cause, 0), 0u) << p.name << "\n"
                                                                                    << program.screen_text();
         EXPECT_EQ(foreground_at(console.frame, 1, message_row + 1), 7) << p.name;
+    }
+}
+
+// A cause longer than a row goes on over the rows below, broken at blanks
+// and never reaching column 80; a word longer than a row is cut at its end.
+TEST(music_road, a_long_cause_is_broken_at_blanks_into_rows_short_of_column_80) {
+    struct long_cause {
+        const char* name;
+        failure_cause cause;
+        std::string subject;
+        std::vector<std::string> rows;  // from the row below the message
+    };
+    const std::string long_word = "/srv/" + std::string(90, 'x') + ".wav";
+    const long_cause cases[] = {
+        {"no audio output", failure_cause::no_audio_output, "",
+         {"No audio output could be opened (PulseAudio, ALSA). Set output = silent or",
+          "output = file PATH in QUARN.DAT."}},
+        {"a path longer than a row", failure_cause::output_file_unwritable, long_word,
+         {"Output file " + long_word.substr(0, 67), long_word.substr(67) + ": Permission denied."}},
+        {"a path longer than a row after a short word", failure_cause::sound_font_unopenable, long_word,
+         {"Sound font " + long_word.substr(0, 68), long_word.substr(68) + ": Permission denied."}},
+    };
+    for (const long_cause& c : cases) {
+        music_program program;
+        program.recorded.failures[{3, 1}] = 1;  // init
+        program.recorded.cause = c.cause;
+        program.recorded.cause_subject = c.subject;
+        program.recorded.cause_reason = "Permission denied";
+        program.mc.keys.add(" ");
+        EXPECT_EQ(run_until_keys_run_out(), 1) << c.name;
+        const int message_row = row_of("Error initialising CTMIDI.DRV driver.");
+        ASSERT_NE(message_row, 0) << c.name << "\n" << program.screen_text();
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const int row = message_row + 1 + static_cast<int>(i);
+            EXPECT_EQ(row_text(console.frame, row), c.rows[i] + std::string(80 - c.rows[i].size(), ' '))
+                << c.name << ", row " << row << "\n" << program.screen_text();
+        }
+        const int row_after = message_row + 1 + static_cast<int>(c.rows.size());
+        if (row_after <= 25) {  // nothing more, unless the cause ends on the last row
+            EXPECT_EQ(row_text(console.frame, row_after), std::string(80, ' ')) << c.name << "\n"
+                                                                                << program.screen_text();
+        }
     }
 }
 
