@@ -63,6 +63,7 @@ class music_engine {
     this.song = 0;              // counts songs started; a song's end counts only for the latest
     this.songs_started = 0;
     this.songs_ended = 0;
+    this.playing = false;       // a song plays (until its end, a stop or the next)
   }
 
   async load_sound_font(url, bytes) {
@@ -97,9 +98,11 @@ class music_engine {
     await this.synth.addSMFDataToPlayer(bytes.buffer);
     await this.synth.playPlayer();
     this.songs_started += 1;
+    this.playing = true;
     this.synth.waitForPlayerStopped().then(() => {
       if (song !== this.song) return;
       this.songs_ended += 1;
+      this.playing = false;
       on_end();
     });
     return true;
@@ -112,6 +115,7 @@ class music_engine {
 
   async halt() {
     this.song += 1;
+    this.playing = false;
     this.synth.stopPlayer();
     await this.synth.resetPlayer();
     this.synth.midiSystemReset();

@@ -1,6 +1,7 @@
 // Music in the page: with the control on, the first key starts the
-// synthesizer and the song is heard; a song that has ended starts again from
-// its beginning once a form is completed. With the control off, or when the
+// synthesizer and the song is heard; Esc in a form stops it and the title
+// key starts it anew; a song that has ended starts again from its beginning
+// once a form is completed. With the control off, or when the
 // browser has no sound, the program takes its silent road.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -85,7 +86,7 @@ const offline_render = (session, seconds) => session.page.evaluate(async (length
 
 const songs = (session) => session.page.evaluate(() => {
   const engine = window.quarn.music();
-  return engine && { started: engine.songs_started, ended: engine.songs_ended };
+  return engine && { started: engine.songs_started, ended: engine.songs_ended, playing: engine.playing };
 });
 
 describe('music', { concurrency: true }, () => {
@@ -94,7 +95,7 @@ describe('music', { concurrency: true }, () => {
     assert.equal(await session.page.evaluate(() => window.quarn.music()), null, 'nothing of the music before a key');
     await press(session, ' ');
     await settled(session);
-    assert.deepEqual(await songs(session), { started: 1, ended: 0 });
+    assert.deepEqual(await songs(session), { started: 1, ended: 0, playing: true });
     assert.ok(await output_peak(session, 10_000, 0.01) > 0.01, 'the song is heard');
     assert.equal((await page_state(session)).music_state, '');
     // Switched off, it is silent.
@@ -115,6 +116,20 @@ describe('music', { concurrency: true }, () => {
     assert.deepEqual(session.problems, []);
   });
 
+  test('Esc in a form stops the song; the title key starts it again from its beginning', async () => {
+    const session = await browser.open();
+    await press(session, ' ');
+    await settled(session);
+    await type(session, '{Enter}{Escape}');
+    await settled(session);
+    assert.deepEqual(await songs(session), { started: 1, ended: 0, playing: false });
+    await press(session, ' ');
+    await settled(session);
+    assert.deepEqual(await songs(session), { started: 2, ended: 0, playing: true });
+    assert.ok(await output_peak(session, 10_000, 0.01) > 0.01, 'the song is heard again');
+    assert.deepEqual(session.problems, []);
+  });
+
   test('a song that has ended starts again from its beginning after a completed form', async () => {
     const session = await browser.open();
     await session.page.evaluate((bytes) => {
@@ -126,7 +141,7 @@ describe('music', { concurrency: true }, () => {
     // The end is noticed only when the menu returns: the menu is still there,
     // the song not started again.
     await session.page.waitForTimeout(200);
-    assert.deepEqual(await songs(session), { started: 1, ended: 1 });
+    assert.deepEqual(await songs(session), { started: 1, ended: 1, playing: false });
     // The distribution site's form (up from the first role), left empty.
     const download = session.page.waitForEvent('download');
     await type(session, `{ArrowUp}{Enter}${'{Enter}'.repeat(12)}`);
