@@ -17,6 +17,7 @@
 
 #include "flow/main_cycle.h"
 #include "flow/program_run.h"
+#include "music/music_player.h"
 #include "forms/application_files.h"
 #include "forms/form_catalogue.h"
 #include "fuzz_support.h"
@@ -36,36 +37,36 @@ constexpr answer_buffer buffer(const char* name, const char (&bytes)[size]) {
 }
 
 const answer_buffer answer_buffers[] = {
-    buffer("handle", handle),
-    buffer("real_name", real_name),
-    buffer("address", address),
-    buffer("address_line_2", address_line_2),
-    buffer("address_line_3", address_line_3),
-    buffer("voice_number", voice_number),
-    buffer("data_number", data_number),
-    buffer("birthday", birthday),
-    buffer("sex", sex),
-    buffer("modem_speed", modem_speed),
-    buffer("years_modeming", years_modeming),
-    buffer("ansimation", ansimation),
-    buffer("language", language),
-    buffer("uploads_per_week", uploads_per_week),
-    buffer("calls_ld_boards", calls_ld_boards),
-    buffer("music_file_kinds", music_file_kinds),
-    buffer("song_length", song_length),
-    buffer("user_reference_1", user_reference_1),
-    buffer("user_reference_2", user_reference_2),
-    buffer("user_reference_3", user_reference_3),
-    buffer("board_reference_1", board_reference_1),
-    buffer("board_reference_2", board_reference_2),
-    buffer("board_reference_3", board_reference_3),
-    buffer("reason_1", reason_1),
-    buffer("reason_2", reason_2),
-    buffer("reason_3", reason_3),
-    buffer("board_name", board_name),
-    buffer("bbs_software", bbs_software),
-    buffer("node_count", node_count),
-    buffer("hard_drive_size", hard_drive_size),
+    buffer("handle", answers.handle),
+    buffer("real_name", answers.real_name),
+    buffer("address", answers.address),
+    buffer("address_line_2", answers.address_line_2),
+    buffer("address_line_3", answers.address_line_3),
+    buffer("voice_number", answers.voice_number),
+    buffer("data_number", answers.data_number),
+    buffer("birthday", answers.birthday),
+    buffer("sex", answers.sex),
+    buffer("modem_speed", answers.modem_speed),
+    buffer("years_modeming", answers.years_modeming),
+    buffer("ansimation", answers.ansimation),
+    buffer("language", answers.language),
+    buffer("uploads_per_week", answers.uploads_per_week),
+    buffer("calls_ld_boards", answers.calls_ld_boards),
+    buffer("music_file_kinds", answers.music_file_kinds),
+    buffer("song_length", answers.song_length),
+    buffer("user_reference_1", answers.user_reference_1),
+    buffer("user_reference_2", answers.user_reference_2),
+    buffer("user_reference_3", answers.user_reference_3),
+    buffer("board_reference_1", answers.board_reference_1),
+    buffer("board_reference_2", answers.board_reference_2),
+    buffer("board_reference_3", answers.board_reference_3),
+    buffer("reason_1", answers.reason_1),
+    buffer("reason_2", answers.reason_2),
+    buffer("reason_3", answers.reason_3),
+    buffer("board_name", answers.board_name),
+    buffer("bbs_software", answers.bbs_software),
+    buffer("node_count", answers.node_count),
+    buffer("hard_drive_size", answers.hard_drive_size),
 };
 
 // One line of an application file: its fixed text, and the longest answer
@@ -218,10 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_world& w = world();
     w.directory.clear();
     environment_override({});
-    music_active = 1;
-    song_count = 0;
-    current_song = 0;
-    reset_answer_buffers();
+    reset_music_state();
+    reset_answers();
     w.screen.attach();
     w.screen.keys.pending.assign(data + 1, data + size);
 

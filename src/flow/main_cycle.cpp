@@ -1,7 +1,6 @@
 #include "flow/main_cycle.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,7 +8,6 @@
 
 #include "flow/program_run.h"
 #include "flow/role_menu.h"
-#include "forms/field_masks.h"
 #include "forms/form_catalogue.h"
 #include "music/midi_driver.h"
 #include "music/music_player.h"
@@ -20,9 +18,6 @@
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
-std::int16_t music_active = 1;
-std::int16_t song_count = 0;
-std::int16_t current_song = 0;
 
 namespace {
 constexpr const char song_pattern[] = "QUARN.MUS";
@@ -36,7 +31,7 @@ void show_title_screen() {
 }
 
 [[noreturn]] void silent_cycle() {
-    music_active = 0;
+    music.music_active = 0;
     for (;;) {
         reset_masked_answers();
         role_menu();
@@ -82,9 +77,9 @@ using song_holder = std::unique_ptr<song_block, decltype(&release_song)>;
 // when a restart unwinds through here.
 int play_loop() {
     bool failed = false;
-    while (song_count != 0) {
+    while (music.song_count != 0) {
         char song_path[150];
-        std::snprintf(song_path, sizeof song_path, "%s%s", song_dir, song_names[current_song]);
+        std::snprintf(song_path, sizeof song_path, "%s%s", song_dir, song_names[music.current_song]);
         song_holder song(load_song(song_path), &release_song);
         if (!song) {
             failed = true;
@@ -94,7 +89,7 @@ int play_loop() {
         if (result != 0) {
             // menu_while_playing answers 1 only when the song list is used up;
             // otherwise the driver refused the song and has said so.
-            failed = current_song < song_count;
+            failed = music.current_song < music.song_count;
             break;
         }
     }
@@ -103,16 +98,10 @@ int play_loop() {
 }
 }  // namespace
 
-void reset_masked_answers() {
-    std::memcpy(voice_number, phone_template, sizeof phone_template);
-    std::memcpy(data_number, phone_template, sizeof phone_template);
-    std::memcpy(birthday, date_template, sizeof date_template);
-}
-
 int main_cycle() {
     show_title_screen();
-    song_count = static_cast<std::int16_t>(find_songs(song_pattern));
-    if (song_count == 0) silent_cycle();
+    music.song_count = static_cast<std::int16_t>(find_songs(song_pattern));
+    if (music.song_count == 0) silent_cycle();
     const std::optional<std::string> blaster = environment_value("BLASTER");
     if (!blaster) silent_cycle();
     if (start_music(blaster->c_str()) != 0) return music_failure();
@@ -133,7 +122,7 @@ int menu_while_playing() {
         reset_masked_answers();
         role_menu();
     }
-    return current_song >= song_count ? 1 : 0;
+    return music.current_song >= music.song_count ? 1 : 0;
 }
 
 void restart_from_title() { throw restart_request{}; }

@@ -5,6 +5,7 @@
 #include "flow/main_cycle.h"
 #include "flow/program_run.h"
 #include "music/midi_driver.h"
+#include "music/music_player.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
@@ -38,7 +39,7 @@ const closing_text closing_texts[] = {
 }  // namespace
 
 void stop_music() {
-    if (music_active != 1) return;
+    if (music.music_active != 1) return;
     midi_stop_output();
     midi_terminate();
 }

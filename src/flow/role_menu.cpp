@@ -10,9 +10,6 @@
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
-std::int16_t menu_column = 28;
-std::int16_t menu_row = 12;
-
 namespace {
 constexpr const char* menu_lines[7] = {
     "\xC4\xC4 Select Choice \xC4\xC4",

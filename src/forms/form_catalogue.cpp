@@ -4,39 +4,11 @@
 
 #include "forms/application_files.h"
 #include "forms/field_editor.h"
+#include "forms/field_masks.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
-char handle[24];
-char real_name[21];
-char address[31];
-char address_line_2[31];
-char address_line_3[31];
-char voice_number[14];
-char data_number[14];
-char birthday[9];
-char sex[2];
-char modem_speed[8];
-char years_modeming[3];
-char ansimation[2];
-char language[21];
-char uploads_per_week[4];
-char calls_ld_boards[2];
-char music_file_kinds[21];
-char song_length[21];
-char user_reference_1[50];
-char user_reference_2[50];
-char user_reference_3[50];
-char board_reference_1[50];
-char board_reference_2[50];
-char board_reference_3[50];
-char reason_1[77];
-char reason_2[77];
-char reason_3[77];
-char board_name[21];
-char bbs_software[18];
-char node_count[11];
-char hard_drive_size[11];
+answer_buffers answers;
 
 namespace {
 // One row of a form: a label and, unless the row is a heading, the field
@@ -65,53 +37,53 @@ constexpr field_option date = field_option::date_mask;
 // the other roles use for rows of their own or leave empty; the VGA artist
 // has no such row, so its row 12 stays empty.
 const form_row form_rows[] = {
-    {all_but_distribution, 1, 5, "Handle:", 8, 5, 23, capitalise, handle},
-    {all_but_distribution, 1, 6, "Real Name:", 11, 6, 20, capitalise, real_name},
-    {all_but_distribution, 40, 5, "Address:", 48, 5, 30, capitalise, address},
-    {all_but_distribution, 40, 6, "Line 2 :", 48, 6, 30, capitalise, address_line_2},
-    {all_but_distribution, 40, 7, "Line 3 :", 48, 7, 30, capitalise, address_line_3},
-    {all_but_distribution, 1, 7, "Voice Number:", 14, 7, 13, phone, voice_number},
-    {all_but_distribution, 1, 8, "Data  Number:", 14, 8, 13, phone, data_number},
-    {all_but_distribution, 1, 9, "Birthday:", 10, 9, 8, date, birthday},
-    {all_but_distribution, 40, 9, "Sex:", 44, 9, 1, capitalise, sex},
-    {all_but_distribution, 1, 10, "Modem Speed:", 13, 10, 7, none, modem_speed},
-    {only(1) | only(2) | only(3) | only(4), 1, 11, "Years Modeming:", 16, 11, 2, none, years_modeming},
+    {all_but_distribution, 1, 5, "Handle:", 8, 5, 23, capitalise, answers.handle},
+    {all_but_distribution, 1, 6, "Real Name:", 11, 6, 20, capitalise, answers.real_name},
+    {all_but_distribution, 40, 5, "Address:", 48, 5, 30, capitalise, answers.address},
+    {all_but_distribution, 40, 6, "Line 2 :", 48, 6, 30, capitalise, answers.address_line_2},
+    {all_but_distribution, 40, 7, "Line 3 :", 48, 7, 30, capitalise, answers.address_line_3},
+    {all_but_distribution, 1, 7, "Voice Number:", 14, 7, 13, phone, answers.voice_number},
+    {all_but_distribution, 1, 8, "Data  Number:", 14, 8, 13, phone, answers.data_number},
+    {all_but_distribution, 1, 9, "Birthday:", 10, 9, 8, date, answers.birthday},
+    {all_but_distribution, 40, 9, "Sex:", 44, 9, 1, capitalise, answers.sex},
+    {all_but_distribution, 1, 10, "Modem Speed:", 13, 10, 7, none, answers.modem_speed},
+    {only(1) | only(2) | only(3) | only(4), 1, 11, "Years Modeming:", 16, 11, 2, none, answers.years_modeming},
     // The musician's question about music files takes row 11 on the left.
-    {only(5), 40, 10, "Years Modeming:", 55, 10, 2, none, years_modeming},
-    {only(1), 1, 12, "Can You Do Ansimation:", 23, 12, 1, capitalise, ansimation},
+    {only(5), 40, 10, "Years Modeming:", 55, 10, 2, none, answers.years_modeming},
+    {only(1), 1, 12, "Can You Do Ansimation:", 23, 12, 1, capitalise, answers.ansimation},
     // The only field that stands one column clear of its label.
-    {only(3), 1, 12, "What Language Do You Use:", 27, 12, 20, capitalise, language},
-    {only(4), 1, 12, "How Many U/Ls Can You Make A Week:", 35, 12, 3, capitalise, uploads_per_week},
-    {only(4), 40, 12, "Can You Call LD Boards:", 63, 12, 1, capitalise, calls_ld_boards},
-    {only(5), 1, 11, "What Kind Of Music Files Do You Make:", 38, 11, 20, none, music_file_kinds},
-    {only(5), 1, 12, "How Long Does Your Average Song Last:", 38, 12, 20, none, song_length},
+    {only(3), 1, 12, "What Language Do You Use:", 27, 12, 20, capitalise, answers.language},
+    {only(4), 1, 12, "How Many U/Ls Can You Make A Week:", 35, 12, 3, capitalise, answers.uploads_per_week},
+    {only(4), 40, 12, "Can You Call LD Boards:", 63, 12, 1, capitalise, answers.calls_ld_boards},
+    {only(5), 1, 11, "What Kind Of Music Files Do You Make:", 38, 11, 20, none, answers.music_file_kinds},
+    {only(5), 1, 12, "How Long Does Your Average Song Last:", 38, 12, 20, none, answers.song_length},
     {all_but_distribution, 1, 13, "User References", 0, 0, 0, none, nullptr},
-    {all_but_distribution, 1, 14, "1:", 3, 14, 49, capitalise, user_reference_1},
-    {all_but_distribution, 1, 15, "2:", 3, 15, 49, capitalise, user_reference_2},
-    {all_but_distribution, 1, 16, "3:", 3, 16, 49, capitalise, user_reference_3},
+    {all_but_distribution, 1, 14, "1:", 3, 14, 49, capitalise, answers.user_reference_1},
+    {all_but_distribution, 1, 15, "2:", 3, 15, 49, capitalise, answers.user_reference_2},
+    {all_but_distribution, 1, 16, "3:", 3, 16, 49, capitalise, answers.user_reference_3},
     {all_but_distribution, 1, 17, "Board References (Include Phone Numbers)", 0, 0, 0, none, nullptr},
-    {all_but_distribution, 1, 18, "1:", 3, 18, 49, none, board_reference_1},
-    {all_but_distribution, 1, 19, "2:", 3, 19, 49, none, board_reference_2},
-    {all_but_distribution, 1, 20, "3:", 3, 20, 49, none, board_reference_3},
+    {all_but_distribution, 1, 18, "1:", 3, 18, 49, none, answers.board_reference_1},
+    {all_but_distribution, 1, 19, "2:", 3, 19, 49, none, answers.board_reference_2},
+    {all_but_distribution, 1, 20, "3:", 3, 20, 49, none, answers.board_reference_3},
     {all_but_distribution, 1, 21, "Why Should You Be In QuArN:", 0, 0, 0, none, nullptr},
     // The widest fields: their frames reach from column 3 to column 80.
-    {all_but_distribution, 1, 22, "1:", 3, 22, 76, none, reason_1},
-    {all_but_distribution, 1, 23, "2:", 3, 23, 76, none, reason_2},
-    {all_but_distribution, 1, 24, "3:", 3, 24, 76, none, reason_3},
+    {all_but_distribution, 1, 22, "1:", 3, 22, 76, none, answers.reason_1},
+    {all_but_distribution, 1, 23, "2:", 3, 23, 76, none, answers.reason_2},
+    {all_but_distribution, 1, 24, "3:", 3, 24, 76, none, answers.reason_3},
     // The distribution site puts its answers into the artists' buffers.
-    {only(6), 1, 5, "Board Name:", 12, 5, 20, capitalise, board_name},
-    {only(6), 1, 6, "SysOp Handle:", 14, 6, 20, capitalise, handle},
-    {only(6), 1, 7, "SysOp Name:", 12, 7, 20, capitalise, real_name},
-    {only(6), 1, 8, "City :", 7, 8, 20, capitalise, address},
-    {only(6), 1, 9, "State:", 7, 9, 2, capitalise, address_line_2},
-    {only(6), 1, 10, "BBS Phone Number:", 18, 10, 13, phone, data_number},
-    {only(6), 1, 11, "BBS Software:", 14, 11, 17, capitalise, bbs_software},
-    {only(6), 1, 12, "Number Of Nodes:", 17, 12, 10, none, node_count},
-    {only(6), 1, 13, "Hard Drive Size:", 17, 13, 10, none, hard_drive_size},
+    {only(6), 1, 5, "Board Name:", 12, 5, 20, capitalise, answers.board_name},
+    {only(6), 1, 6, "SysOp Handle:", 14, 6, 20, capitalise, answers.handle},
+    {only(6), 1, 7, "SysOp Name:", 12, 7, 20, capitalise, answers.real_name},
+    {only(6), 1, 8, "City :", 7, 8, 20, capitalise, answers.address},
+    {only(6), 1, 9, "State:", 7, 9, 2, capitalise, answers.address_line_2},
+    {only(6), 1, 10, "BBS Phone Number:", 18, 10, 13, phone, answers.data_number},
+    {only(6), 1, 11, "BBS Software:", 14, 11, 17, capitalise, answers.bbs_software},
+    {only(6), 1, 12, "Number Of Nodes:", 17, 12, 10, none, answers.node_count},
+    {only(6), 1, 13, "Hard Drive Size:", 17, 13, 10, none, answers.hard_drive_size},
     {only(6), 1, 14, "List Other Affiliations:", 0, 0, 0, none, nullptr},
-    {only(6), 1, 15, ":", 2, 15, 49, none, user_reference_1},
-    {only(6), 1, 16, ":", 2, 16, 49, none, user_reference_2},
-    {only(6), 1, 17, ":", 2, 17, 49, none, user_reference_3},
+    {only(6), 1, 15, ":", 2, 15, 49, none, answers.user_reference_1},
+    {only(6), 1, 16, ":", 2, 16, 49, none, answers.user_reference_2},
+    {only(6), 1, 17, ":", 2, 17, 49, none, answers.user_reference_3},
 };
 
 struct form_title {
@@ -149,49 +121,6 @@ void take_answers(int role) {
     }
 }
 
-struct answer_buffer {
-    char* bytes;
-    std::size_t size;
-};
-
-template <std::size_t size>
-constexpr answer_buffer buffer_of(char (&bytes)[size]) {
-    return {bytes, size};
-}
-
-const answer_buffer answer_buffers[] = {
-    buffer_of(handle),
-    buffer_of(real_name),
-    buffer_of(address),
-    buffer_of(address_line_2),
-    buffer_of(address_line_3),
-    buffer_of(voice_number),
-    buffer_of(data_number),
-    buffer_of(birthday),
-    buffer_of(sex),
-    buffer_of(modem_speed),
-    buffer_of(years_modeming),
-    buffer_of(ansimation),
-    buffer_of(language),
-    buffer_of(uploads_per_week),
-    buffer_of(calls_ld_boards),
-    buffer_of(music_file_kinds),
-    buffer_of(song_length),
-    buffer_of(user_reference_1),
-    buffer_of(user_reference_2),
-    buffer_of(user_reference_3),
-    buffer_of(board_reference_1),
-    buffer_of(board_reference_2),
-    buffer_of(board_reference_3),
-    buffer_of(reason_1),
-    buffer_of(reason_2),
-    buffer_of(reason_3),
-    buffer_of(board_name),
-    buffer_of(bbs_software),
-    buffer_of(node_count),
-    buffer_of(hard_drive_size),
-};
-
 // Esc in a field unwinds the form by exception (form_abandoned); whatever
 // ends the form early, its file is closed on the way out, still empty.
 struct file_closed_on_unwind {
@@ -202,8 +131,15 @@ struct file_closed_on_unwind {
 };
 }  // namespace
 
-void reset_answer_buffers() {
-    for (const answer_buffer& buffer : answer_buffers) std::memset(buffer.bytes, 0, buffer.size);
+void reset_masked_answers() {
+    std::memcpy(answers.voice_number, phone_template, sizeof phone_template);
+    std::memcpy(answers.data_number, phone_template, sizeof phone_template);
+    std::memcpy(answers.birthday, date_template, sizeof date_template);
+}
+
+void reset_answers() {
+    answers = answer_buffers{};
+    reset_masked_answers();
 }
 
 void run_application_form(int role) {

@@ -6,11 +6,12 @@
 
 #include "music/driver_loader.h"
 #include "music/midi_driver.h"
+#include "music/substitute_driver.h"
 #include "platform/system/environment.h"
 #include "platform/system/failure_causes.h"
 #include "screen/text_console.h"
 
-std::uint8_t* driver_block = nullptr;
+music_state music;
 
 namespace {
 constexpr char driver_file_name[] = "QUARN.DAT";
@@ -18,18 +19,27 @@ constexpr std::uint16_t lowest_driver_version = 0x0100;  // 1.00
 
 // Only one image is ever held: the one of an earlier start goes first.
 void release_driver() {
-    std::free(driver_block);
-    driver_block = nullptr;
+    std::free(music.driver_block);
+    music.driver_block = nullptr;
     midi_driver_entry = nullptr;
     midi_driver_length = 0;
 }
 }  // namespace
 
+void reset_music_state() {
+    midi_driver = substitute_driver;
+    midi_stop_output();
+    midi_terminate();
+    release_driver();
+    midi_status = 0;
+    music = music_state{};
+}
+
 int start_music(const char* blaster) {
     clear_failure_cause();
     release_driver();
     const loaded_driver driver = load_driver(driver_file_name);
-    driver_block = driver.block;
+    music.driver_block = driver.block;
     midi_driver_entry = driver.image;
     midi_driver_length = driver.length;
     if (midi_driver_entry == nullptr) return 1;

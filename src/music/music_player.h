@@ -5,9 +5,22 @@
 
 #include "music/song_list.h"
 
-// The memory block that holds the loaded driver image (the image itself lies
-// up to 15 bytes into it); null until start_music has loaded a driver.
-extern std::uint8_t* driver_block;
+// The background music's state, one for the whole program: whether music may
+// play and the songs found for it, which the main cycle keeps, and the block
+// of the loaded driver, which the player owns.
+struct music_state {
+    std::int16_t music_active = 1;  // 1 while music may be playing; set to 0 when it is unavailable, never back
+    std::int16_t song_count = 0;    // names found by the song search
+    std::int16_t current_song = 0;  // index into song_names of the song to play
+    std::uint8_t* driver_block = nullptr;  // holds the loaded driver image (up to 15 bytes into it)
+};
+
+extern music_state music;
+
+// As at program start (for tests that run the program more than once in one
+// process): our driver behind the operations, stopped, terminated and
+// released, the status word 0, the flag and the song counts as at start.
+void reset_music_state();
 
 // 0: the driver is loaded and has accepted the BLASTER text; 1: failed.
 int start_music(const char* blaster);

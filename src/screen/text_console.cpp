@@ -7,10 +7,6 @@
 console_state console;
 
 namespace {
-console_display* attached_display = nullptr;
-key_source* attached_keys = nullptr;
-pause_clock* attached_clock = nullptr;
-
 constexpr std::uint8_t message_attribute = 0x07;  // light grey on black
 
 void fill_row(int row, std::uint8_t attribute) {
@@ -44,7 +40,7 @@ void put_code(std::uint8_t code, std::uint8_t attribute) {
     switch (code) {
     case 0x07:
         console_present();
-        if (attached_display != nullptr) attached_display->ring_bell();
+        if (console.display != nullptr) console.display->ring_bell();
         break;
     case 0x08:
         if (frame.cursor_column > 1) --frame.cursor_column;
@@ -65,9 +61,9 @@ void put_code(std::uint8_t code, std::uint8_t attribute) {
 }  // namespace
 
 void console_attach(console_display& display, key_source& keys, pause_clock& clock) {
-    attached_display = &display;
-    attached_keys = &keys;
-    attached_clock = &clock;
+    console.display = &display;
+    console.keys = &keys;
+    console.clock = &clock;
     console.attribute = message_attribute;
     console.frame.cursor_column = 1;
     console.frame.cursor_row = 1;
@@ -107,14 +103,14 @@ void write_text(const char* text) {
 
 std::uint8_t read_key() {
     console_present();
-    const std::uint8_t code = attached_keys->next_key_code();
-    attached_clock->restart_pacing();
+    const std::uint8_t code = console.keys->next_key_code();
+    console.clock->restart_pacing();
     return code;
 }
 
 void pause_ms(std::chrono::milliseconds duration) {
     console_present();
-    attached_clock->pause(duration);
+    console.clock->pause(duration);
 }
 
 void set_cursor_shape(cursor_shape shape) { console.frame.cursor_visible = shape != cursor_shape::hidden; }
@@ -135,5 +131,5 @@ void console_print(const char* format, ...) {
 }
 
 void console_present() {
-    if (attached_display != nullptr) attached_display->present(console.frame);
+    if (console.display != nullptr) console.display->present(console.frame);
 }

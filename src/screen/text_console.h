@@ -7,10 +7,13 @@
 
 #include "platform/console_io.h"
 
-// The console's state; one for the whole program.
+// The console's state; one for the whole program, set up by console_attach.
 struct console_state {
     screen_frame frame;       // the cells, the cursor position and its visibility
     std::uint8_t attribute;   // applied to every cell written, cleared or scrolled in
+    console_display* display = nullptr;  // what shows the frame
+    key_source* keys = nullptr;
+    pause_clock* clock = nullptr;
 };
 
 extern console_state console;
@@ -21,8 +24,8 @@ enum class cursor_shape {
     normal = 2,  // the underline
 };
 
-// Attach what shows the console, where keys come from and what pauses.
-// The initial state: cursor at column 1, row 1, attribute light grey on black,
+// Attach what shows the console, where keys come from and what pauses: the
+// console's one reset. The initial state: cursor at column 1, row 1, attribute light grey on black,
 // all cells blank in that attribute, cursor visible.
 void console_attach(console_display& display, key_source& keys, pause_clock& clock);
 

@@ -5,6 +5,7 @@
 
 #include "flow/main_cycle.h"
 #include "flow/program_run.h"
+#include "music/music_player.h"
 #include "platform/system/environment.h"
 #include "support/memory_console.h"
 #include "support/scratch_directory.h"
@@ -22,9 +23,7 @@ inline std::optional<int> run_until_keys_run_out() {
 struct silent_program {
     silent_program() {
         environment_override({});
-        music_active = 1;
-        song_count = 0;
-        current_song = 0;
+        reset_music_state();
     }
     ~silent_program() { environment_use_process(); }
     scratch_directory directory{scratch_use::working_directory};

@@ -74,7 +74,7 @@ struct music_program : silent_program {
         console_attach(mc.display, keys, mc.clock);
     }
     ~music_program() {
-        midi_driver = saved_driver;
+        reset_music_state();
         driver = nullptr;
     }
     std::string screen_text() const {
@@ -84,7 +84,6 @@ struct music_program : silent_program {
     }
     recording_driver recorded;
     keys_with_song_end keys{mc.keys};
-    midi_driver_function saved_driver = midi_driver;
 };
 
 const std::vector<int> start_up = {0, 2, 3, 5, 7};
@@ -101,7 +100,7 @@ TEST(music_road, quit_with_music_stops_and_terminates_before_the_closing_screen)
     program.mc.keys.add(" q");
     EXPECT_EQ(run_until_keys_run_out(), 0);
     EXPECT_EQ(program.recorded.calls, join({start_up, one_song, {10, 4}}));
-    EXPECT_EQ(music_active, 1);
+    EXPECT_EQ(music.music_active, 1);
     EXPECT_EQ(row_text(console.frame, 2, 26, 27), "Quarn Application Generator");
 }
 
@@ -117,7 +116,7 @@ TEST(music_road, without_blaster_the_driver_is_never_loaded) {
     program.mc.keys.add(" q");
     EXPECT_EQ(run_until_keys_run_out(), 0);
     EXPECT_TRUE(program.recorded.calls.empty());
-    EXPECT_EQ(music_active, 0);
+    EXPECT_EQ(music.music_active, 0);
 }
 
 struct failure_case {
@@ -288,7 +287,7 @@ TEST(music_road, esc_in_a_field_stops_the_music_and_starts_it_anew_after_the_tit
     program.mc.keys.add(" \r\x1b ");
     EXPECT_FALSE(run_until_keys_run_out());
     EXPECT_EQ(program.recorded.calls, join({start_up, one_song, {10, 4}, start_up, one_song}));
-    EXPECT_EQ(music_active, 1);
+    EXPECT_EQ(music.music_active, 1);
 }
 
 }  // namespace

@@ -152,25 +152,20 @@ std::uint16_t record_call(const std::uint8_t*, std::size_t, int function, const 
 // not touched.
 TEST(role_menu, escape_in_a_field_stops_the_music_then_restarts) {
     static const std::uint8_t image[16] = {};
-    const midi_driver_function saved_driver = midi_driver;
-    const std::uint8_t* const saved_entry = midi_driver_entry;
-    const std::size_t saved_length = midi_driver_length;
-    midi_driver = record_call;
-    midi_driver_entry = image;
-    midi_driver_length = sizeof image;
     for (const std::int16_t active : {1, 0}) {
         silent_program program;
-        music_active = active;
+        midi_driver = record_call;
+        midi_driver_entry = image;
+        midi_driver_length = sizeof image;
+        music.music_active = active;
         driver_calls.clear();
         program.mc.keys.add("\ra\x1b");
         EXPECT_THROW(role_menu(), restart_request);
         const std::vector<int> stop_then_terminate = {midi_function::stop_output, midi_function::terminate};
         EXPECT_EQ(driver_calls, active == 1 ? stop_then_terminate : std::vector<int>{});
-        EXPECT_EQ(music_active, active) << "the restart keeps music_active";
+        EXPECT_EQ(music.music_active, active) << "the restart keeps music_active";
     }
-    midi_driver = saved_driver;
-    midi_driver_entry = saved_entry;
-    midi_driver_length = saved_length;
+    reset_music_state();
 }
 
 }  // namespace

@@ -37,21 +37,21 @@ TEST(title_screen, without_a_song_the_search_message_shows_before_the_menu) {
         if (rows.find("< QUARN.MUS > - no file found.") != std::string::npos) message_seen = true;
     }
     EXPECT_TRUE(message_seen);
-    EXPECT_EQ(music_active, 0);
+    EXPECT_EQ(music.music_active, 0);
     EXPECT_EQ(row_text(console.frame, 12, 29, 19), "\xC4\xC4 Select Choice \xC4\xC4");
 }
 
 TEST(silent_cycle, masked_answers_are_templates_before_the_menu) {
     silent_program program;
-    std::memset(voice_number, 'x', sizeof voice_number - 1);
-    std::memset(birthday, 'y', sizeof birthday - 1);
-    std::strcpy(handle, "Ace");
+    std::memset(answers.voice_number, 'x', sizeof answers.voice_number - 1);
+    std::memset(answers.birthday, 'y', sizeof answers.birthday - 1);
+    std::strcpy(answers.handle, "Ace");
     program.mc.keys.add(" ");
     EXPECT_FALSE(run_until_keys_run_out());
-    EXPECT_EQ(std::string(voice_number), "(\xFA\xFA\xFA)\xFA\xFA\xFA-\xFA\xFA\xFA\xFA");
-    EXPECT_EQ(std::string(data_number), "(\xFA\xFA\xFA)\xFA\xFA\xFA-\xFA\xFA\xFA\xFA");
-    EXPECT_EQ(std::string(birthday), "\xFA\xFA/\xFA\xFA/\xFA\xFA");
-    EXPECT_EQ(std::string(handle), "Ace");
+    EXPECT_EQ(std::string(answers.voice_number), "(\xFA\xFA\xFA)\xFA\xFA\xFA-\xFA\xFA\xFA\xFA");
+    EXPECT_EQ(std::string(answers.data_number), "(\xFA\xFA\xFA)\xFA\xFA\xFA-\xFA\xFA\xFA\xFA");
+    EXPECT_EQ(std::string(answers.birthday), "\xFA\xFA/\xFA\xFA/\xFA\xFA");
+    EXPECT_EQ(std::string(answers.handle), "Ace");
 }
 
 TEST(closing_screen, quit_draws_the_credits_and_ends_with_status_zero) {

@@ -232,9 +232,9 @@ TEST(application_files, escape_leaves_the_file_empty_and_closed) {
     form_state state;
     state.mc.keys.add("ace\rbob\rca\x1b");
     EXPECT_THROW(run_application_form(1), form_abandoned);
-    EXPECT_STREQ(handle, "Ace");
-    EXPECT_STREQ(real_name, "Bob");
-    EXPECT_STREQ(address, "Ca");  // typed, not confirmed: still in the buffer
+    EXPECT_STREQ(answers.handle, "Ace");
+    EXPECT_STREQ(answers.real_name, "Bob");
+    EXPECT_STREQ(answers.address, "Ca");  // typed, not confirmed: still in the buffer
 }
 
 // A form completed, then the same role abandoned: the earlier file is gone.

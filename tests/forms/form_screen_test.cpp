@@ -192,7 +192,7 @@ TEST(form_screen, title_then_labels_with_hidden_cursor) {
 // opens empty whatever its buffer holds from an earlier form.
 TEST(form_screen, confirmed_answer_replaces_frame) {
     form_state state;
-    std::snprintf(real_name, sizeof real_name, "Earlier Name");
+    std::snprintf(answers.real_name, sizeof answers.real_name, "Earlier Name");
     state.mc.keys.add("ace\r");
     EXPECT_THROW(run_application_form(6), keys_exhausted);
     EXPECT_EQ(row_text(console.frame, 5, 12, 22), " Ace                  ");
@@ -214,7 +214,7 @@ TEST(form_screen, reason_line_fills_its_row) {
     EXPECT_EQ(row_text(console.frame, 23), "2:" + std::string(78, ' '));
     EXPECT_EQ(console.frame.cursor_column, 80);
     EXPECT_EQ(console.frame.cursor_row, 22);
-    EXPECT_EQ(std::string(reason_1, 77), std::string(76, 'r') + '\0');
+    EXPECT_EQ(std::string(answers.reason_1, 77), std::string(76, 'r') + '\0');
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "flow/main_cycle.h"
 #include "forms/form_catalogue.h"
+#include "music/music_player.h"
 #include "support/memory_console.h"
 #include "support/scratch_directory.h"
 #include "support/unprivileged_user.h"
@@ -16,9 +17,9 @@
 // music, keys from a script, files in a directory of their own.
 struct form_state {
     form_state() {
-        reset_answer_buffers();
-        reset_masked_answers();
-        music_active = 0;
+        reset_answers();
+        reset_music_state();
+        music.music_active = 0;
     }
     scratch_directory directory{scratch_use::working_directory};
     memory_console mc;

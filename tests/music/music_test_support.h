@@ -15,6 +15,7 @@
 
 #include "midi_writer.h"
 #include "music/midi_driver.h"
+#include "music/music_player.h"
 #include "music/substitute_driver.h"
 #include "platform/system/environment.h"
 #include "screen/text_console.h"
@@ -54,16 +55,11 @@ inline std::string without_final_newline(std::string message) {
 struct music_fixture {
     explicit music_fixture(const std::map<std::string, std::string>& variables = {}) {
         environment_override(variables);
-        midi_driver = substitute_driver;
+        reset_music_state();
     }
     ~music_fixture() {
         // Leave our driver stopped and terminated for whatever runs next.
-        midi_driver = substitute_driver;
-        midi_stop_output();
-        midi_terminate();
-        midi_driver_entry = nullptr;
-        midi_driver_length = 0;
-        midi_status = 0;
+        reset_music_state();
         menus_while_playing = nullptr;
         environment_use_process();
     }
