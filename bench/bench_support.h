@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +22,9 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "support/process_watch.h"
+#include "support/pty_launcher.h"
 
 namespace bench {
 using namespace std::chrono_literals;
@@ -88,17 +90,6 @@ inline double seconds_of(const timeval& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
-// Blocked in poll with no timeout: the program waits for a key, with
-// nothing left to draw.
-inline bool waits_for_key(pid_t pid) {
-    constexpr long syscall_poll = 7;  // x86_64
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string arguments[3];
-    if (!(file >> number >> arguments[0] >> arguments[1] >> arguments[2]) || number != syscall_poll) return false;
-    return static_cast<std::int32_t>(std::strtoull(arguments[2].c_str(), nullptr, 16) & 0xFFFFFFFFu) < 0;
-}
-
 // A scratch directory, removed at the end.
 struct scratch_directory {
     scratch_directory() {
@@ -118,30 +109,11 @@ struct scratch_directory {
 class program_in_pty {
 public:
     program_in_pty(const std::vector<std::string>& command, const std::filesystem::path& directory,
-                   const std::vector<std::string>& environment) {
-        std::vector<char*> arguments;
-        for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
-        arguments.push_back(nullptr);
-        std::vector<char*> variables;
-        for (const std::string& variable : environment) variables.push_back(const_cast<char*>(variable.c_str()));
-        variables.push_back(nullptr);
-        winsize size{25, 80, 0, 0};
-        started = steady::now();
-        pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            if (chdir(directory.c_str()) != 0) _exit(126);
-            execve(arguments[0], arguments.data(), variables.data());
-            _exit(127);
-        }
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
-    ~program_in_pty() {
-        if (!ended) {
-            kill(pid, SIGKILL);
-            reap();
-        }
-        close(master);
-    }
+                   const std::vector<std::string>& environment)
+        : started(steady::now()),
+          terminal(launch_of(command, directory, environment)),
+          pid(terminal.pid()),
+          master(terminal.master()) {}
     program_in_pty(const program_in_pty&) = delete;
     program_in_pty& operator=(const program_in_pty&) = delete;
 
@@ -226,8 +198,8 @@ public:
     }
 
     bool alive() {
-        if (!ended && wait4(pid, &status, WNOHANG, &last_usage) == pid) ended = true;
-        return !ended;
+        if (const std::optional<int> ending = terminal.reap(false, &last_usage)) status = *ending;
+        return !terminal.reaped();
     }
 
     // Until the program has ended by itself; false when it has not in time.
@@ -247,11 +219,7 @@ public:
 
     // Waits for the end; the processor time of the whole run, in seconds.
     double reap() {
-        if (!ended) {
-            while (wait4(pid, &status, 0, &last_usage) < 0 && errno == EINTR) {
-            }
-            ended = true;
-        }
+        status = terminal.reap(true, &last_usage).value_or(status);
         return seconds_of(last_usage.ru_utime) + seconds_of(last_usage.ru_stime);
     }
 
@@ -260,14 +228,32 @@ public:
         std::string bytes;
     };
 
-    pid_t pid = -1;
-    int master = -1;
+private:
+    // The command, its directory and environment ("NAME=value"; the first
+    // of a name counts, as getenv takes it).
+    static program_launch launch_of(const std::vector<std::string>& command, const std::filesystem::path& directory,
+                                    const std::vector<std::string>& environment) {
+        program_launch launch;
+        launch.program = command.front();
+        launch.arguments.assign(command.begin() + 1, command.end());
+        launch.working_directory = directory.string();
+        for (const std::string& variable : environment) {
+            const std::size_t equals = variable.find('=');
+            launch.environment.emplace(variable.substr(0, equals),
+                                       equals == std::string::npos ? "" : variable.substr(equals + 1));
+        }
+        return launch;
+    }
+
+public:
     steady::time_point started;
+    pty_child terminal;
+    const pid_t pid;
+    const int master;
     std::string output;          // what the program wrote (its end only, past output_limit)
     std::vector<chunk> reads;    // each read, while keep_reads
     bool keep_reads = true;
     std::size_t output_limit = std::size_t(1) << 26;
-    bool ended = false;
     int status = 0;
     rusage last_usage{};
 };
