@@ -54,7 +54,8 @@ const symbol_entry fluidsynth_symbols[] = {
     SYNTH_FUNCTION(fluid_synth_system_reset),        // silences every voice between songs
     SYNTH_FUNCTION(fluid_synth_set_gain),            // the gain QUARN.DAT asks for, and the fade at a stop
     SYNTH_FUNCTION(fluid_synth_write_float),         // renders a recording, a start, and the tail of effects
-    SYNTH_FUNCTION(new_fluid_audio_driver),          // the system's sound: sound server or card
+    SYNTH_FUNCTION(fluid_synth_process),             // renders the system's sound, on its driver's thread
+    SYNTH_FUNCTION(new_fluid_audio_driver2),         // the system's sound: sound server or card
     SYNTH_FUNCTION(delete_fluid_audio_driver),       // lets it rest between songs
     SYNTH_FUNCTION(new_fluid_player),                // a MIDI file player for each song
     SYNTH_FUNCTION(fluid_player_set_tick_callback),  // watches for the song's last event

@@ -21,7 +21,8 @@ struct synth_functions {
     decltype(&::fluid_synth_system_reset) fluid_synth_system_reset;
     decltype(&::fluid_synth_set_gain) fluid_synth_set_gain;
     decltype(&::fluid_synth_write_float) fluid_synth_write_float;
-    decltype(&::new_fluid_audio_driver) new_fluid_audio_driver;
+    decltype(&::fluid_synth_process) fluid_synth_process;
+    decltype(&::new_fluid_audio_driver2) new_fluid_audio_driver2;
     decltype(&::delete_fluid_audio_driver) delete_fluid_audio_driver;
     decltype(&::new_fluid_player) new_fluid_player;
     decltype(&::fluid_player_set_tick_callback) fluid_player_set_tick_callback;

@@ -13,6 +13,7 @@
 #include "platform/system/file_search.h"
 #include "platform/system/library_output.h"
 #include "platform/audio/synth_failures.h"
+#include "platform/audio/sound_limiter.h"
 #include "platform/audio/synth_library.h"
 #include "platform/audio/wav_file.h"
 
@@ -73,7 +74,6 @@ std::string loaded_font;
 int loaded_font_id = -1;
 
 synth_output_kind chosen_kind = synth_output_kind::audio;  // what synth_choose_output took last
-float chosen_gain = static_cast<float>(default_synth_gain);
 
 // What the player's tick callback needs. It runs on whatever thread renders:
 // the system's sound driver, the recording thread, or the caller while a
@@ -102,6 +102,13 @@ struct playback_state {
     fluid_audio_driver_t* output = nullptr;  // the system's sound while a song plays
     wav_file recording;                      // output = file: the whole run's music
     bool tail_left = false;                  // the last song's effects may still ring
+    // Used by whatever renders the song: the sound driver's thread, or the
+    // holder of output_lock for a recording.
+    sound_limiter limiter;
+    // A stop asks the sound driver's thread for a fade, which says when it
+    // is done.
+    std::atomic<bool> fade_asked{false};
+    std::atomic<bool> fade_done{false};
 
     std::mutex state_lock;
     std::condition_variable wake;
@@ -193,33 +200,59 @@ std::int16_t to_sample(float value) {
     return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
-// Renders and records frames, scaled from one gain to another on the way
-// (1 and 1 for the music itself, 1 to 0 for a fade).
-void record(int frames, float from_gain = 1.0f, float to_gain = 1.0f) {
-    static std::vector<float> samples;
+// Renders frames through the limiter (and a fade, when one runs) and
+// records them.
+void record(int frames) {
+    static std::vector<float> left;
+    static std::vector<float> right;
     static std::vector<std::int16_t> converted;
-    render(samples, frames);
-    converted.resize(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const float gain = from_gain + (to_gain - from_gain) * static_cast<float>(i / wav_channels) / static_cast<float>(frames);
-        converted[i] = to_sample(samples[i] * gain);
+    left.assign(static_cast<std::size_t>(frames), 0.0f);
+    right.assign(static_cast<std::size_t>(frames), 0.0f);
+    fluid->fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+    limit_sound(playback.limiter, left.data(), right.data(), frames);
+    converted.resize(static_cast<std::size_t>(frames) * wav_channels);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        converted[i * wav_channels] = to_sample(left[i]);
+        converted[i * wav_channels + 1] = to_sample(right[i]);
     }
     wav_append(playback.recording, converted.data(), converted.size());
 }
 
-// With output_lock held: fades the sound out (a recording in its samples,
-// the system's sound by the gain) and lets go of the player and the output.
-// The voices are silenced; the effects' tail is rendered away at the next
-// start.
+// The system's sound is rendered here, on the sound driver's thread, so
+// that it passes the limiter and a stop can fade it.
+int render_for_driver(void*, int length, int effect_count, float* effects[], int output_count, float* outputs[]) {
+    for (int i = 0; i < output_count; ++i) std::fill_n(outputs[i], length, 0.0f);
+    for (int i = 0; i < effect_count && effects != nullptr; ++i)
+        if (effects[i] != nullptr) std::fill_n(effects[i], length, 0.0f);
+    const int result = fluid->fluid_synth_process(synth, length, effect_count, effects, output_count, outputs);
+    if (playback.fade_asked.load() && playback.limiter.fade_left < 0)
+        limiter_start_fade(playback.limiter, frames_in(fade_time));
+    if (output_count >= 2) limit_sound(playback.limiter, outputs[0], outputs[1], length);
+    if (limiter_faded(playback.limiter)) playback.fade_done.store(true);
+    return result;
+}
+
+// A new driver for the system's sound, rendering through the limiter.
+fluid_audio_driver_t* new_sound_driver() {
+    return fluid->new_fluid_audio_driver2(settings, render_for_driver, nullptr);
+}
+
+// With output_lock held: fades the sound out and lets go of the player and
+// the output. The voices are silenced; the effects' tail is rendered away at
+// the next start.
 void fade_and_close() {
     if (playback.sounding) {
-        if (chosen_kind == synth_output_kind::file) record(frames_in(fade_time), 1.0f, 0.0f);
+        if (chosen_kind == synth_output_kind::file) {
+            limiter_start_fade(playback.limiter, frames_in(fade_time));
+            record(frames_in(fade_time));
+        }
         if (chosen_kind == synth_output_kind::audio && playback.output != nullptr) {
-            constexpr int steps = 10;  // each change of the gain is ramped over one block of the driver
-            for (int step = steps - 1; step >= 0; --step) {
-                fluid->fluid_synth_set_gain(synth, chosen_gain * static_cast<float>(step) / steps);
-                std::this_thread::sleep_for(fade_time / steps);
-            }
+            // The driver renders the fade in its next buffers; a driver that
+            // stalls is closed all the same.
+            playback.fade_asked.store(true);
+            const clock_type::time_point give_up = clock_type::now() + 10 * fade_time;
+            while (!playback.fade_done.load() && clock_type::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         playback.tail_left = chosen_kind != synth_output_kind::silent;
     }
@@ -228,10 +261,10 @@ void fade_and_close() {
     playback.output = nullptr;
     if (playback.player != nullptr) fluid->delete_fluid_player(playback.player);
     playback.player = nullptr;
-    if (synth != nullptr) {
-        fluid->fluid_synth_system_reset(synth);
-        fluid->fluid_synth_set_gain(synth, chosen_gain);
-    }
+    if (synth != nullptr) fluid->fluid_synth_system_reset(synth);
+    limiter_reset(playback.limiter);
+    playback.fade_asked.store(false);
+    playback.fade_done.store(false);
 }
 
 // With output_lock held: the song stops sounding, and the thread rests.
@@ -359,7 +392,7 @@ namespace {
 bool audio_reached() {
     for (const char* system : audio_systems) {
         fluid->fluid_settings_setstr(settings, "audio.driver", system);
-        fluid_audio_driver_t* trial = fluid->new_fluid_audio_driver(settings, synth);
+        fluid_audio_driver_t* trial = new_sound_driver();
         if (trial != nullptr) {
             fluid->delete_fluid_audio_driver(trial);
             return true;
@@ -395,10 +428,7 @@ bool synth_choose_output(synth_output_kind kind, const char* file_path) {
 }
 
 void synth_set_gain(double gain) {
-    if (synth == nullptr) return;
-    std::lock_guard<std::mutex> output(playback.output_lock);
-    chosen_gain = static_cast<float>(gain);
-    fluid->fluid_synth_set_gain(synth, chosen_gain);
+    if (synth != nullptr) fluid->fluid_synth_set_gain(synth, static_cast<float>(gain));
 }
 
 bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std::int64_t length_microseconds,
@@ -418,7 +448,7 @@ bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std
                    fluid->fluid_player_set_tick_callback(playback.player, watch_song_end, &watch) == FLUID_OK &&
                    fluid->fluid_player_add_mem(playback.player, song, length) == FLUID_OK;
     if (started && chosen_kind == synth_output_kind::audio) {
-        playback.output = fluid->new_fluid_audio_driver(settings, synth);
+        playback.output = new_sound_driver();
         if (playback.output == nullptr) {
             note_output_failure(chosen_kind, "");
             started = false;

@@ -273,6 +273,37 @@ TEST(synth_playback, a_song_the_player_does_not_start_is_refused) {
     }
 }
 
+// A loud song: eight channels of four-note chords fortissimo at full volume
+// and the drums,
+// more than full scale at the synthesizer's gain; the recording holds it
+// below full scale.
+TEST(synth_playback, a_loud_song_reaches_no_full_scale_sample) {
+    playing_fixture fixture("file loud.wav");
+    fixture.bring_up();
+    std::vector<timed_bytes> track;
+    const std::uint8_t programs[] = {30, 61, 48, 81, 33, 19, 0, 56};  // guitar, brass, strings, lead, bass, organ...
+    for (std::uint8_t channel = 0; channel < 8; ++channel) {
+        track.push_back({0, {static_cast<std::uint8_t>(0xC0 | channel), programs[channel]}});
+        track.push_back({0, {static_cast<std::uint8_t>(0xB0 | channel), 7, 127}});  // channel volume full
+        for (std::uint8_t note = 0; note < 4; ++note)
+            track.push_back({0, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(48 + 2 * channel + 4 * note), 127}});
+    }
+    for (std::uint8_t drum : {36, 38, 42, 49}) track.push_back({0, {0x99, drum, 127}});
+    track.push_back({480, {0x89, 36, 0}});
+    track.push_back({0, end_of_track});
+    const std::vector<std::uint8_t> bytes = midi_file({track});
+    song_block song{bytes.size(), const_cast<std::uint8_t*>(bytes.data())};
+    song_watch watch;
+    watch.install();
+    ASSERT_EQ(play_song(&song, run_menus_while_playing), 0);
+    ASSERT_EQ(midi_terminate(), 0);
+    const wav_sound sound = read_wav("loud.wav");
+    ASSERT_TRUE(sound.well_formed);
+    const int loudest = loudest_sample(sound, 0s, sound.length());
+    EXPECT_GT(loudest, 25000) << "the song is loud";
+    EXPECT_LT(loudest, 32767) << "a sample reaches full scale";
+}
+
 // Without sound the song still takes its time, tempo changes included.
 TEST(synth_playback, the_silent_clock_keeps_the_song_s_time) {
     playing_fixture fixture("silent");
