@@ -1,6 +1,7 @@
 // The music in the real program, in a pseudo-terminal, in a directory with
-// a QUARN.DAT of `output = silent` (real song timing, no sound) and BLASTER
-// set. Each round runs the program several ways, one after the other:
+// a QUARN.DAT of `output = silent` (real song timing, no sound) or
+// `output = file` (the song rendered into a WAV file), and BLASTER set. Each
+// round runs the program several ways, one after the other:
 //
 //   start, music       the shipped QUARN.MUS: title, key, and the end with
 //                      SIGTERM as soon as the menu waits for its key; the
@@ -13,9 +14,11 @@
 //                      program did not limit it
 //   menu, playing      the shipped song playing while the menu waits
 //   menu, song ended   a song of one second, over well before the measuring
-//   menu, no music     the reference for both
+//                      (both silent, then both recorded to a file)
+//   menu, no music     the reference for them
 //
-// In the menu the processor time is that of the live threads over a stay.
+// In the menu the processor time is that of the live threads over a stay,
+// and for a recording the bytes the WAV file grows by meanwhile.
 //   music_startup [runs [program]]
 #include "bench_support.h"
 #include "midi_writer.h"
@@ -27,6 +30,17 @@ constexpr auto menu_stay = 2000ms;
 constexpr auto short_song_margin = 1500ms;  // from the menu on, past the short song's end
 const std::string blaster = "BLASTER=A220 I5 D1 H5 T6";
 const std::string silent_driver = "QUARN MIDI DRIVER 1.00\noutput = silent\n";
+const std::string recording = "out.wav";
+
+std::string recording_driver(const scratch_directory& directory) {
+    return "QUARN MIDI DRIVER 1.00\noutput = file " + (directory.path / recording).string() + "\n";
+}
+
+double recorded_bytes(const scratch_directory& directory) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(directory.path / recording, error);
+    return error ? 0 : static_cast<double>(size);
+}
 
 // Two beats of 0.5 s (96 ticks a beat at the standard tempo), one note each.
 std::string song_of_one_second() {
@@ -64,6 +78,7 @@ start_figures start(const std::string& program, const scratch_directory& directo
 
 struct menu_figures {
     double percent_of_a_core = 0;
+    double recorded_kib_a_second = 0;
     double threads = 0;
     double peak_kib = 0;
     bool reached_menu = false;
@@ -80,10 +95,12 @@ menu_figures stay_in_menu(const std::string& program, const scratch_directory& d
     figures.reached_menu = run.settle();
     run.read_for(wait_first);
     const double before_ns = cpu_ns(run.pid);
+    const double before_bytes = recorded_bytes(directory);
     const auto from = steady::now();
     run.read_for(menu_stay);
     const double stay_ns = std::chrono::duration<double, std::nano>(steady::now() - from).count();
     figures.percent_of_a_core = 100.0 * (cpu_ns(run.pid) - before_ns) / stay_ns;
+    figures.recorded_kib_a_second = (recorded_bytes(directory) - before_bytes) / 1024 / (stay_ns / 1e9);
     figures.threads = static_cast<double>(status_field(run.pid, "Threads"));
     figures.peak_kib = static_cast<double>(status_field(run.pid, "VmHWM"));
     run.end_with(SIGTERM);
@@ -100,9 +117,10 @@ struct table {
 };
 
 struct menu_table {
-    std::vector<double> percent, threads, peak_kib;
+    std::vector<double> percent, recorded, threads, peak_kib;
     void add(const menu_figures& figures) {
         percent.push_back(figures.percent_of_a_core);
+        recorded.push_back(figures.recorded_kib_a_second);
         threads.push_back(figures.threads);
         peak_kib.push_back(figures.peak_kib);
     }
@@ -115,9 +133,10 @@ void print_start(const char* what, const table& figures) {
 }
 
 void print_menu(const char* what, const menu_table& figures) {
-    std::printf("menu, %-26s %s %% of a core, threads %s, peak memory %s KiB\n", what,
-                describe(spread_of(figures.percent), "%.2f").c_str(), describe(spread_of(figures.threads), "%.0f").c_str(),
-                describe(spread_of(figures.peak_kib), "%.0f").c_str());
+    std::printf("menu, %-26s %s %% of a core, threads %s, peak memory %s KiB, recorded %s KiB a second\n", what,
+                describe(spread_of(figures.percent), "%.3f").c_str(), describe(spread_of(figures.threads), "%.0f").c_str(),
+                describe(spread_of(figures.peak_kib), "%.0f").c_str(),
+                describe(spread_of(figures.recorded), "%.1f").c_str());
 }
 
 std::vector<double> difference(const std::vector<double>& a, const std::vector<double>& b) {
@@ -136,27 +155,33 @@ std::vector<double> quotient(const std::vector<double>& a, const std::vector<dou
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10;
     const std::string program = argc > 2 ? argv[2] : QUARN_APPGEN_PATH;
-    const scratch_directory shipped, short_song;
+    const scratch_directory shipped, short_song, shipped_recorded, short_recorded;
     std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "../data/QUARN.MUS",
                                shipped.path / "QUARN.MUS");
     shipped.write("QUARN.DAT", silent_driver);
     short_song.write("QUARN.MUS", song_of_one_second());
     short_song.write("QUARN.DAT", silent_driver);
+    std::filesystem::copy_file(shipped.path / "QUARN.MUS", shipped_recorded.path / "QUARN.MUS");
+    shipped_recorded.write("QUARN.DAT", recording_driver(shipped_recorded));
+    short_recorded.write("QUARN.MUS", song_of_one_second());
+    short_recorded.write("QUARN.DAT", recording_driver(short_recorded));
     const std::vector<std::string> runtime_defaults = {
         blaster, "OMP_NUM_THREADS=" + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)), "GOMP_SPINCOUNT=300000"};
 
     std::printf("%s, before the runs\n", machine_load().c_str());
     table music, silent, unlimited;
-    menu_table playing, ended, no_music;
+    menu_table playing, ended, playing_recorded, ended_recorded, no_music;
     for (int i = 0; i < count; ++i) {
         const start_figures with = start(program, shipped, {blaster});
         const start_figures without = start(program, shipped, {});
         const start_figures defaults = start(program, shipped, runtime_defaults);
         const menu_figures play = stay_in_menu(program, shipped, {blaster}, 0ms);
         const menu_figures end = stay_in_menu(program, short_song, {blaster}, short_song_margin);
+        const menu_figures play_recorded = stay_in_menu(program, shipped_recorded, {blaster}, 0ms);
+        const menu_figures end_recorded = stay_in_menu(program, short_recorded, {blaster}, short_song_margin);
         const menu_figures none = stay_in_menu(program, shipped, {}, 0ms);
         if (!with.reached_menu || !without.reached_menu || !defaults.reached_menu || !play.reached_menu ||
-            !end.reached_menu || !none.reached_menu) {
+            !end.reached_menu || !play_recorded.reached_menu || !end_recorded.reached_menu || !none.reached_menu) {
             std::fprintf(stderr, "music_startup: the menu did not come\n");
             return 1;
         }
@@ -165,6 +190,8 @@ int main(int argc, char** argv) {
         unlimited.add(defaults);
         playing.add(play);
         ended.add(end);
+        playing_recorded.add(play_recorded);
+        ended_recorded.add(end_recorded);
         no_music.add(none);
     }
     std::printf("%s, after %d rounds (min / median / max)\n", machine_load().c_str(), count);
@@ -180,6 +207,8 @@ int main(int argc, char** argv) {
                 describe(spread_of(quotient(unlimited.start_ms, music.start_ms)), "%.2f").c_str());
     print_menu("song playing", playing);
     print_menu("song ended", ended);
+    print_menu("song playing, recorded", playing_recorded);
+    print_menu("song ended, recorded", ended_recorded);
     print_menu("no music", no_music);
     std::printf("(in the menu over %lld ms; the song ended from %lld ms after the menu came)\n",
                 static_cast<long long>(menu_stay.count()), static_cast<long long>(short_song_margin.count()));
