@@ -6,6 +6,7 @@
 
 #include "cp437_glyphs.h"
 #include "support/scratch_directory.h"
+#include "support/vga_colours.h"
 #include "terminal_session.h"
 
 namespace {
@@ -69,9 +70,6 @@ TEST(terminal_harness, maps_every_ansi_and_vga_colour_to_its_pc_number) {
     // ANSI index order: black red green yellow blue magenta cyan white, then
     // the bright eight.
     constexpr int expected_pc_colour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    constexpr unsigned vga_rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                      0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     for (int index = 0; index < 16; ++index) {
         VTermColor indexed;
         vterm_color_indexed(&indexed, static_cast<std::uint8_t>(index));

@@ -37,6 +37,17 @@ memory_console::memory_console(history frames, history pauses) : display(frames)
 
 void memory_console::attach() { console_attach(display, keys, clock); }
 
+screen_frame blank_frame() {
+    screen_frame frame{};
+    for (auto& row : frame.cells) {
+        for (screen_cell& cell : row) cell = {0x20, 0x07};
+    }
+    frame.cursor_column = 1;
+    frame.cursor_row = 1;
+    frame.cursor_visible = false;
+    return frame;
+}
+
 std::string row_text(const screen_frame& frame, int row, int column, int length) {
     std::string text;
     for (int c = column; c < column + length && c <= screen_columns; ++c)

@@ -85,6 +85,9 @@ struct memory_console {
     virtual_clock clock;
 };
 
+// A frame of blanks in light grey on black, the cursor hidden at the top left.
+screen_frame blank_frame();
+
 // Reading a frame back.
 std::string row_text(const screen_frame& frame, int row, int column = 1, int length = 80);
 int foreground_at(const screen_frame& frame, int column, int row);

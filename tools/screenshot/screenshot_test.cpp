@@ -17,6 +17,7 @@
 #include "session_recorder.h"
 #include "vga_font.h"
 #include "vga_render.h"
+#include "support/memory_console.h"
 #include "support/scratch_directory.h"
 #include "support/vga_colours.h"
 
@@ -135,17 +136,6 @@ TEST(font_file, SystemFontHasTheBlockGraphics) {
 }
 
 // ---- Rendering ----------------------------------------------------------
-
-screen_frame blank_frame() {
-    screen_frame frame{};
-    for (auto& row : frame.cells) {
-        for (screen_cell& cell : row) cell = {0x20, 0x07};
-    }
-    frame.cursor_column = 1;
-    frame.cursor_row = 1;
-    frame.cursor_visible = false;
-    return frame;
-}
 
 // Glyph 0x20 is empty; every other code's rows are all set except where the
 // code's number says otherwise (low bit clear on odd rows of 0xC5).

@@ -2,18 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "support/memory_console.h"
 
-screen_frame blank_frame() {
-    screen_frame frame{};
-    for (auto& row : frame.cells) {
-        for (auto& cell : row) cell = {0x20, 0x07};
-    }
-    frame.cursor_column = 1;
-    frame.cursor_row = 1;
-    frame.cursor_visible = false;
-    return frame;
-}
+namespace {
 
 struct view_case {
     const char* what;
