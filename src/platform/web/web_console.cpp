@@ -77,7 +77,8 @@ std::uint8_t web_keys::next_key_code() { return static_cast<std::uint8_t>(page_n
 
 void web_pause_clock::pause(std::chrono::milliseconds duration) {
     using clock = std::chrono::steady_clock;
-    deadline_ = next_pause_deadline(deadline_, clock::now(), duration);
+    deadline_ = restarted_ ? clock::now() + duration : next_pause_deadline(deadline_, clock::now(), duration);
+    restarted_ = false;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - clock::now());
         if (left.count() <= 0) break;

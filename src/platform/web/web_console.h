@@ -39,8 +39,12 @@ public:
 class web_pause_clock : public pause_clock {
 public:
     void pause(std::chrono::milliseconds duration) override;
-    void restart_pacing() override { deadline_ = {}; }
+    void restart_pacing() override { restarted_ = true; }
 
 private:
     pause_time deadline_{};
+    // The next pause counts from its start. (An empty deadline cannot say so
+    // here: the page's clock begins at the page's load, so its zero lies
+    // less than a pause in the past during the first moments.)
+    bool restarted_ = true;
 };
