@@ -17,10 +17,10 @@
 
 #include "flow/main_cycle.h"
 #include "flow/program_run.h"
-#include "music/music_player.h"
 #include "forms/application_files.h"
 #include "forms/form_catalogue.h"
 #include "fuzz_support.h"
+#include "music/music_player.h"
 #include "platform/system/environment.h"
 #include "screen/text_console.h"
 

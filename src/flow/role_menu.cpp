@@ -6,6 +6,7 @@
 #include "flow/quit_path.h"
 #include "forms/field_editor.h"
 #include "forms/form_catalogue.h"
+#include "platform/pc_codes/ascii.h"
 #include "screen/screen_images.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
@@ -86,7 +87,7 @@ void draw_menu_screen() {
 // One code per key: letters upper-cased, an extended key's scan code as is.
 std::uint8_t read_menu_code() {
     std::uint8_t code = read_key();
-    if (code >= 'a' && code <= 'z') code = static_cast<std::uint8_t>(code - 32);
+    code = ascii_upper(code);
     if (code == 0) code = read_key();
     return code;
 }

@@ -6,14 +6,12 @@
 #include <string>
 
 #include "forms/form_catalogue.h"
+#include "forms/role_sets.h"
 #include "screen/text_console.h"
 
 text_file application_stream;
 
 namespace {
-constexpr int all_but_distribution = 0b0111110;  // roles 1 to 5, one bit per role
-constexpr int only(int role) { return 1 << role; }
-
 const char* const file_names[7] = {
     nullptr,
     "QUARNANS.APP",  // 1 ANSI artist
@@ -127,7 +125,7 @@ int create_application_file(int role) {
 
 int write_application_file(int role) {
     for (const file_line& line : file_lines) {
-        if ((line.roles & only(role)) == 0) continue;
+        if (!has_role(line.roles, role)) continue;
         if (line.answer == nullptr) {
             text_file_print(application_stream, "%s", line.format);
         } else {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "forms/field_masks.h"
+#include "platform/pc_codes/ascii.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
@@ -90,8 +91,6 @@ void remove_character(field& f) {
     draw_text(f, f.position - 1, f.position);
 }
 
-bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-
 // The accented letters of code page 437, which begin words as a-z do.
 struct accented_letter {
     std::uint8_t code;
@@ -145,13 +144,13 @@ const accented_letter* find_accented_letter(std::uint8_t c) {
 
 bool is_upper_letter(std::uint8_t c) {
     const accented_letter* accented = find_accented_letter(c);
-    return (c >= 'A' && c <= 'Z') || (accented != nullptr && accented->upper);
+    return is_ascii_upper(c) || (accented != nullptr && accented->upper);
 }
 
 // The letter a lowercase one becomes at a word start (itself when it has
 // no capital), or nothing when c is no lowercase letter.
 std::optional<std::uint8_t> word_start_form(std::uint8_t c) {
-    if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 32);
+    if (is_ascii_lower(c)) return ascii_upper(c);
     const accented_letter* accented = find_accented_letter(c);
     if (accented == nullptr || accented->upper) return std::nullopt;
     return accented->capital != 0 ? accented->capital : c;
@@ -190,7 +189,7 @@ void take_character(field& f, std::uint8_t c) {
     }
     bool stored = false;
     if (!f.separators.empty()) {
-        if (!is_digit(c)) return;
+        if (!is_ascii_digit(c)) return;
         stored = store_masked_digit(f, c);
     }
     if (!stored) f.buffer[f.position - 1] = static_cast<char>(c);

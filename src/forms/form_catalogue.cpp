@@ -5,6 +5,7 @@
 #include "forms/application_files.h"
 #include "forms/field_editor.h"
 #include "forms/field_masks.h"
+#include "forms/role_sets.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
@@ -24,9 +25,6 @@ struct form_row {
     field_option option;
     char* answer;  // null for a heading
 };
-
-constexpr int all_but_distribution = 0b0111110;  // roles 1 to 5, one bit per role
-constexpr int only(int role) { return 1 << role; }
 
 constexpr field_option none = field_option::none;
 constexpr field_option capitalise = field_option::capitalise;
@@ -103,7 +101,7 @@ const form_title form_titles[7] = {
 
 constexpr int title_trim_step = 3;
 
-bool on_form(const form_row& row, int role) { return (row.roles & only(role)) != 0; }
+bool on_form(const form_row& row, int role) { return has_role(row.roles, role); }
 
 void draw_form(int role) {
     clear_screen();

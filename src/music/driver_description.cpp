@@ -1,5 +1,7 @@
 #include "music/driver_description.h"
 
+#include "platform/pc_codes/ascii.h"
+
 namespace {
 constexpr std::string_view title = "QUARN MIDI DRIVER ";
 
@@ -15,7 +17,6 @@ const output_name plain_outputs[] = {
 constexpr std::string_view file_output = "file";  // followed by the path of the WAV file
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -37,7 +38,7 @@ std::optional<unsigned> decimal(std::string_view text, std::size_t max_digits, b
     if (text.empty() || text.size() > max_digits || (exact && text.size() != max_digits)) return std::nullopt;
     unsigned value = 0;
     for (char c : text) {
-        if (!is_digit(c)) return std::nullopt;
+        if (!is_ascii_digit(c)) return std::nullopt;
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
     return value;
@@ -69,12 +70,12 @@ std::optional<double> gain_value(std::string_view text) {
     if (whole.empty() && fraction.empty()) return std::nullopt;
     double value = 0;
     for (char c : whole) {
-        if (!is_digit(c) || value > largest_synth_gain) return std::nullopt;
+        if (!is_ascii_digit(c) || value > largest_synth_gain) return std::nullopt;
         value = value * 10 + (c - '0');
     }
     double scale = 0.1;
     for (char c : fraction) {
-        if (!is_digit(c)) return std::nullopt;
+        if (!is_ascii_digit(c)) return std::nullopt;
         value += (c - '0') * scale;
         scale /= 10;
     }

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "music/memory_blocks.h"
 #include "platform/system/environment.h"
 #include "platform/system/failure_causes.h"
 #include "platform/system/file_search.h"
 #include "screen/text_console.h"
 
 namespace {
-constexpr std::size_t block_slack = 15;   // room to move the image up to a 16-byte boundary
 constexpr std::uintptr_t image_alignment = 16;
 
 char found_path[driver_path_size];  // the candidate last found

@@ -7,7 +7,9 @@
 #include <new>
 #include <string>
 
+#include "music/memory_blocks.h"
 #include "music/midi_file_check.h"
+#include "platform/pc_codes/ascii.h"
 #include "platform/system/failure_causes.h"
 #include "platform/system/file_search.h"
 #include "screen/text_console.h"
@@ -18,7 +20,6 @@ char song_names[song_name_count][song_name_size];
 namespace {
 constexpr std::size_t longest_pattern = song_dir_size - 1;
 constexpr std::size_t song_read_size = 32768;  // bytes asked for by each read of a song
-constexpr std::size_t block_slack = 15;        // a song block is this much longer than its file
 
 std::string last_path;  // of the song load_song read last
 
@@ -46,7 +47,7 @@ int find_songs(const char* pattern) {
     char working[song_dir_size + 4];  // the pattern, upper-cased, perhaps with ".MID"
     std::strcpy(working, pattern);
     for (char* c = working; *c != '\0'; ++c)
-        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+        *c = ascii_upper(*c);
     if (!has_own_extension(working)) std::strcat(working, ".MID");
 
     file_search search;

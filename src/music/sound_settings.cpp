@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/pc_codes/ascii.h"
+
 namespace {
 // The letters of the BLASTER settings and the base of their numbers.
 struct blaster_letter {
@@ -21,22 +23,18 @@ const blaster_letter blaster_letters[] = {
 constexpr unsigned long largest_setting = 0xFFFF;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool is_alphanumeric(char c) {
-    const char u = upper(c);
-    return (u >= 'A' && u <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_alphanumeric(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
 
 int digit_value(char c) {
-    const char u = upper(c);
-    if (c >= '0' && c <= '9') return c - '0';
+    const char u = ascii_upper(c);
+    if (is_ascii_digit(c)) return c - '0';
     if (u >= 'A' && u <= 'F') return u - 'A' + 10;
     return 99;
 }
 
 int base_of(char letter) {
     for (const blaster_letter& entry : blaster_letters)
-        if (entry.letter == upper(letter)) return entry.base;
+        if (entry.letter == ascii_upper(letter)) return entry.base;
     return 0;
 }
 
@@ -75,7 +73,7 @@ bool all_words(const char* text, check_word check) {
 bool blaster_text_valid(const char* text) {
     bool has_address = false;
     const bool well_formed = all_words(text, [&](const char* start, const char* end) {
-        if (upper(*start) == 'A') has_address = true;
+        if (ascii_upper(*start) == 'A') has_address = true;
         return blaster_setting_valid(start, end);
     });
     return well_formed && has_address;

@@ -7,12 +7,12 @@
 
 #include "music/driver_description.h"
 #include "music/driver_loader.h"
-#include "music/midi_file_check.h"
 #include "music/midi_driver.h"
+#include "music/midi_file_check.h"
 #include "music/song_list.h"
 #include "music/sound_settings.h"
-#include "platform/system/failure_causes.h"
 #include "platform/audio/synth_player.h"
+#include "platform/system/failure_causes.h"
 
 namespace {
 constexpr std::uint16_t done = 0;

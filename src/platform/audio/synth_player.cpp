@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/system/failure_causes.h"
-#include "platform/system/file_search.h"
-#include "platform/system/library_output.h"
 #include "platform/audio/synth_failures.h"
 #include "platform/audio/sound_limiter.h"
 #include "platform/audio/synth_library.h"
 #include "platform/audio/wav_file.h"
+#include "platform/system/failure_causes.h"
+#include "platform/system/file_search.h"
+#include "platform/system/library_output.h"
 
 namespace {
 // General MIDI sound fonts where Debian's packages put them, in order of

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "platform/pc_codes/ascii.h"
+
 namespace {
 
 // PC scan codes of each key, plain and with one modifier; 0 where the PC
@@ -174,7 +176,7 @@ std::uint8_t key_scan_code(terminal_key key, unsigned modifiers) {
 }
 
 std::uint8_t alt_key_scan_code(std::uint8_t character) {
-    if (character >= 'A' && character <= 'Z') character = static_cast<std::uint8_t>(character - 'A' + 'a');
+    character = ascii_lower(character);
     for (const alt_key_row& row : alt_keys) {
         if (row.character == character) return row.scan_code;
     }

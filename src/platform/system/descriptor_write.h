@@ -1,10 +1,13 @@
-// Writing every byte to a file descriptor, for the places that cannot use
-// stdio: a signal handler (the call is async-signal-safe) and the reader of
-// standard error's pipe.
+// Writing every byte to a file descriptor, for the places that cannot or
+// should not use stdio: the signal handlers (the call is async-signal-safe),
+// the reader of standard error's pipe, the terminal's frames and the
+// application files.
 #pragma once
 
 #include <cstddef>
 
-// Writes the bytes, again after an interruption; stops quietly at the first
-// error, since whatever is being written to is then gone.
-void write_all(int fd, const char* bytes, std::size_t length);
+// Writes the bytes, again after an interruption and, on a descriptor that is
+// non-blocking and full, once it has room. 0, or the errno of the failure
+// (EIO when the descriptor takes nothing without saying why), after which the
+// rest is not written. Uses only write and poll.
+int write_all(int fd, const void* bytes, std::size_t length);

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-char fold_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+#include "platform/pc_codes/ascii.h"
 
+namespace {
 bool same_ignoring_case(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (fold_case(*a) != fold_case(*b)) return false;
+        if (ascii_upper(*a) != ascii_upper(*b)) return false;
     return *a == *b;
 }
 
@@ -26,7 +26,7 @@ bool name_matches(const char* pattern, const char* name) {
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' || (*pattern != '\0' && fold_case(*pattern) == fold_case(*name))) {
+        } else if (*pattern == '?' || (*pattern != '\0' && ascii_upper(*pattern) == ascii_upper(*name))) {
             ++pattern;
             ++name;
         } else if (star != nullptr) {

@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/system/descriptor_write.h"
+
 namespace {
 // The finished text is written first to ".NAME.part-XXXXXX" beside the name.
 constexpr const char part_infix[] = ".part-";
@@ -36,20 +38,6 @@ path_parts split(const std::string& path) {
 std::string part_prefix(const path_parts& parts) { return "." + parts.name + part_infix; }
 
 std::string in_directory(const path_parts& parts, const std::string& name) { return parts.directory + "/" + name; }
-
-// Writes all bytes, going on after partial writes. 0, or the errno.
-int write_fully(int descriptor, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        // A regular file never takes nothing without saying why; do not spin.
-        if (written == 0) return EIO;
-        done += static_cast<std::size_t>(written);
-    }
-    return 0;
-}
 
 void forget(text_file& file) {
     file.descriptor = -1;
@@ -119,7 +107,7 @@ int put_in_place(const text_file& file) {
     std::string part_path;
     const int part = create_part(parts, file.mode, part_path);
     if (part < 0) return errno;
-    int error = write_fully(part, file.text);
+    int error = write_all(part, file.text.data(), file.text.size());
     if (error == 0 && fchmod(part, file.mode & 07777) != 0) error = errno;  // the umask may have narrowed it
     if (error == 0 && fsync(part) != 0) error = errno;
     if (close(part) != 0 && error == 0) error = errno;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc_codes/ascii.h"
 #include "platform/pc_codes/cp437_glyphs.h"
 #include "platform/pc_codes/key_table.h"
 
@@ -111,7 +112,7 @@ std::optional<unsigned> parse_modifier(std::string_view digits) {
     if (digits.empty() || digits.size() > 2) return std::nullopt;
     unsigned value = 0;
     for (char digit : digits) {
-        if (digit < '0' || digit > '9') return std::nullopt;
+        if (!is_ascii_digit(digit)) return std::nullopt;
         value = value * 10 + static_cast<unsigned>(digit - '0');
     }
     if (value < 1 || value > 16) return std::nullopt;
@@ -119,7 +120,7 @@ std::optional<unsigned> parse_modifier(std::string_view digits) {
 }
 
 bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), is_ascii_digit);
 }
 
 struct found_key {

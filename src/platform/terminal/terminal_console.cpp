@@ -12,12 +12,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/system/descriptor_write.h"
 #include "platform/system/environment.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/system/library_output.h"
 #include "platform/system/monotonic_clock.h"
-#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_render.h"
+#include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_type.h"
 #include "platform/terminal/terminal_view.h"
 
@@ -87,20 +88,7 @@ void read_size() {
 
 // One write per frame (more only if the terminal takes it in parts).
 void send(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(output_fd, bytes.data() + done, bytes.size() - done);
-        if (written > 0) {
-            done += static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && errno == EAGAIN) {
-            pollfd ready{output_fd, POLLOUT, 0};
-            poll(&ready, 1, -1);
-        } else {
-            terminal_gone();
-        }
-    }
+    if (write_all(output_fd, bytes.data(), bytes.size()) != 0) terminal_gone();
 }
 
 // The text a handler writes at an ending: the shell goes on below `row`

@@ -59,6 +59,16 @@ void wake_up() {
     [[maybe_unused]] const ssize_t ignored = write(wake_pipe[1], &byte, 1);  // a full pipe already wakes
 }
 
+// An action that runs the handler (or SIG_DFL) with no other signal blocked
+// meanwhile. Async-signal-safe.
+struct sigaction action_of(void (*handler)(int), int flags) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    return action;
+}
+
 const struct sigaction* previous_action(int signal_number) {
     for (std::size_t i = 0; i < previous_count; ++i) {
         if (previous_actions[i].signal_number == signal_number) return &previous_actions[i].action;
@@ -72,13 +82,9 @@ void on_ending_signal(int signal_number, siginfo_t* info, void*) {
     // Let the signal take the course it would have had without the program's
     // handler: the default action, or a handler that was there before.
     const struct sigaction* previous = previous_action(signal_number);
-    struct sigaction next{};
-    if (previous != nullptr && previous->sa_handler != SIG_IGN && previous->sa_handler != SIG_DFL) {
-        next = *previous;
-    } else {
-        next.sa_handler = SIG_DFL;
-        sigemptyset(&next.sa_mask);
-    }
+    const bool previous_handler =
+        previous != nullptr && previous->sa_handler != SIG_IGN && previous->sa_handler != SIG_DFL;
+    const struct sigaction next = previous_handler ? *previous : action_of(SIG_DFL, 0);
     sigaction(signal_number, &next, nullptr);
     if (is_fault(signal_number) && info != nullptr && info->si_code > 0) {
         errno = saved_errno;
@@ -99,9 +105,7 @@ void on_stop(int) {
         tcsetattr(input_fd, TCSANOW, &original_modes);
     }
     // Stop for real, with the default action, then come back here.
-    struct sigaction stop_default{};
-    stop_default.sa_handler = SIG_DFL;
-    sigemptyset(&stop_default.sa_mask);
+    const struct sigaction stop_default = action_of(SIG_DFL, 0);
     sigaction(SIGTSTP, &stop_default, nullptr);
     sigset_t stop_only;
     sigemptyset(&stop_only);
@@ -137,11 +141,8 @@ void on_resize(int) {
 }
 
 void install_stop_handler() {
-    struct sigaction action{};
-    action.sa_handler = on_stop;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTSTP, &action, nullptr);
+    const struct sigaction stop = action_of(on_stop, SA_RESTART);
+    sigaction(SIGTSTP, &stop, nullptr);
 }
 
 // Installs a handler, remembering the previous one. A signal the program was
@@ -186,29 +187,12 @@ bool terminal_signals_install(int input, int output, const termios& original, co
     set_up_alternate_stack();
 
     previous_count = 0;
-    struct sigaction ending{};
+    struct sigaction ending = action_of(SIG_DFL, SA_SIGINFO | SA_NODEFER | SA_ONSTACK);
     ending.sa_sigaction = on_ending_signal;
-    ending.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
-    sigemptyset(&ending.sa_mask);
     for (int signal_number : ending_signals) install(signal_number, ending);
-
-    struct sigaction stop{};
-    stop.sa_handler = on_stop;
-    stop.sa_flags = SA_RESTART;
-    sigemptyset(&stop.sa_mask);
-    install(SIGTSTP, stop);
-
-    struct sigaction resume{};
-    resume.sa_handler = on_continue;
-    resume.sa_flags = SA_RESTART;
-    sigemptyset(&resume.sa_mask);
-    install(SIGCONT, resume);
-
-    struct sigaction resize{};
-    resize.sa_handler = on_resize;
-    resize.sa_flags = SA_RESTART;
-    sigemptyset(&resize.sa_mask);
-    install(SIGWINCH, resize);
+    install(SIGTSTP, action_of(on_stop, SA_RESTART));
+    install(SIGCONT, action_of(on_continue, SA_RESTART));
+    install(SIGWINCH, action_of(on_resize, SA_RESTART));
 
     terminal_held = 1;
     return true;

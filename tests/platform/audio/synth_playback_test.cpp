@@ -18,9 +18,9 @@
 #include "music/midi_driver.h"
 #include "music/midi_file_check.h"
 #include "music/music_player.h"
+#include "music/music_test_support.h"
 #include "music/song_list.h"
 #include "platform/audio/synth_player.h"
-#include "music/music_test_support.h"
 
 namespace {
 using namespace std::chrono_literals;
