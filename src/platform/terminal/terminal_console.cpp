@@ -78,11 +78,7 @@ void read_size() {
     terminal_signals_uninstall();
     session.open = false;
     std::signal(SIGHUP, SIG_DFL);
-    sigset_t hangup;
-    sigemptyset(&hangup);
-    sigaddset(&hangup, SIGHUP);
-    sigprocmask(SIG_UNBLOCK, &hangup, nullptr);
-    raise(SIGHUP);
+    raise_unblocked(SIGHUP);
     _exit(1);
 }
 

@@ -96,6 +96,14 @@ void on_ending_signal(int signal_number, siginfo_t* info, void*) {
 
 void install_stop_handler();
 
+// After a stop or a continue: whoever had the terminal meanwhile may have
+// changed its modes, and its screen.
+void take_terminal_again() {
+    tcsetattr(input_fd, TCSANOW, &program_modes_saved);
+    repaint_wanted = 1;
+    wake_up();
+}
+
 void on_stop(int) {
     const int saved_errno = errno;
     const bool held = terminal_held != 0;
@@ -107,29 +115,16 @@ void on_stop(int) {
     // Stop for real, with the default action, then come back here.
     const struct sigaction stop_default = action_of(SIG_DFL, 0);
     sigaction(SIGTSTP, &stop_default, nullptr);
-    sigset_t stop_only;
-    sigemptyset(&stop_only);
-    sigaddset(&stop_only, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
-    raise(SIGTSTP);
+    raise_unblocked(SIGTSTP);
     // Continued.
     install_stop_handler();
-    if (held) {
-        tcsetattr(input_fd, TCSANOW, &program_modes_saved);
-        repaint_wanted = 1;
-        wake_up();
-    }
+    if (held) take_terminal_again();
     errno = saved_errno;
 }
 
 void on_continue(int) {
     const int saved_errno = errno;
-    if (terminal_held) {
-        // Whoever had the terminal meanwhile may have changed its modes.
-        tcsetattr(input_fd, TCSANOW, &program_modes_saved);
-        repaint_wanted = 1;
-        wake_up();
-    }
+    if (terminal_held) take_terminal_again();
     errno = saved_errno;
 }
 
@@ -254,3 +249,11 @@ signal_block_guard::signal_block_guard() {
 }
 
 signal_block_guard::~signal_block_guard() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+void raise_unblocked(int signal_number) {
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal_number);
+}

@@ -35,6 +35,10 @@ void terminal_signals_drain_wake();
 bool terminal_signals_take_repaint();
 bool terminal_signals_take_resize();
 
+// Raises the signal with it unblocked, so that it is delivered at once.
+// Async-signal-safe.
+void raise_unblocked(int signal_number);
+
 // Blocks the signals whose handlers touch the terminal, for as long as the
 // guard lives (the ending's own hand-back must not run twice).
 class signal_block_guard {
