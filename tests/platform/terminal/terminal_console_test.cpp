@@ -34,7 +34,14 @@ class terminal_child {
 public:
     // The child reads `codes` key codes and reports each through a pipe.
     explicit terminal_child(int codes, int rows = 25, int columns = 80)
-        : terminal_child([codes](int report) { return run_child(codes, report); }, rows, columns) {}
+        : terminal_child(codes_after_pauses({}, codes), rows, columns) {}
+
+    // A child that pauses as given through the terminal's clock, then reads
+    // `codes` key codes and reports each.
+    static std::function<int(int report)> codes_after_pauses(std::vector<std::chrono::milliseconds> pauses,
+                                                              std::size_t codes) {
+        return [pauses, codes](int report) { return run_child(pauses, codes, report); };
+    }
 
     // The child runs `body` on the terminal and reports through the pipe.
     terminal_child(const std::function<int(int report)>& body, int rows, int columns) {
@@ -140,9 +147,10 @@ public:
     }
 
 private:
-    static int run_child(int codes, int report) {
+    static int run_child(const std::vector<std::chrono::milliseconds>& pauses, std::size_t codes, int report) {
         if (!open_and_show()) return 100;
-        for (int i = 0; i < codes; ++i) {
+        for (const std::chrono::milliseconds pause : pauses) terminal_clock().pause(pause);
+        for (std::size_t i = 0; i < codes; ++i) {
             const std::uint8_t code = terminal_keys().next_key_code();
             if (write(report, &code, 1) != 1) return 101;
         }
@@ -310,18 +318,7 @@ TEST(terminal_console, pauses_stand_still_while_the_terminal_is_too_small) {
 // The stamps of bytes read during a pause keep an Escape typed then apart
 // from the letter typed after it, though both are read only later.
 TEST(terminal_console, keys_typed_during_a_pause_keep_their_meaning) {
-    terminal_child child(
-        [](int report) {
-            if (!terminal_child::open_and_show()) return 100;
-            terminal_clock().pause(1000ms);
-            for (int i = 0; i < 3; ++i) {
-                const std::uint8_t code = terminal_keys().next_key_code();
-                if (write(report, &code, 1) != 1) return 101;
-            }
-            terminal_close();
-            return 0;
-        },
-        25, 80);
+    terminal_child child(terminal_child::codes_after_pauses({1000ms}, 3), 25, 80);
     ASSERT_TRUE(child.wait_for("Q"));
     child.type("\x1b");
     std::this_thread::sleep_for(escape_wait + 100ms);
@@ -337,19 +334,8 @@ TEST(terminal_console, keys_typed_during_a_pause_keep_their_meaning) {
 // longer than the Escape wait, and it is still an arrow when read.
 TEST(terminal_console, an_arrow_cut_where_the_stream_filled_stays_an_arrow) {
     constexpr std::size_t letters = sizeof key_stream{}.bytes - 1;  // and the arrow's ESC fills it
-    terminal_child child(
-        [](int report) {
-            if (!terminal_child::open_and_show()) return 100;
-            terminal_clock().pause(300ms);  // the stream fills
-            terminal_clock().pause(300ms);  // and stays full
-            for (std::size_t i = 0; i < letters + 2; ++i) {
-                const std::uint8_t code = terminal_keys().next_key_code();
-                if (write(report, &code, 1) != 1) return 101;
-            }
-            terminal_close();
-            return 0;
-        },
-        25, 80);
+    // The stream fills in the first pause and stays full through the second.
+    terminal_child child(terminal_child::codes_after_pauses({300ms, 300ms}, letters + 2), 25, 80);
     ASSERT_TRUE(child.wait_for("Q"));
     child.type(std::string(letters, 'x') + "\x1b[D");
     const int status = child.wait_end();
