@@ -6,8 +6,10 @@
 // for each read of output, the cells whose glyph or shown colours changed,
 // each costing its UTF-8 bytes, plus the shortest cursor moves between them
 // (or redrawing a gap of up to 4 cells where that is shorter), the colour
-// changes they need (5 bytes for one colour, 8 for both) and the move back
-// to the cursor and any change of its visibility.
+// changes they need (ESC [ m around the colours' parameters: 5 bytes for
+// one of the 16 colours, 8 for both, more for red, green and blue) and the
+// move back to the cursor and any change of its visibility. Once with the
+// 16 colours, once with truecolor.
 //   screen_frames [runs [program]]
 #include <vterm.h>
 
@@ -107,6 +109,15 @@ private:
     bool cursor_visible_ = true;
 };
 
+// The length of a colour's SGR parameter: "31", "97" or "44" for one of the
+// 16 colours (and "39" or "49" for the terminal's own), "38;2;r;g;b" for
+// one given as red, green and blue.
+std::size_t colour_parameter_length(int colour) {
+    if (colour < 1000) return 2;
+    const int rgb = colour - 1000;
+    return static_cast<std::size_t>(5 + digits(rgb >> 16 & 0xFF) + 1 + digits(rgb >> 8 & 0xFF) + 1 + digits(rgb & 0xFF));
+}
+
 // The cheapest way from one place to another on the screen (row -1: the
 // terminal's cursor is not known).
 int move_cost(const shown_screen& after, int from_row, int from_column, int row, int column) {
@@ -139,7 +150,12 @@ std::size_t minimum_bytes(const shown_screen& before, const shown_screen& after)
             cost += static_cast<std::size_t>(move_cost(after, row, column, r, c));
             const bool change_foreground = !blank(cell.glyph) && cell.foreground != foreground;
             const bool change_background = !full_block(cell.glyph) && cell.background != background;
-            cost += change_foreground && change_background ? 8 : change_foreground || change_background ? 5 : 0;
+            if (change_foreground || change_background) {
+                cost += 3;  // ESC [ ... m
+                if (change_foreground) cost += colour_parameter_length(cell.foreground);
+                if (change_background) cost += colour_parameter_length(cell.background);
+                if (change_foreground && change_background) cost += 1;  // ;
+            }
             if (change_foreground) foreground = cell.foreground;
             if (change_background) background = cell.background;
             cost += static_cast<std::size_t>(utf8_length(cell.glyph));
@@ -184,9 +200,10 @@ struct screens_run {
 
 // Start, title, menu, the ANSI artist's form, and a word typed into its
 // first field one key at a time.
-screens_run screens_and_keys(const std::string& program, const scratch_directory& directory) {
+screens_run screens_and_keys(const std::string& program, const scratch_directory& directory,
+                             const std::vector<std::string>& environment) {
     screens_run result;
-    program_in_pty run({program}, directory.path, terminal_environment());
+    program_in_pty run({program}, directory.path, terminal_environment(environment));
     emulator terminal;
     run.settle();
     result.title = play(terminal, run, 0, run.reads.size());
@@ -219,9 +236,10 @@ struct closing_run {
     double processor_ms = 0;  // from the quit key to the end
 };
 
-closing_run closing_screen(const std::string& program, const scratch_directory& directory) {
+closing_run closing_screen(const std::string& program, const scratch_directory& directory,
+                           const std::vector<std::string>& environment) {
     closing_run result;
-    program_in_pty run({program}, directory.path, terminal_environment());
+    program_in_pty run({program}, directory.path, terminal_environment(environment));
     emulator terminal;
     run.settle();
     run.type(" ");
@@ -244,18 +262,14 @@ std::string bytes_line(const char* what, const std::vector<double>& sent, const 
     return std::string(what) + ": " + describe(spread_of(sent), "%.0f") + " B, minimum " +
            describe(spread_of(minimum), "%.0f") + " B, ratio " + describe(spread_of(ratio), "%.3f");
 }
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 5;
-    const std::string program = argc > 2 ? argv[2] : QUARN_APPGEN_PATH;
-    scratch_directory directory;
-    std::printf("%s, before the runs\n", machine_load().c_str());
+// The figures of `count` runs in one colour set-up.
+void measure(const char* colours, const std::vector<std::string>& environment, int count,
+             const std::string& program, const scratch_directory& directory) {
     std::vector<double> title, title_min, menu, menu_min, form, form_min, keys, keys_min, key_mean, key_min_mean;
     std::vector<double> closing, closing_min, closing_reads, closing_wall, closing_ratio, step_median, closing_cpu;
     std::vector<double> per_key_all, per_key_min_all;
     for (int i = 0; i < count; ++i) {
-        const screens_run screens = screens_and_keys(program, directory);
+        const screens_run screens = screens_and_keys(program, directory, environment);
         title.push_back(static_cast<double>(screens.title.sent));
         title_min.push_back(static_cast<double>(screens.title.minimum));
         menu.push_back(static_cast<double>(screens.menu.sent));
@@ -269,7 +283,7 @@ int main(int argc, char** argv) {
         per_key_all.insert(per_key_all.end(), screens.per_key.begin(), screens.per_key.end());
         per_key_min_all.insert(per_key_min_all.end(), screens.per_key_minimum.begin(), screens.per_key_minimum.end());
 
-        const closing_run end = closing_screen(program, directory);
+        const closing_run end = closing_screen(program, directory, environment);
         closing.push_back(static_cast<double>(end.closing.sent));
         closing_min.push_back(static_cast<double>(end.closing.minimum));
         closing_reads.push_back(static_cast<double>(end.closing.reads));
@@ -278,7 +292,7 @@ int main(int argc, char** argv) {
         step_median.push_back(spread_of(end.closing.read_sizes).median);
         closing_cpu.push_back(end.processor_ms);
     }
-    std::printf("%s, after %d runs (min / median / max)\n", machine_load().c_str(), count);
+    std::printf("== %s, %d runs (min / median / max), %s\n", colours, count, machine_load().c_str());
     std::printf("%s\n", bytes_line("title screen, start to its key wait", title, title_min).c_str());
     std::printf("%s\n", bytes_line("menu, title key to its key wait", menu, menu_min).c_str());
     std::printf("%s\n", bytes_line("ANSI artist's form, Enter to its key wait", form, form_min).c_str());
@@ -297,5 +311,15 @@ int main(int argc, char** argv) {
                 describe(spread_of(per_key_min_all), "%.0f").c_str(), per_key_all.size());
     std::printf("typing: mean per key %s B, minimum %s B\n", describe(spread_of(key_mean), "%.1f").c_str(),
                 describe(spread_of(key_min_mean), "%.1f").c_str());
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : 5;
+    const std::string program = argc > 2 ? argv[2] : QUARN_APPGEN_PATH;
+    const scratch_directory directory;
+    std::printf("%s, before the runs\n", machine_load().c_str());
+    measure("16 colours (TERM=xterm-256color)", {}, count, program, directory);
+    measure("truecolor (COLORTERM=truecolor as well)", {"COLORTERM=truecolor"}, count, program, directory);
     return 0;
 }
