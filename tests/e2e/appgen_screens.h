@@ -11,20 +11,22 @@
 #include "support/scratch_directory.h"
 #include "terminal_session.h"
 
+// The colours the program is started to use, named as the program's own
+// colour_mode (platform/terminal/terminal_render.h) names them.
 enum class colour_mode {
-    ansi_16,    // COLORTERM unset: the terminal's 16 ANSI colours
+    ansi16,     // COLORTERM unset: the terminal's 16 ANSI colours
     truecolor,  // COLORTERM=truecolor: the VGA palette as RGB
 };
 
 inline std::string colour_mode_name(colour_mode mode) {
-    return mode == colour_mode::truecolor ? "truecolor" : "ansi_16";
+    return mode == colour_mode::truecolor ? "truecolor" : "ansi16";
 }
 inline void PrintTo(colour_mode mode, std::ostream* out) { *out << colour_mode_name(mode); }
 
 struct appgen_setup {
     int columns = 80;
     int rows = 25;
-    colour_mode colours = colour_mode::ansi_16;
+    colour_mode colours = colour_mode::ansi16;
 };
 
 session_options appgen_options(const scratch_directory& directory, const appgen_setup& setup);

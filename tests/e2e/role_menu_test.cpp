@@ -28,7 +28,7 @@ TEST_P(menu_screen, follows_the_title_key_with_the_first_role_marked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(colour_modes, menu_screen,
-                         testing::Values(colour_mode::ansi_16, colour_mode::truecolor),
+                         testing::Values(colour_mode::ansi16, colour_mode::truecolor),
                          [](const testing::TestParamInfo<colour_mode>& info) {
                              return colour_mode_name(info.param);
                          });

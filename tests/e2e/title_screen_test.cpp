@@ -30,7 +30,7 @@ TEST_P(title_screen, shows_the_caption_and_press_a_key_and_waits_for_a_key) {
 }
 
 INSTANTIATE_TEST_SUITE_P(colour_modes, title_screen,
-                         testing::Values(colour_mode::ansi_16, colour_mode::truecolor),
+                         testing::Values(colour_mode::ansi16, colour_mode::truecolor),
                          [](const testing::TestParamInfo<colour_mode>& info) {
                              return colour_mode_name(info.param);
                          });
