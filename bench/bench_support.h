@@ -25,6 +25,7 @@
 
 #include "support/process_watch.h"
 #include "support/pty_launcher.h"
+#include "support/scratch_directory.h"
 
 namespace bench {
 using namespace std::chrono_literals;
@@ -89,20 +90,6 @@ inline double cpu_ns(pid_t pid) {
 inline double seconds_of(const timeval& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
-
-// A scratch directory, removed at the end.
-struct scratch_directory {
-    scratch_directory() {
-        char name[] = "/tmp/quarn-bench-XXXXXX";
-        if (mkdtemp(name) == nullptr) std::exit(2);
-        path = name;
-    }
-    ~scratch_directory() { std::filesystem::remove_all(path); }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path / name, std::ios::binary) << bytes;
-    }
-    std::filesystem::path path;
-};
 
 // A command in a pseudo-terminal of 80 x 25, in a directory, with exactly
 // the environment given. Every read of its output is kept, with its time.

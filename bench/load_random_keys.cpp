@@ -91,7 +91,7 @@ run_figures one_run(const std::string& program, long key_budget, unsigned seed) 
     const scratch_directory directory;
     std::mt19937 random(seed);
     const auto start = steady::now();
-    program_in_pty run({program}, directory.path, terminal_environment());
+    program_in_pty run({program}, directory.path(), terminal_environment());
     run.keep_reads = false;
     run.output_limit = 262144;
     running = &run;
@@ -120,7 +120,7 @@ run_figures one_run(const std::string& program, long key_budget, unsigned seed) 
             }
         }
         if (!run.settle(60000ms)) return fail(figures, "no menu after a form");
-        const std::string file = directory.path / file_of_role[role];
+        const std::string file = directory.file_path(file_of_role[role]);
         if (file_size(file) <= 0) return fail(figures, "a completed form left no application file");
         ++figures.forms;
     }

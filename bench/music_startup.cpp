@@ -33,12 +33,12 @@ const std::string silent_driver = "QUARN MIDI DRIVER 1.00\noutput = silent\n";
 const std::string recording = "out.wav";
 
 std::string recording_driver(const scratch_directory& directory) {
-    return "QUARN MIDI DRIVER 1.00\noutput = file " + (directory.path / recording).string() + "\n";
+    return "QUARN MIDI DRIVER 1.00\noutput = file " + directory.file_path(recording) + "\n";
 }
 
 double recorded_bytes(const scratch_directory& directory) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(directory.path / recording, error);
+    const auto size = std::filesystem::file_size(directory.file_path(recording), error);
     return error ? 0 : static_cast<double>(size);
 }
 
@@ -64,7 +64,7 @@ struct start_figures {
 // Title, key, menu, and the end at once.
 start_figures start(const std::string& program, const scratch_directory& directory,
                     const std::vector<std::string>& environment) {
-    program_in_pty run({program}, directory.path, terminal_environment(environment));
+    program_in_pty run({program}, directory.path(), terminal_environment(environment));
     start_figures figures;
     if (!run.settle()) return figures;
     const auto key = steady::now();
@@ -87,7 +87,7 @@ struct menu_figures {
 // The menu waiting for its key, from `wait_first` after it has come.
 menu_figures stay_in_menu(const std::string& program, const scratch_directory& directory,
                           const std::vector<std::string>& environment, std::chrono::milliseconds wait_first) {
-    program_in_pty run({program}, directory.path, terminal_environment(environment));
+    program_in_pty run({program}, directory.path(), terminal_environment(environment));
     run.keep_reads = false;
     menu_figures figures;
     run.settle();
@@ -157,14 +157,14 @@ int main(int argc, char** argv) {
     const std::string program = argc > 2 ? argv[2] : QUARN_APPGEN_PATH;
     const scratch_directory shipped, short_song, shipped_recorded, short_recorded;
     std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "../data/QUARN.MUS",
-                               shipped.path / "QUARN.MUS");
-    shipped.write("QUARN.DAT", silent_driver);
-    short_song.write("QUARN.MUS", song_of_one_second());
-    short_song.write("QUARN.DAT", silent_driver);
-    std::filesystem::copy_file(shipped.path / "QUARN.MUS", shipped_recorded.path / "QUARN.MUS");
-    shipped_recorded.write("QUARN.DAT", recording_driver(shipped_recorded));
-    short_recorded.write("QUARN.MUS", song_of_one_second());
-    short_recorded.write("QUARN.DAT", recording_driver(short_recorded));
+                               shipped.file_path("QUARN.MUS"));
+    shipped.write_file("QUARN.DAT", silent_driver);
+    short_song.write_file("QUARN.MUS", song_of_one_second());
+    short_song.write_file("QUARN.DAT", silent_driver);
+    std::filesystem::copy_file(shipped.file_path("QUARN.MUS"), shipped_recorded.file_path("QUARN.MUS"));
+    shipped_recorded.write_file("QUARN.DAT", recording_driver(shipped_recorded));
+    short_recorded.write_file("QUARN.MUS", song_of_one_second());
+    short_recorded.write_file("QUARN.DAT", recording_driver(short_recorded));
     const std::vector<std::string> runtime_defaults = {
         blaster, "OMP_NUM_THREADS=" + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)), "GOMP_SPINCOUNT=300000"};
 

@@ -21,11 +21,11 @@ run_figures one_run(const std::string& program) {
     run_figures figures{};
     scratch_directory directory;
     {
-        program_in_pty reference({"/usr/bin/tput", "clear"}, directory.path, terminal_environment());
+        program_in_pty reference({"/usr/bin/tput", "clear"}, directory.path(), terminal_environment());
         figures.reference_first_output_ms = reference.first_output().count();
         reference.wait_end(2000ms);
     }
-    program_in_pty run({program}, directory.path, terminal_environment());
+    program_in_pty run({program}, directory.path(), terminal_environment());
     figures.first_output_ms = run.first_output().count();
     run.settle();
     const double before_ns = cpu_ns(run.pid);
@@ -36,7 +36,7 @@ run_figures one_run(const std::string& program) {
     figures.menu_peak_kib = static_cast<double>(status_field(run.pid, "VmHWM"));
     run.end_with(SIGTERM);
 
-    program_in_pty sleeper({"/bin/sleep", "10"}, directory.path, terminal_environment());
+    program_in_pty sleeper({"/bin/sleep", "10"}, directory.path(), terminal_environment());
     std::this_thread::sleep_for(50ms);
     const double sleeper_before_ns = cpu_ns(sleeper.pid);
     sleeper.read_for(title_wait);

@@ -203,7 +203,7 @@ struct screens_run {
 screens_run screens_and_keys(const std::string& program, const scratch_directory& directory,
                              const std::vector<std::string>& environment) {
     screens_run result;
-    program_in_pty run({program}, directory.path, terminal_environment(environment));
+    program_in_pty run({program}, directory.path(), terminal_environment(environment));
     emulator terminal;
     run.settle();
     result.title = play(terminal, run, 0, run.reads.size());
@@ -239,7 +239,7 @@ struct closing_run {
 closing_run closing_screen(const std::string& program, const scratch_directory& directory,
                            const std::vector<std::string>& environment) {
     closing_run result;
-    program_in_pty run({program}, directory.path, terminal_environment(environment));
+    program_in_pty run({program}, directory.path(), terminal_environment(environment));
     emulator terminal;
     run.settle();
     run.type(" ");
