@@ -16,6 +16,15 @@ const settle_ms = 3_000;
 const pause_runs = 3;
 const clock_ticks_per_second = 100;   // USER_HZ of /proc/PID/stat
 
+// A MIDI file of one piano note of half a second, for the menu after a
+// song's end.
+const one_note_song = [
+  0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,   // MThd: format 0, one track, 96 ticks a beat
+  0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, 15,                      // MTrk, 15 bytes
+  0x00, 0xc0, 0x00, 0x00, 0x90, 60, 100,                    // piano, middle C on
+  0x60, 0x80, 60, 0, 0x00, 0xff, 0x2f, 0x00,                // off 96 ticks later, end of track
+];
+
 async function site_files(folder) {
   const files = [];
   for (const entry of await readdir(folder, { withFileTypes: true })) {
@@ -132,16 +141,22 @@ async function main() {
   console.log(`\nidle ${idle_ms / 1000} s | page's main thread busy | whole browser's processor time`);
   console.log('---|---|---');
   console.log(`the licence page (no program) | ${empty.task_ms.toFixed(1)} ms | ${empty.browser_percent.toFixed(2)} % of a core`);
-  for (const music of [false, true]) {
+  for (const [music, what] of [['off', 'music off'], ['song', 'music on, the song playing'],
+                                ['ended', 'music on, the song over (a song of one note)']]) {
     const session = await browser.open();
-    if (!music) {
-      await session.page.click('#music');
-      await session.page.focus('#screen');
+    if (music === 'off') await session.page.click('#music');
+    if (music === 'ended') {
+      await session.page.evaluate((bytes) => {
+        window.quarn.run().module.FS.writeFile('/quarn/QUARN.MUS', Uint8Array.from(bytes));
+      }, one_note_song);
     }
     await press(session, ' ');
     await settled(session);
+    if (music === 'ended') {
+      await session.page.waitForFunction(() => window.quarn.music().audio.state === 'suspended', null, { timeout: 20_000 });
+    }
     const cost = await idle_cost(session);
-    console.log(`the menu, music ${music ? 'on (the song playing)' : 'off'} | ${cost.task_ms.toFixed(1)} ms | ${cost.browser_percent.toFixed(2)} % of a core`);
+    console.log(`the menu, ${what} | ${cost.task_ms.toFixed(1)} ms | ${cost.browser_percent.toFixed(2)} % of a core`);
     await session.context.close();
   }
   await browser.close();

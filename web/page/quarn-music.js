@@ -14,6 +14,9 @@ const interface_url = 'music/js-synthesizer.min.js';
 const default_sound_font = 'music/TimGM6mb.sf2';
 
 const output_kinds = ['audio', 'silent', 'file'];   // as the driver numbers them
+// While no song plays the audio rests (the terminal edition closes its sound
+// output then): the synthesizer renders nothing, once what rang on has died.
+const rest_after_ms = 2000;
 
 function load_script(url) {
   return new Promise((resolve, reject) => {
@@ -64,11 +67,27 @@ class music_engine {
     this.songs_started = 0;
     this.songs_ended = 0;
     this.playing = false;       // a song plays (until its end, a stop or the next)
+    this.rest_timer = null;
+  }
+
+  // Every call that reaches the synthesizer wakes the audio first: a resting
+  // one would not answer.
+  async awake() {
+    clearTimeout(this.rest_timer);
+    if (this.audio.state === 'suspended') await this.audio.resume();
+  }
+
+  rest_soon() {
+    clearTimeout(this.rest_timer);
+    this.rest_timer = setTimeout(() => {
+      if (!this.playing) this.audio.suspend().catch(() => {});
+    }, rest_after_ms);
   }
 
   async load_sound_font(url, bytes) {
     if (url === '' || url === this.font_url) return this.font_url !== null;
     const font = bytes ?? await fetch_bytes(url);
+    await this.awake();
     if (this.font_id !== null) await this.synth.unloadSFontAsync(this.font_id);
     this.font_id = null;
     this.font_url = null;
@@ -78,8 +97,10 @@ class music_engine {
   }
 
   // The loudness the driver description asks for (FluidSynth's gain).
-  set_gain(gain) {
+  async set_gain(gain) {
+    await this.awake();
     this.synth.setGain(gain);
+    this.rest_soon();
     return true;
   }
 
@@ -93,6 +114,7 @@ class music_engine {
   // Plays the whole MIDI file; on_end is called once its player has played
   // the last event, unless another song or a stop came first.
   async play(bytes, last_tick, on_end) {
+    await this.awake();
     await this.halt();
     const song = this.song;
     await this.synth.addSMFDataToPlayer(bytes.buffer);
@@ -104,12 +126,15 @@ class music_engine {
       this.songs_ended += 1;
       this.playing = false;
       on_end();
+      this.rest_soon();
     });
     return true;
   }
 
   async stop() {
+    await this.awake();
     await this.halt();
+    this.rest_soon();
     return true;
   }
 
@@ -131,14 +156,16 @@ class music_engine {
   }
 
   // The console's bell: a short beep of the PC speaker's kind.
-  bell() {
+  async bell() {
     if (this.muted) return;
+    await this.awake();
     const tone = this.audio.createOscillator();
     const level = this.audio.createGain();
     tone.type = 'square';
     tone.frequency.value = 800;
     level.gain.value = 0.1;
     tone.connect(level).connect(this.audio.destination);
+    tone.onended = () => this.rest_soon();
     tone.start();
     tone.stop(this.audio.currentTime + 0.12);
   }

@@ -142,12 +142,21 @@ describe('music', { concurrency: true }, () => {
     // the song not started again.
     await session.page.waitForTimeout(200);
     assert.deepEqual(await songs(session), { started: 1, ended: 1, playing: false });
+    // Once what rang on has died away, the audio rests.
+    await session.page.waitForFunction(() => window.quarn.music().audio.state === 'suspended', null, { timeout: 10_000 });
     // The distribution site's form (up from the first role), left empty.
     const download = session.page.waitForEvent('download');
     await type(session, `{ArrowUp}{Enter}${'{Enter}'.repeat(12)}`);
     await download;
     await settled(session);
     assert.equal((await songs(session)).started, 2);
+    assert.equal(await session.page.evaluate(() => window.quarn.music().audio.state), 'running');
+    assert.ok(await output_peak(session, 10_000, 0.01) > 0.01, 'the song is heard again');
+    // Quitting once the song has ended and the audio rests stops the driver
+    // all the same and ends at the closing screen.
+    await session.page.waitForFunction(() => window.quarn.music().audio.state === 'suspended', null, { timeout: 10_000 });
+    await press(session, 'q');
+    await session.page.waitForFunction(() => document.getElementById('screen').dataset.ended === '0', null, { timeout: 20_000 });
     assert.deepEqual(session.problems, []);
   });
 
