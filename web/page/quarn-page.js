@@ -84,6 +84,9 @@ const music = {
     music_control.disabled = true;
     music_state.textContent = `Music is off: ${reason}.`;
     if (error) console.warn('quarn: music unavailable:', error);
+    // A synthesizer that has failed is not used again: its audio goes.
+    this.engine?.audio.close().catch(() => {});
+    this.engine = null;
     current_run?.set_music(false);
   },
 

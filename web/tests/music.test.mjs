@@ -176,6 +176,31 @@ describe('music', { concurrency: true }, () => {
     assert.deepEqual(session.problems, []);
   });
 
+  test('a song the synthesizer refuses ends the run with the message; the next run is silent', async () => {
+    const session = await browser.open({
+      before: (page) => page.route('**/quarn-music.js', async (route) => {
+        const response = await route.fetch();
+        const script = (await response.text()).replace('async play(bytes, last_tick, on_end) {',
+                                                       'async play() { return false; }\n  async unused(bytes, last_tick, on_end) {');
+        await route.fulfill({ response, body: script });
+      }),
+    });
+    await press(session, ' ');
+    await session.page.waitForFunction(() => document.getElementById('screen').dataset.ended === '1', null, { timeout: 30_000 });
+    let state = await page_state(session);
+    assert.match(state.music_state, /^Music is off: /);
+    assert.equal(state.again_shown, true);
+    assert.equal(await session.page.evaluate(() => window.quarn.music()), null, 'the failed synthesizer is let go');
+    await session.page.click('#again');
+    await settled(session);
+    await press(session, ' ');
+    await settled(session);
+    state = await page_state(session);
+    assert.equal(state.ended, undefined, 'the menu runs, silently');
+    assert.equal(await session.page.evaluate(() => window.quarn.music()), null);
+    assert.deepEqual(session.problems, []);
+  });
+
   // What keeps the page from making sound, and how the test brings it about.
   for (const [why, before] of [
     ['a browser without sound', (page) => page.addInitScript(() => { delete window.AudioContext; })],
