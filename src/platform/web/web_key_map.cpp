@@ -26,18 +26,18 @@ constexpr named_key_row named_keys[] = {
     {"Insert", terminal_key::insert},        // Insert
     {"Delete", terminal_key::del},           // Delete
     {"Clear", terminal_key::begin},          // keypad 5 with Num Lock off
-    {"F1", terminal_key::f1},                // function keys
-    {"F2", terminal_key::f2},
-    {"F3", terminal_key::f3},
-    {"F4", terminal_key::f4},
-    {"F5", terminal_key::f5},
-    {"F6", terminal_key::f6},
-    {"F7", terminal_key::f7},
-    {"F8", terminal_key::f8},
-    {"F9", terminal_key::f9},
-    {"F10", terminal_key::f10},
-    {"F11", terminal_key::f11},
-    {"F12", terminal_key::f12},
+    {"F1", terminal_key::f1},                // F1
+    {"F2", terminal_key::f2},                // F2
+    {"F3", terminal_key::f3},                // F3
+    {"F4", terminal_key::f4},                // F4
+    {"F5", terminal_key::f5},                // F5; Shift+F5 quits the menu (scan code of X)
+    {"F6", terminal_key::f6},                // F6
+    {"F7", terminal_key::f7},                // F7
+    {"F8", terminal_key::f8},                // F8
+    {"F9", terminal_key::f9},                // F9
+    {"F10", terminal_key::f10},              // F10
+    {"F11", terminal_key::f11},              // F11
+    {"F12", terminal_key::f12},              // F12
 };
 
 // The keys that give a control code, plain and with Ctrl; with Alt they give
