@@ -21,7 +21,7 @@
 // and for a recording the bytes the WAV file grows by meanwhile.
 //   music_startup [runs [program]]
 #include "bench_support.h"
-#include "midi_writer.h"
+#include "support/test_songs.h"
 
 using namespace bench;
 
@@ -42,17 +42,8 @@ double recorded_bytes(const scratch_directory& directory) {
     return error ? 0 : static_cast<double>(size);
 }
 
-// Two beats of 0.5 s (96 ticks a beat at the standard tempo), one note each.
-std::string song_of_one_second() {
-    std::vector<timed_bytes> track;
-    for (int beat = 0; beat < 2; ++beat) {
-        track.push_back({0, {0x90, 0x3C, 0x60}});
-        track.push_back({0x60, {0x80, 0x3C, 0x40}});
-    }
-    track.push_back({0, end_of_track});
-    const std::vector<std::uint8_t> file = midi_file({track}, 0x60, 0);
-    return std::string(file.begin(), file.end());
-}
+// Two beats of 0.5 s at the standard tempo, one note each.
+const std::string song_of_one_second = song_of_beats(2, 0x60);
 
 struct start_figures {
     double processor_ms = 0;
@@ -159,11 +150,11 @@ int main(int argc, char** argv) {
     std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "../data/QUARN.MUS",
                                shipped.file_path("QUARN.MUS"));
     shipped.write_file("QUARN.DAT", silent_driver);
-    short_song.write_file("QUARN.MUS", song_of_one_second());
+    short_song.write_file("QUARN.MUS", song_of_one_second);
     short_song.write_file("QUARN.DAT", silent_driver);
     std::filesystem::copy_file(shipped.file_path("QUARN.MUS"), shipped_recorded.file_path("QUARN.MUS"));
     shipped_recorded.write_file("QUARN.DAT", recording_driver(shipped_recorded));
-    short_recorded.write_file("QUARN.MUS", song_of_one_second());
+    short_recorded.write_file("QUARN.MUS", song_of_one_second);
     short_recorded.write_file("QUARN.DAT", recording_driver(short_recorded));
     const std::vector<std::string> runtime_defaults = {
         blaster, "OMP_NUM_THREADS=" + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)), "GOMP_SPINCOUNT=300000"};

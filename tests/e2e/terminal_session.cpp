@@ -427,8 +427,8 @@ std::optional<bool> terminal_session::last_private_mode(int mode) const {
     return setting;
 }
 
-plain_run_result run_without_terminal(const session_options& options,
-                                      std::chrono::milliseconds timeout) {
+plain_run_result run_without_terminal(const session_options& options, std::chrono::milliseconds timeout,
+                                      const std::string& output_file) {
     plain_run_result result;
     int output_pipe[2];
     int error_pipe[2];
@@ -441,8 +441,8 @@ plain_run_result run_without_terminal(const session_options& options,
     if (child == 0) {
         setsid();  // no controlling terminal to fall back on
         const int nothing = open("/dev/null", O_RDONLY);
-        if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(output_pipe[1], 1) < 0 ||
-            dup2(error_pipe[1], 2) < 0) {
+        const int output = output_file.empty() ? output_pipe[1] : open(output_file.c_str(), O_WRONLY);
+        if (nothing < 0 || output < 0 || dup2(nothing, 0) < 0 || dup2(output, 1) < 0 || dup2(error_pipe[1], 2) < 0) {
             _exit(127);
         }
         exec.run();

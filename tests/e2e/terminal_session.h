@@ -133,6 +133,8 @@ struct plain_run_result {
 };
 
 // Runs a program with standard input from /dev/null and standard output and
-// error into pipes, in a new session without a controlling terminal.
+// error into pipes (standard output into output_file instead when one is
+// given), in a new session without a controlling terminal.
 plain_run_result run_without_terminal(const session_options& options,
-                                      std::chrono::milliseconds timeout = std::chrono::seconds{20});
+                                      std::chrono::milliseconds timeout = std::chrono::seconds{20},
+                                      const std::string& output_file = {});

@@ -37,10 +37,10 @@ memory_console::memory_console(history frames, history pauses) : display(frames)
 
 void memory_console::attach() { console_attach(display, keys, clock); }
 
-screen_frame blank_frame() {
+screen_frame blank_frame(std::uint8_t attribute) {
     screen_frame frame{};
     for (auto& row : frame.cells) {
-        for (screen_cell& cell : row) cell = {0x20, 0x07};
+        for (screen_cell& cell : row) cell = {0x20, attribute};
     }
     frame.cursor_column = 1;
     frame.cursor_row = 1;

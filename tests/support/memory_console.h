@@ -85,8 +85,9 @@ struct memory_console {
     virtual_clock clock;
 };
 
-// A frame of blanks in light grey on black, the cursor hidden at the top left.
-screen_frame blank_frame();
+// A frame of blanks (in light grey on black unless another attribute is
+// given), the cursor hidden at the top left.
+screen_frame blank_frame(std::uint8_t attribute = 0x07);
 
 // Reading a frame back.
 std::string row_text(const screen_frame& frame, int row, int column = 1, int length = 80);

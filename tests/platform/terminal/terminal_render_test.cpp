@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/pc_codes/cp437_glyphs.h"
+#include "support/memory_console.h"
 #include "support/vga_colours.h"
 
 namespace {
@@ -106,17 +107,6 @@ void expect_shows(const emulated_terminal& terminal, const screen_frame& frame, 
             if (testing::Test::HasFatalFailure()) return;
         }
     }
-}
-
-screen_frame blank_frame(std::uint8_t attribute = 0x07) {
-    screen_frame frame{};
-    for (auto& row : frame.cells) {
-        for (auto& cell : row) cell = {0x20, attribute};
-    }
-    frame.cursor_column = 1;
-    frame.cursor_row = 1;
-    frame.cursor_visible = false;
-    return frame;
 }
 
 screen_frame random_frame(std::mt19937& random) {
