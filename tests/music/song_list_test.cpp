@@ -109,9 +109,11 @@ std::string patterned_bytes(std::size_t length) {
 // bytes (the loader reads; it does not check).
 std::string song_of_length(std::size_t length) {
     const std::size_t body = length - 22;
-    std::string bytes("MThd\0\0\0\6\0\0\0\1\1\xE0MTrk", 18);
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>((body >> shift) & 0xFF));
-    return bytes + patterned_bytes(body);
+    const std::string track = patterned_bytes(body);
+    std::vector<std::uint8_t> song = header_chunk(0, 1, 480);
+    const std::vector<std::uint8_t> chunk = midi_chunk("MTrk", {track.begin(), track.end()});
+    song.insert(song.end(), chunk.begin(), chunk.end());
+    return as_text(song);
 }
 
 class song_loading : public testing::TestWithParam<std::size_t> {};

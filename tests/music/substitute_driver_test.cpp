@@ -250,7 +250,7 @@ const song_case song_cases[] = {
                  {480, {0x80, 60, 0}}, {0, end_of_track}}}),
      480},
     {"a chunk of another kind is passed by",
-     concatenated(concatenated(header_chunk(1, 1, 480), {'X', 'T', 'R', 'A', 0, 0, 0, 2, 'a', 'b'}),
+     concatenated(concatenated(header_chunk(1, 1, 480), midi_chunk("XTRA", {'a', 'b'})),
                   track_chunk(one_note)),
      480},
     {"empty", {}, 0},
@@ -363,10 +363,9 @@ TEST(song_check, the_header_declares_how_much_is_read) {
 
     // A header with many tracks followed by empty chunks of another kind:
     // the walk stops past the limit instead of reading every chunk head.
-    std::vector<std::uint8_t> many = bytes_of("MThd");
-    for (std::uint8_t byte : {0, 0, 0, 6, 0, 1, 0xFF, 0xFF, 0, 96}) many.push_back(byte);
-    const std::uint8_t empty_chunk[] = {'J', 'U', 'N', 'K', 0, 0, 0, 0};
-    for (int chunk = 0; chunk < 10000; ++chunk) many.insert(many.end(), std::begin(empty_chunk), std::end(empty_chunk));
+    std::vector<std::uint8_t> many = header_chunk(1, 0xFFFF, 96);
+    const std::vector<std::uint8_t> empty_chunk = midi_chunk("JUNK", {});
+    for (int chunk = 0; chunk < 10000; ++chunk) many.insert(many.end(), empty_chunk.begin(), empty_chunk.end());
     reads = 0;
     EXPECT_GT(length_of(many, many.size()), 1000u);
     EXPECT_LT(reads, 200);

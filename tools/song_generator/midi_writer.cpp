@@ -63,16 +63,20 @@ std::vector<std::uint8_t> header_chunk(std::uint16_t format, std::uint16_t track
     return chunk;
 }
 
+std::vector<std::uint8_t> midi_chunk(const char (&type)[5], const std::vector<std::uint8_t>& body) {
+    std::vector<std::uint8_t> chunk(type, type + 4);
+    put_big_endian(chunk, static_cast<std::uint32_t>(body.size()), 4);
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    return chunk;
+}
+
 std::vector<std::uint8_t> track_chunk(const std::vector<timed_bytes>& events) {
     std::vector<std::uint8_t> body;
     for (const timed_bytes& event : events) {
         put_quantity(body, event.delta);
         body.insert(body.end(), event.bytes.begin(), event.bytes.end());
     }
-    std::vector<std::uint8_t> chunk = {'M', 'T', 'r', 'k'};
-    put_big_endian(chunk, static_cast<std::uint32_t>(body.size()), 4);
-    chunk.insert(chunk.end(), body.begin(), body.end());
-    return chunk;
+    return midi_chunk("MTrk", body);
 }
 
 std::vector<std::uint8_t> midi_file(const std::vector<std::vector<timed_bytes>>& tracks, std::uint16_t division,

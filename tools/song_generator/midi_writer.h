@@ -19,6 +19,10 @@ void put_quantity(std::vector<std::uint8_t>& out, std::uint32_t value);
 // number of track chunks that follow, and the division (ticks a quarter).
 std::vector<std::uint8_t> header_chunk(std::uint16_t format, std::uint16_t tracks, std::uint16_t division);
 
+// A chunk of any type ("MTrk", or one a reader must pass over): its four
+// letters, the body's length and the body.
+std::vector<std::uint8_t> midi_chunk(const char (&type)[5], const std::vector<std::uint8_t>& body);
+
 // One event of a track as it stands in the file.
 struct timed_bytes {
     std::uint32_t delta;  // ticks since the event before
