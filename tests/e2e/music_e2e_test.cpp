@@ -64,6 +64,47 @@ TEST(music, the_song_plays_while_the_menu_runs_and_quit_ends_with_status_zero) {
     EXPECT_EQ(read_file(wav).value_or("").size(), final_size);
 }
 
+// The system's sound, through ALSA: the program's home holds an ALSA
+// configuration whose default device writes what it is given to a file (no
+// sound card needed), and no sound server is reachable. That device takes
+// samples as fast as they come, so the song is rendered in far less than its
+// time. The song is heard; once it has ended nothing more reaches the
+// device; a completed form starts the song again on a newly opened device.
+TEST(music, the_system_s_sound_rests_between_songs) {
+    music_run run("QUARN MIDI DRIVER 1.00\noutput = audio\n");
+    const std::string heard = run.directory.file_path("heard.raw");
+    write_file(run.directory.file_path(".asoundrc"),
+               "pcm.!default { type plug; slave { pcm \"heard\"; format S16_LE; rate 44100; channels 2 } }\n"
+               "pcm.heard { type file; slave { pcm \"null\" }; file \"" + heard + "\"; format \"raw\" }\n",
+               0644, false);
+    write_file(run.directory.file_path("QUARN.MUS"), song_of_beats(4, 0x60), 0644, false);  // two seconds
+    run.options.environment["PULSE_SERVER"] = "unix:/nonexistent";  // no sound server: ALSA it is
+    terminal_session session(run.options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_input_wait(30s));
+    ASSERT_TRUE(menu_lines_shown(session)) << session.screen_dump();
+    std::this_thread::sleep_for(1s);
+    const std::string first = read_file(heard).value_or("");
+    EXPECT_GT(first.size(), 44100u * 4 * 2) << "less than the song's two seconds reached the device";
+    EXPECT_GT(loudest_sample(first), 300) << "the song was not heard";
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(read_file(heard).value_or("").size(), first.size()) << "the output goes on after the song";
+
+    // Each opening of the device starts its file anew: a second play that
+    // reaches it shows the output was opened again.
+    ASSERT_EQ(truncate(heard.c_str(), 0), 0);
+    session.send(std::string("\r") + std::string(21, '\r'));  // a whole form: the song starts again
+    ASSERT_TRUE(session.wait_for_input_wait(30s));
+    std::this_thread::sleep_for(1s);
+    const std::string second = read_file(heard).value_or("");
+    EXPECT_GT(second.size(), 44100u * 4 * 2) << "the second play did not reach the device";
+    EXPECT_GT(loudest_sample(second), 300) << "the second play was not heard";
+    session.send("q");
+    ASSERT_TRUE(session.wait_for_exit(30s));
+    EXPECT_EQ(session.exit_status(), 0);
+}
+
 TEST(music, the_driver_is_found_in_the_sound_directory) {
     scratch_directory sound;
     ASSERT_EQ(mkdir(sound.file_path("DRV").c_str(), 0755), 0);
