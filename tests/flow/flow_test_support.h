@@ -5,6 +5,7 @@
 
 #include "flow/main_cycle.h"
 #include "flow/program_run.h"
+#include "forms/form_catalogue.h"
 #include "music/music_player.h"
 #include "platform/system/environment.h"
 #include "support/memory_console.h"
@@ -24,6 +25,7 @@ struct silent_program {
     silent_program() {
         environment_override({});
         reset_music_state();
+        reset_answers();
     }
     ~silent_program() { environment_use_process(); }
     scratch_directory directory{scratch_use::working_directory};
