@@ -3,8 +3,10 @@
 // "QUARN.MUS", which lies in the scratch directory beside a few other files
 // and a directory whose name holds a dot. Every pattern must leave song_dir
 // and every stored name terminated within their arrays, at most 100 names;
-// a found song is read whole, byte for byte, and any file read by its own
-// name as well.
+// a found song, and any file read by its own name, is read as the start of
+// its bytes, byte for byte, and when the whole file is a song the synthesizer
+// plays, what was read is the same song (only what follows the chunks its
+// header declares is left out).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "music/midi_file_check.h"
 #include "music/song_list.h"
 #include "screen/text_console.h"
 
@@ -37,11 +40,16 @@ void lay_out_files(const scratch_directory& directory, const std::string& song) 
     directory.write_file("X.MUSIC/SONG.MID", song);
 }
 
-void check_loaded(const char* path, const std::string& expected) {
+void check_loaded(const char* path, const std::string& file) {
     song_block* block = load_song(path);
     if (block == nullptr) fuzz_fail("%s could not be read", path);
-    if (block->length != expected.size() || std::memcmp(block->bytes, expected.data(), expected.size()) != 0)
-        fuzz_fail("%s was read as %zu bytes, not its %zu", path, block->length, expected.size());
+    if (block->length > file.size() || std::memcmp(block->bytes, file.data(), block->length) != 0)
+        fuzz_fail("%s was read as %zu bytes that are not the start of its %zu", path, block->length, file.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+    const std::optional<song_facts> whole = check_song(bytes, file.size());
+    const std::optional<song_facts> read = check_song(block->bytes, block->length);
+    if (whole && (!read || read->last_tick != whole->last_tick || read->length_microseconds != whole->length_microseconds))
+        fuzz_fail("%s: the %zu bytes read are not the song its %zu bytes hold", path, block->length, file.size());
     release_song(block);
 }
 }  // namespace
