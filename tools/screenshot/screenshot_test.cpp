@@ -79,7 +79,7 @@ void PrintTo(const font_case& c, std::ostream* out) { *out << c.name; }
 
 class font_file_test : public testing::TestWithParam<font_case> {};
 
-TEST_P(font_file_test, ReadsTheFirst256GlyphsOfAn8x16FontAndRefusesOthers) {
+TEST_P(font_file_test, reads_the_first_256_glyphs_of_an_8x16_font_and_refuses_others) {
     scratch_directory dir;
     const fs::path path = fs::path(dir.path()) / "font.psf";
     write_file(path, GetParam().bytes, GetParam().gzipped);
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     font_case{"not_a_font", std::vector<std::uint8_t>(5000, 0x20), true, false}),
     [](const testing::TestParamInfo<font_case>& info) { return std::string(info.param.name); });
 
-TEST(font_file, MissingFileIsReported) {
+TEST(font_file, missing_file_is_reported) {
     static vga_font font;
     std::string error;
     EXPECT_FALSE(load_vga_font("/nonexistent/default8x16.psf.gz", font, error));
@@ -118,7 +118,7 @@ TEST(font_file, MissingFileIsReported) {
 }
 
 // The reason for this font: it has the shades and both half blocks.
-TEST(font_file, SystemFontHasTheBlockGraphics) {
+TEST(font_file, system_font_has_the_block_graphics) {
     static vga_font font;
     std::string error;
     ASSERT_TRUE(load_vga_font(SYSTEM_VGA_FONT, font, error)) << error;
@@ -151,7 +151,7 @@ struct render_fixture : testing::Test {
 };
 
 // Foreground from bits 0-3, background from bits 4-6; bit 7 is the blink bit.
-TEST_F(render_fixture, CellsTakeTheirColoursFromTheAttribute) {
+TEST_F(render_fixture, cells_take_their_colours_from_the_attribute) {
     screen_frame frame = blank_frame();
     for (int attribute = 0; attribute < 256; ++attribute) {
         const int column = attribute % 80, row = attribute / 80;
@@ -169,7 +169,7 @@ TEST_F(render_fixture, CellsTakeTheirColoursFromTheAttribute) {
 // Cell (column, row) covers pixels 9 (column - 1) .. 9 column - 1 across and
 // 16 (row - 1) .. 16 row - 1 down; only the line-drawing codes reach into the
 // ninth pixel column, and only where their eighth pixel is set.
-TEST_F(render_fixture, NinthColumnRepeatsTheEighthOnlyForLineDrawingCodes) {
+TEST_F(render_fixture, ninth_column_repeats_the_eighth_only_for_line_drawing_codes) {
     struct ninth_case {
         std::uint8_t code;
         bool repeated;
@@ -192,7 +192,7 @@ TEST_F(render_fixture, NinthColumnRepeatsTheEighthOnlyForLineDrawingCodes) {
     for (int line = 0; line < 16; ++line) EXPECT_EQ(image.at(8, line), line % 2 == 0 ? 15 : 0) << line;
 }
 
-TEST_F(render_fixture, VisibleCursorUnderlinesItsCellInTheForeground) {
+TEST_F(render_fixture, visible_cursor_underlines_its_cell_in_the_foreground) {
     for (const bool visible : {true, false}) {
         screen_frame frame = blank_frame();
         frame.cells[6][39] = {0x20, 0x1B};  // light cyan on blue, empty glyph
@@ -211,7 +211,7 @@ TEST_F(render_fixture, VisibleCursorUnderlinesItsCellInTheForeground) {
 
 // A display that redraws only the cells that changed (the page's) must end
 // with the picture a whole render gives, the cursor moving and hiding too.
-TEST_F(render_fixture, RedrawingTheChangedCellsGivesTheWholeRender) {
+TEST_F(render_fixture, redrawing_the_changed_cells_gives_the_whole_render) {
     screen_frame frame = blank_frame();
     frame.cursor_visible = true;
     frame.cursor_column = 80;
@@ -254,7 +254,7 @@ void PrintTo(const timing_case& c, std::ostream* out) { *out << c.name; }
 
 class gif_timing_test : public testing::TestWithParam<timing_case> {};
 
-TEST_P(gif_timing_test, FramesAreJoinedAndTheTotalIsKept) {
+TEST_P(gif_timing_test, frames_are_joined_and_the_total_is_kept) {
     std::vector<shown_frame> timeline;
     for (const auto& [picture, milliseconds] : GetParam().timeline)
         timeline.push_back({frame_with(static_cast<std::uint8_t>(picture)), std::chrono::milliseconds{milliseconds}});
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         timing_case{"groups_that_end_alike_joined", {{'A', 10}, {'B', 10}, {'A', 10}, {'B', 10}}, {{'B', 4}}}),
     [](const testing::TestParamInfo<timing_case>& info) { return std::string(info.param.name); });
 
-TEST(gif_timing, CursorPositionCountsOnlyWhenTheCursorShows) {
+TEST(gif_timing, cursor_position_counts_only_when_the_cursor_shows) {
     screen_frame a = blank_frame(), b = blank_frame();
     b.cursor_column = 5;
     EXPECT_TRUE(same_picture(a, b));
@@ -305,7 +305,7 @@ int count_holds(const session_record& record, std::chrono::milliseconds duration
 // Title, one Down arrow in the menu, quit: the snapshots are the screens as
 // their keys are read, every key press stands for its hold (an extended key's
 // two codes once), and the program ends through the closing screen.
-TEST(session_recording, TakesSnapshotsAtKeysAndRecordsHoldsUntilTheProgramEnds) {
+TEST(session_recording, takes_snapshots_at_keys_and_records_holds_until_the_program_ends) {
     using namespace std::string_view_literals;
     const key_step script[] = {
         {.keys = " ", .hold = 1500ms, .snapshot = "title"},
@@ -332,7 +332,7 @@ TEST(session_recording, TakesSnapshotsAtKeysAndRecordsHoldsUntilTheProgramEnds) 
     EXPECT_TRUE(record.final_frame.cursor_visible);
 }
 
-TEST(session_recording, ScriptThatEndsBeforeTheProgramIsReported) {
+TEST(session_recording, script_that_ends_before_the_program_is_reported) {
     const key_step script[] = {{.keys = " ", .hold = 100ms}};
     session_record record;
     std::string error;
@@ -405,7 +405,7 @@ void expect_cell(const decoded_png& png, int column, int row, const std::uint8_t
 }
 
 // Each PC colour comes out of the picture as the VGA shows it.
-TEST_F(render_fixture, PicturesShowTheVgaColours) {
+TEST_F(render_fixture, pictures_show_the_vga_colours) {
     screen_frame frame = blank_frame();
     for (int colour = 0; colour < 16; ++colour) frame.cells[0][colour] = {0xDB, static_cast<std::uint8_t>(colour)};
     render_frame(frame, font, image);
@@ -419,7 +419,7 @@ TEST_F(render_fixture, PicturesShowTheVgaColours) {
         EXPECT_EQ(png.at(colour * 9 + 3, 5), vga_rgb[colour]) << "colour " << colour;
 }
 
-TEST_F(screenshot_tool, WritesEveryPictureAtTheSizeOfTheTextMode) {
+TEST_F(screenshot_tool, writes_every_picture_at_the_size_of_the_text_mode) {
     ASSERT_EQ(status, 0);
     for (const char* name : tool_pictures) {
         decoded_png png;
@@ -429,7 +429,7 @@ TEST_F(screenshot_tool, WritesEveryPictureAtTheSizeOfTheTextMode) {
     }
 }
 
-TEST_F(screenshot_tool, TitleScreenShowsTheCaptionAndTheGlowingPrompt) {
+TEST_F(screenshot_tool, title_screen_shows_the_caption_and_the_glowing_prompt) {
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(font_loaded);
     decoded_png png;
@@ -463,7 +463,7 @@ TEST_F(screenshot_tool, TitleScreenShowsTheCaptionAndTheGlowingPrompt) {
 
 // The animation begins with the title screen: its first frame that stands a
 // second or more (the wait for a key) is the title screen picture.
-TEST_F(screenshot_tool, AnimationIsAnEndlessLoopStartingAtTheTitleScreen) {
+TEST_F(screenshot_tool, animation_is_an_endless_loop_starting_at_the_title_screen) {
     ASSERT_EQ(status, 0);
     int error = 0;
     GifFileType* gif = DGifOpenFileName((fs::path(output->path()) / "animation.gif").c_str(), &error);
@@ -518,7 +518,7 @@ TEST_F(screenshot_tool, AnimationIsAnEndlessLoopStartingAtTheTitleScreen) {
     DGifCloseFile(gif, &error);
 }
 
-TEST(screenshot_tool_font, MissingFontStopsTheToolBeforeAnythingIsWritten) {
+TEST(screenshot_tool_font, missing_font_stops_the_tool_before_anything_is_written) {
     scratch_directory dir;
     EXPECT_EQ(run_tool("--font /nonexistent/font.psf.gz --output '" + dir.path() + "'"), 1);
     EXPECT_TRUE(fs::is_empty(dir.path()));
