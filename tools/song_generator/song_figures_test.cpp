@@ -6,10 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/scratch_directory.h"
 
 namespace {
 constexpr int rate = 44100;
@@ -57,8 +58,7 @@ std::string output_of(const std::string& command) {
 }
 
 TEST(song_figures, measures_only_the_first_play_behind_the_silence_before_it) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "song_figures_test";
-    std::filesystem::create_directories(dir);
+    const scratch_directory dir;
     // The song: its first note 0.25 s in, a second of 1 kHz at -20 dBFS, an
     // end 1.5 s after its start. The render: 0.5 s of silence before the first
     // note, and after the song the same tone again, louder, as a second play.
@@ -67,11 +67,11 @@ TEST(song_figures, measures_only_the_first_play_behind_the_silence_before_it) {
     r.add_tone(1.0, 1000, -20);
     r.add_silence(1.0);
     r.add_tone(1.0, 1000, -6);
-    r.write((dir / "render.wav").string());
-    std::ofstream(dir / "sections") << "0.000 0.250 lead-in\n0.250 1.250 tone\n1.250 1.500 tail\n";
+    r.write(dir.file_path("render.wav"));
+    std::ofstream(dir.file_path("sections")) << "0.000 0.250 lead-in\n0.250 1.250 tone\n1.250 1.500 tail\n";
 
-    const std::string figures = output_of(std::string(SONG_FIGURES_PATH) + " " + (dir / "render.wav").string() +
-                                          " " + (dir / "sections").string() + " 0.25 1.5");
+    const std::string figures = output_of(std::string(SONG_FIGURES_PATH) + " " + dir.file_path("render.wav") +
+                                          " " + dir.file_path("sections") + " 0.25 1.5");
     EXPECT_NE(figures.find("song from 0.25 s to 1.75 s of a render of 3.5 s"), std::string::npos) << figures;
     EXPECT_NE(figures.find("sound from 0.25 s to 1.25 s of the song: 1.0 s"), std::string::npos) << figures;
     EXPECT_NE(figures.find("peak -20.00 dBFS, 0 samples at full scale, RMS -23.0 dBFS, spectral centroid 1000 Hz"),
@@ -82,14 +82,13 @@ TEST(song_figures, measures_only_the_first_play_behind_the_silence_before_it) {
 }
 
 TEST(song_figures, refuses_a_render_without_sound) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "song_figures_silent";
-    std::filesystem::create_directories(dir);
+    const scratch_directory dir;
     render r;
     r.add_silence(1.0);
-    r.write((dir / "render.wav").string());
-    std::ofstream(dir / "sections") << "0.000 1.000 all\n";
-    const std::string command = std::string(SONG_FIGURES_PATH) + " " + (dir / "render.wav").string() + " " +
-                                (dir / "sections").string() + " 0 1 >/dev/null 2>&1";
+    r.write(dir.file_path("render.wav"));
+    std::ofstream(dir.file_path("sections")) << "0.000 1.000 all\n";
+    const std::string command = std::string(SONG_FIGURES_PATH) + " " + dir.file_path("render.wav") + " " +
+                                dir.file_path("sections") + " 0 1 >/dev/null 2>&1";
     EXPECT_NE(std::system(command.c_str()), 0);
 }
 }  // namespace
