@@ -11,8 +11,10 @@ void limit_sound(sound_limiter& limiter, float* left, float* right, int frames) 
         limiter.envelope = std::max(peak, limiter.envelope * limiter_release);
         float gain = limiter.envelope > limiter_ceiling ? limiter_ceiling / limiter.envelope : 1.0f;
         if (limiter.fade_left >= 0) {
-            gain *= static_cast<float>(limiter.fade_left) / static_cast<float>(limiter.fade_length);
+            // Counted down first, so that the fade's own last frame is
+            // silent: a recording stopped by it ends on silence.
             if (limiter.fade_left > 0) --limiter.fade_left;
+            gain *= static_cast<float>(limiter.fade_left) / static_cast<float>(limiter.fade_length);
         }
         left[i] *= gain;
         right[i] *= gain;

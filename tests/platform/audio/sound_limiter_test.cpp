@@ -71,7 +71,7 @@ TEST(sound_limiter, a_fade_ends_in_silence) {
     EXPECT_TRUE(limiter_faded(limiter));
     EXPECT_GT(loudest(left, 1000, 1000 + fade / 4), 0.3f);
     EXPECT_LT(loudest(left, 1000 + fade - fade / 10, 1000 + fade), 0.06f);
-    EXPECT_EQ(loudest(left, 1000 + fade, rate), 0.0f);
+    EXPECT_EQ(loudest(left, 1000 + fade - 1, rate), 0.0f) << "the fade's last frame is silent";
     limiter_reset(limiter);
     EXPECT_FALSE(limiter_faded(limiter));
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -72,9 +73,15 @@ wav_sound read_wav(const std::string& path) {
     return sound;
 }
 
+// The frame nearest to a time: a time made from a count of frames comes back
+// to that count, where cutting off the fraction may give the frame before.
+std::size_t frame_at(const wav_sound& sound, seconds time) {
+    return static_cast<std::size_t>(std::lround(time.count() * sound.rate));
+}
+
 int loudest_sample(const wav_sound& sound, seconds from, seconds to) {
-    const auto first = static_cast<std::size_t>(from.count() * sound.rate) * sound.channels;
-    const auto last = std::min(sound.samples.size(), static_cast<std::size_t>(to.count() * sound.rate) * sound.channels);
+    const auto first = frame_at(sound, from) * sound.channels;
+    const auto last = std::min(sound.samples.size(), frame_at(sound, to) * sound.channels);
     int loudest = 0;
     for (std::size_t i = first; i < last; ++i) loudest = std::max(loudest, std::abs(int{sound.samples[i]}));
     return loudest;
@@ -204,6 +211,7 @@ std::vector<std::uint8_t> late_chord_song() {
     track.push_back({0, end_of_track});
     return midi_file({track});
 }
+constexpr seconds late_chord_length = 2250ms;  // its last event at tick 2160, at 120 beats a minute
 
 std::size_t data_frames(const std::string& path) {
     std::error_code error;
@@ -245,10 +253,10 @@ TEST(synth_playback, a_stop_fades_and_the_next_start_goes_on_in_the_file_from_si
     // The fade takes the last 10 ms down to nothing.
     const int before_the_fade = loudest_sample(sound, boundary - 40ms, boundary - 12ms);
     EXPECT_LT(loudest_sample(sound, boundary - 2ms, boundary), before_the_fade / 3) << "the stop cuts the sound";
-    EXPECT_LT(loudest_sample(sound, boundary - seconds(2.0 / sound.rate), boundary), 30) << "the last sample is not near 0";
+    EXPECT_EQ(loudest_sample(sound, boundary - seconds(1.0 / sound.rate), boundary), 0) << "the stop ends on sound";
     EXPECT_LT(loudest_sample(sound, boundary, boundary + 200ms), 2) << "the first song's effects ring on";
     EXPECT_GT(loudest_sample(sound, boundary + 300ms, boundary + 1s), 1000) << "the second song is heard";
-    EXPECT_GE(sound.length(), boundary + watch.playing_time);
+    EXPECT_GE(sound.length(), boundary + late_chord_length) << "the second song is recorded to its end";
 }
 
 // A song the player cannot load (FluidSynth loads no more than 255 tracks)
