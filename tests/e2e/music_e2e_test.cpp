@@ -2,8 +2,11 @@
 // plays while the menu runs (into a WAV file here, since test machines have
 // no sound card), and the driver's refusals end the program with their
 // messages.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -25,6 +28,35 @@ int loudest_sample(const std::string& wav) {
         loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
     }
     return loudest;
+}
+
+// Whether the process holds the file open: the ALSA file device keeps its
+// file open from the opening of the output to its closing.
+bool holds_open(pid_t pid, const std::string& path) {
+    struct stat file;
+    if (stat(path.c_str(), &file) != 0) return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        struct stat opened;
+        if (stat(entry.path().c_str(), &opened) == 0 && opened.st_dev == file.st_dev && opened.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// What reached the device once more than the given number of bytes has and
+// the device is closed again, or when the limit has passed. A device that
+// takes samples as fast as they come gets a whole song at once and goes on
+// taking silence until the program closes it, which on a busy machine may
+// be seconds later: a fixed wait would test the scheduler.
+std::string heard_when_closed(const terminal_session& session, const std::string& heard, std::size_t more_than) {
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < give_up) {
+        std::error_code error;
+        if (!holds_open(session.pid(), heard) && std::filesystem::file_size(heard, error) > more_than && !error) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    return read_file(heard).value_or("");
 }
 
 struct music_run {
@@ -84,9 +116,10 @@ TEST(music, the_system_s_sound_rests_between_songs) {
     session.send(" ");
     ASSERT_TRUE(session.wait_for_input_wait(30s));
     ASSERT_TRUE(menu_lines_shown(session)) << session.screen_dump();
-    std::this_thread::sleep_for(1s);
-    const std::string first = read_file(heard).value_or("");
-    EXPECT_GT(first.size(), 44100u * 4 * 2) << "less than the song's two seconds reached the device";
+    constexpr std::size_t song_bytes = 44100u * 4 * 2;  // the song's two seconds
+    const std::string first = heard_when_closed(session, heard, song_bytes);
+    EXPECT_GT(first.size(), song_bytes) << "less than the song's two seconds reached the device";
+    EXPECT_FALSE(holds_open(session.pid(), heard)) << "the device stays open after the song";
     EXPECT_GT(loudest_sample(first), 300) << "the song was not heard";
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(read_file(heard).value_or("").size(), first.size()) << "the output goes on after the song";
@@ -96,9 +129,8 @@ TEST(music, the_system_s_sound_rests_between_songs) {
     ASSERT_EQ(truncate(heard.c_str(), 0), 0);
     session.send(std::string("\r") + std::string(21, '\r'));  // a whole form: the song starts again
     ASSERT_TRUE(session.wait_for_input_wait(30s));
-    std::this_thread::sleep_for(1s);
-    const std::string second = read_file(heard).value_or("");
-    EXPECT_GT(second.size(), 44100u * 4 * 2) << "the second play did not reach the device";
+    const std::string second = heard_when_closed(session, heard, song_bytes);
+    EXPECT_GT(second.size(), song_bytes) << "the second play did not reach the device";
     EXPECT_GT(loudest_sample(second), 300) << "the second play was not heard";
     session.send("q");
     ASSERT_TRUE(session.wait_for_exit(30s));
