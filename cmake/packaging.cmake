@@ -43,10 +43,36 @@ foreach(line IN LISTS QUARN_LICENSE_LINES)
   string(APPEND QUARN_LICENSE_BODY "\n ${line}")
 endforeach()
 string(SUBSTRING "${QUARN_LICENSE_BODY}" 1 -1 QUARN_LICENSE_BODY)  # the first line's end
-set(CPACK_PACKAGE_CONTACT "Quarn application generator developers <quarn-appgen@localhost>")
+# The package's maintainer: whoever builds a package for others sets their own
+# address (-DQUARN_PACKAGE_CONTACT="Name <address>").
+set(QUARN_PACKAGE_CONTACT "Quarn application generator developers <quarn-appgen@example.org>"
+  CACHE STRING "The Debian package's maintainer, as Name <address>")
+set(CPACK_PACKAGE_CONTACT "${QUARN_PACKAGE_CONTACT}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian-copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarn-appgen)
+
+# A native package's changelog, compressed as the manual page is. Its entry's
+# date is fixed, so the package's bytes do not depend on when it was built.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian-changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
+set(QUARN_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${QUARN_CHANGELOG_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND sh -c "\"$0\" -9 -n -c \"$1\" > \"$2\"" ${QUARN_GZIP} ${CMAKE_BINARY_DIR}/changelog ${QUARN_CHANGELOG_GZ}
+  DEPENDS ${CMAKE_BINARY_DIR}/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+add_custom_target(quarn-appgen-changelog ALL DEPENDS ${QUARN_CHANGELOG_GZ})
+install(FILES ${QUARN_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarn-appgen)
+# The compilers' version strings (.comment) serve nobody in an installed
+# program; Debian's own packaging removes them as it strips.
+if(CMAKE_OBJCOPY)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quarn-appgen\" COMMAND_ERROR_IS_FATAL ANY)")
+endif()
+# What Debian's checker reports that is meant so (each line says why).
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quarn-appgen)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quarn-appgen)
@@ -61,7 +87,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "application. It draws an 80 x 25 screen in the IBM PC character set and 16\n"
   "colours in any UTF-8 terminal.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Not a game, though its manual page is in section 6 with the amusements of
+# the scene it belongs to.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
