@@ -3,6 +3,7 @@
 # stack protection, and relocations resolved and made read-only at start.
 # Not for the sanitizer build (whose checks cover the same ground and clash
 # with the checked functions) nor for the page, which has no such loader.
+# Included from src/, so it applies to the program's sources alone.
 option(QUARN_HARDENING "Build with the distributions' hardening flags" ON)
 if(QUARN_HARDENING AND NOT QUARN_SANITIZE AND NOT EMSCRIPTEN)
   add_compile_options(-fstack-protector-strong
