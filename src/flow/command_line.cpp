@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -13,22 +14,18 @@ constexpr int status_usage_error = 2;
 constexpr const char* program_name = "quarn-appgen";
 
 // Kept within 80 columns. The keys, variables, files and statuses are the
-// ones the manual page describes at length.
-constexpr const char* usage_text =
+// ones the manual page describes at length; the keys come from the table
+// below, which the manual page and the README list too.
+constexpr const char* usage_head =
     "Usage: quarn-appgen [--help | --version]\n"
     "\n"
     "Fill in an application to join the Quarn art group: a full-screen program\n"
     "for a UTF-8 terminal of at least 80 x 24 cells, driven by the keyboard. It\n"
     "shows a title picture, a menu of six roles and a form per role, writes each\n"
     "application to a file in the current directory, and plays background music.\n"
-    "\n"
-    "Keys:\n"
-    "  title screen  any key\n"
-    "  role menu     Up, Down (or Left, Right, 8, 2, H, K, M, P): mark a role;\n"
-    "                Enter: fill in its form; Q, X, Esc, PgDn, Shift+F5: quit\n"
-    "  form field    type the answer; Backspace: remove the character before the\n"
-    "                cursor; Enter: confirm; Ctrl+J: leave the field as it stands;\n"
-    "                Esc: abandon the form and start over\n"
+    "\n";
+
+constexpr const char* usage_tail =
     "\n"
     "Environment:\n"
     "  BLASTER    the sound card, for example \"A220 I5 D1 T4\"; set, it turns the\n"
@@ -54,6 +51,43 @@ constexpr const char* usage_text =
     "\n"
     "See quarn-appgen(6) for the whole description.\n";
 
+// Where a key is read, the keys (as the PC keyboard names them) and what
+// they do there.
+struct key_help {
+    const char* place;
+    const char* keys;
+    const char* action;
+};
+
+constexpr key_help key_helps[] = {
+    {"title screen", "any key", "go on to the menu"},
+    {"role menu", "Up, Left, 8, H, K", "mark the role above"},
+    {"role menu", "Down, Right, 2, M, P, Alt+M", "mark the role below (both wrap)"},
+    {"role menu", "Enter", "fill in the marked role's form"},
+    {"role menu", "Q, X, Esc, PgDn, Shift+F5", "quit"},
+    {"form field", "characters", "typed into the field"},
+    {"form field", "Backspace", "remove the character before the cursor"},
+    {"form field", "Enter", "confirm the field"},
+    {"form field", "Ctrl+J", "leave the field as it stands"},
+    {"form field", "Esc", "abandon the form and start over at the title"},
+};
+
+constexpr int place_column_width = 14;
+
+// The keys' lines of the usage text: the place named on its first line only.
+std::string keys_text() {
+    std::string text = "Keys:\n";
+    const char* last_place = "";
+    for (const key_help& help : key_helps) {
+        const bool new_place = std::strcmp(help.place, last_place) != 0;
+        std::string place = new_place ? help.place : "";
+        place.resize(place_column_width, ' ');
+        text += "  " + place + help.keys + ": " + help.action + "\n";
+        last_place = help.place;
+    }
+    return text;
+}
+
 // Standard output is a pipe or a file here as often as a terminal: a full
 // disk or a closed reader is reported, not taken for success.
 int print_answer(const char* text) {
@@ -69,7 +103,8 @@ std::optional<int> command_line_answer(int argc, const char* const* argv) {
     if (argc <= 1) return std::nullopt;
     const std::string_view first = argv[1];
     const bool answer_asked = first == "--help" || first == "--version";
-    if (argc == 2 && first == "--help") return print_answer(usage_text);
+    if (argc == 2 && first == "--help")
+        return print_answer((usage_head + keys_text() + usage_tail).c_str());
     if (argc == 2 && first == "--version") return print_answer("quarn-appgen " QUARN_VERSION "\n");
     // The first argument that has no place: an unknown one, or one after an answer.
     const char* unexpected = answer_asked ? argv[2] : argv[1];

@@ -1,5 +1,9 @@
 // The program's arguments, answered without a terminal: standard input is
 // /dev/null and standard output and error are pipes.
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +41,115 @@ TEST(command_line, help_prints_the_usage_text_and_exits_0) {
         EXPECT_NE(run.standard_output.find(topic), std::string::npos) << topic;
     for (const std::string& line : lines_of(run.standard_output)) EXPECT_LE(line.size(), 79u) << line;
     EXPECT_EQ(run.standard_output.find('\x1b'), std::string::npos) << "nothing for a terminal is sent";
+}
+
+// The keys of each place, as groups of keys that do one thing: {"Q", "X",
+// "Esc", ...} for quitting the menu.
+using key_groups = std::map<std::string, std::set<std::set<std::string>>>;
+
+std::string trimmed(std::string text) {
+    const auto start = text.find_first_not_of(" `\"");
+    const auto end = text.find_last_not_of(" `\"");
+    return start == std::string::npos ? std::string{} : text.substr(start, end - start + 1);
+}
+
+// "Up, Left, `8`" or "Up ", " Left" as the set {"Up", "Left", "8"}; a note
+// in parentheses ("Ctrl+J (line feed)") is not a key.
+std::set<std::string> key_names(std::string keys) {
+    keys.erase(std::remove(keys.begin(), keys.end(), '"'), keys.end());
+    if (const auto note = keys.find(" ("); note != std::string::npos) keys.erase(note);
+    std::set<std::string> names;
+    std::istringstream in(keys);
+    for (std::string name; std::getline(in, name, ',');)
+        if (!trimmed(name).empty()) names.insert(trimmed(name));
+    return names;
+}
+
+key_groups help_keys(const std::string& help) {
+    key_groups groups;
+    std::string place;
+    bool in_keys = false;
+    for (const std::string& line : lines_of(help)) {
+        if (line == "Keys:") {
+            in_keys = true;
+        } else if (in_keys && line.empty()) {
+            break;
+        } else if (in_keys) {
+            if (line[2] != ' ') place = trimmed(line.substr(2, 14));
+            groups[place].insert(key_names(line.substr(16, line.find(": ") - 16)));
+        }
+    }
+    return groups;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The manual page's KEYS: a subsection per place, a .TP entry per group.
+key_groups manual_keys(const std::string& page) {
+    const std::map<std::string, std::string> places = {
+        {"Title screen", "title screen"}, {"Role menu", "role menu"}, {"Form fields", "form field"}};
+    key_groups groups;
+    std::string place;
+    bool in_keys = false;
+    bool after_tp = false;
+    for (const std::string& line : lines_of(page)) {
+        if (line.rfind(".SH", 0) == 0) {
+            in_keys = line == ".SH KEYS";
+        } else if (!in_keys) {
+            continue;
+        } else if (line.rfind(".SS ", 0) == 0) {
+            const auto known = places.find(line.substr(4));
+            place = known == places.end() ? "" : known->second;
+        } else if (place == "title screen" && line.rfind("Any key", 0) == 0) {
+            groups[place].insert({"any key"});
+        } else if (line == ".TP") {
+            after_tp = true;
+            continue;
+        } else if (after_tp && !place.empty()) {
+            const std::string keys = line.substr(line.find(' ') + 1);
+            groups[place].insert(line.rfind(".I ", 0) == 0 ? std::set<std::string>{keys} : key_names(keys));
+        }
+        after_tp = false;
+    }
+    return groups;
+}
+
+// The README's key table: a row per place, "keys: what they do" parts split
+// at semicolons outside parentheses.
+key_groups readme_keys(const std::string& readme) {
+    const std::map<std::string, std::string> places = {
+        {"Title screen", "title screen"}, {"Role menu", "role menu"}, {"A form field", "form field"}};
+    key_groups groups;
+    for (const std::string& line : lines_of(readme)) {
+        if (line.rfind("| ", 0) != 0) continue;
+        const auto second_bar = line.find(" | ");
+        const auto known = places.find(line.substr(2, second_bar - 2));
+        if (known == places.end()) continue;
+        const std::string cell = line.substr(second_bar + 3, line.rfind(" |") - second_bar - 3);
+        std::vector<std::string> parts(1);
+        int depth = 0;
+        for (const char c : cell) {
+            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+            if (c == ';' && depth == 0) parts.emplace_back();
+            else parts.back() += c;
+        }
+        for (const std::string& part : parts)
+            groups[known->second].insert(key_names(part.substr(0, part.find(':'))));
+    }
+    return groups;
+}
+
+TEST(command_line, help_lists_the_keys_the_manual_page_and_the_readme_list) {
+    const key_groups from_help = help_keys(run_program({"--help"}).standard_output);
+    ASSERT_EQ(from_help.size(), 3u) << "the title screen, the menu and the form fields";
+    EXPECT_TRUE(from_help.at("role menu").count({"Down", "Right", "2", "M", "P", "Alt+M"}));
+    EXPECT_EQ(manual_keys(file_text(QUARN_SOURCE_DIR "/man/quarn-appgen.6")), from_help);
+    EXPECT_EQ(readme_keys(file_text(QUARN_SOURCE_DIR "/README.md")), from_help);
 }
 
 TEST(command_line, version_prints_the_name_and_version_and_exits_0) {
