@@ -498,6 +498,12 @@ TEST(size_notice, wrapped_at_spaces_and_centred) {
                   U"is 60 x 20. Ctrl+C quits."}, 10},
         {30, 5, {U"This program needs a terminal", U"of at least 80 x 24; this one", U"is 30 x 5. Ctrl+C quits."},
          2},
+        // A size is never parted from its numbers.
+        {70, 20, {U"This program needs a terminal of at least 80 x 24; this one is", U"70 x 20. Ctrl+C quits."},
+         10},
+        {46, 10, {U"This program needs a terminal of at least", U"80 x 24; this one is 46 x 10. Ctrl+C quits."}, 5},
+        {12, 9, {U"This program", U"needs a", U"terminal of", U"at least", U"80 x 24;", U"this one is", U"12 x 9.",
+                 U"Ctrl+C", U"quits."}, 1},
         {12, 3, {U"This program", U"needs a", U"terminal of"}, 1},  // more lines than rows: the first ones
         {5, 3, {U"This", U"progr", U"am"}, 1},  // a word wider than the terminal is cut
     };
