@@ -11,6 +11,9 @@
 #ifdef QUARN_CRASH_SWITCH
 #include "platform/terminal/crash_switch.h"
 #endif
+#ifdef QUARN_FAST_CLOCK
+#include "platform/terminal/fast_clock.h"
+#endif
 #include "platform/terminal/terminal_console.h"
 #include "screen/text_console.h"
 
@@ -29,7 +32,12 @@ int main(int argc, char** argv) {
 #else
     key_source& keys = terminal_keys();
 #endif
-    console_attach(terminal_display(), keys, terminal_clock());
+#ifdef QUARN_FAST_CLOCK
+    fast_clock clock(terminal_clock(), fast_clock_speed());  // the test program's pauses can run faster
+#else
+    pause_clock& clock = terminal_clock();
+#endif
+    console_attach(terminal_display(), keys, clock);
     const int status = run_program();
     console_present();
     terminal_close();

@@ -108,8 +108,13 @@ testing::AssertionResult with_screen(testing::AssertionResult result,
 
 session_options appgen_options(const scratch_directory& directory, const appgen_setup& setup) {
     session_options options;
-    options.program = QUARN_APPGEN_PATH;
     options.environment = terminal_environment(directory.path());
+    if (setup.clock == program_clock::fast) {
+        options.program = QUARN_APPGEN_CRASH_PATH;  // the test program
+        options.environment["QUARN_TEST_SPEED"] = std::to_string(fast_speed);
+    } else {
+        options.program = QUARN_APPGEN_PATH;
+    }
     if (setup.colours == colour_mode::truecolor) options.environment["COLORTERM"] = "truecolor";
     options.working_directory = directory.path();
     options.columns = setup.columns;

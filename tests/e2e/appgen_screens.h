@@ -23,10 +23,22 @@ inline std::string colour_mode_name(colour_mode mode) {
 }
 inline void PrintTo(colour_mode mode, std::ostream* out) { *out << colour_mode_name(mode); }
 
+// Whose pauses the program keeps. Tests whose subject is time (pacing, keys
+// typed during a pause, the Escape wait) run the real program; all others run
+// the test program with its fast clock, whose pauses are `fast_speed` times
+// shorter. Keys keep their real arrival times and the music its real pace in
+// both.
+enum class program_clock {
+    fast,
+    real,
+};
+constexpr int fast_speed = 20;
+
 struct appgen_setup {
     int columns = 80;
     int rows = 25;
     colour_mode colours = colour_mode::ansi16;
+    program_clock clock = program_clock::fast;
 };
 
 session_options appgen_options(const scratch_directory& directory, const appgen_setup& setup);

@@ -1,5 +1,6 @@
 // Quitting the role menu: every quit key shows the closing screen and ends
 // the program with status 0, leaving the screen and a usable terminal.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,25 @@ TEST_P(quitting, shows_the_closing_screen_and_ends_with_status_0) {
     EXPECT_EQ(session.cursor_row(), 11);
     EXPECT_EQ(session.cursor_column(), 1);
     EXPECT_EQ(session.last_private_mode(7), true) << "autowrap is not turned back on";
+}
+
+// The real program's closing screen takes its 606 steps of 10 ms in real
+// time, also when the environment asks the test program's clock for speed:
+// the fast clock is not in the real program.
+TEST(closing_screen, takes_its_6_06_s_in_the_real_program) {
+    scratch_directory directory;
+    session_options options = appgen_options(directory, {.clock = program_clock::real});
+    options.environment["QUARN_TEST_SPEED"] = std::to_string(fast_speed);
+    terminal_session session(options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send("A");
+    ASSERT_TRUE(session.wait_for_input_wait());
+    const auto quit_at = std::chrono::steady_clock::now();
+    session.send("q");
+    ASSERT_TRUE(session.wait_for_exit(std::chrono::seconds{30}));
+    EXPECT_GE(std::chrono::steady_clock::now() - quit_at, std::chrono::milliseconds{6060});
+    EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_TRUE(closing_screen_shown(session));
 }
 
 INSTANTIATE_TEST_SUITE_P(keys, quitting, testing::ValuesIn(quit_keys),

@@ -32,7 +32,7 @@ testing::AssertionResult open_ansi_form(terminal_session& session) {
 // abandons the form once the animation is over, and the letter is the key
 // the title screen waits for, so the menu comes next.
 TEST(keys_typed_ahead, escape_and_a_letter_during_a_slide_in_are_both_taken) {
-    appgen_terminal program;
+    appgen_terminal program({.clock = program_clock::real});
     terminal_session& session = program.session;
     ASSERT_TRUE(open_ansi_form(session));
     session.send(escape);
@@ -50,23 +50,41 @@ TEST(keys_typed_ahead, escape_and_a_letter_during_a_slide_in_are_both_taken) {
 
 // Over ssh an arrow's ESC can arrive well before its "[D". Within the
 // Escape wait it is still the arrow, which means nothing in a field: the
-// form goes on.
+// form goes on. The two parts go 30 ms apart, three times an Escape wait
+// that would be too short; should a busy machine hold the test back until
+// the program could rightly take the ESC alone, the try proves nothing and
+// the program is started again.
 TEST(keys_typed_ahead, an_arrow_split_30_ms_apart_in_a_field_is_an_arrow) {
-    appgen_terminal program;
-    terminal_session& session = program.session;
-    ASSERT_TRUE(open_ansi_form(session));
-    ASSERT_TRUE(session.wait_for_input_wait(30s));  // the Handle field
-    session.send("ab");
-    ASSERT_TRUE(session.wait_for_input_wait());
-    session.send(escape);
-    std::this_thread::sleep_for(30ms);
-    session.send(left.substr(1));
-    ASSERT_TRUE(session.wait_for_input_wait());
-    session.send("c");
-    ASSERT_TRUE(session.wait_for_input_wait());
-    session.send(enter);
-    ASSERT_TRUE(session.wait_for_input_wait());
-    EXPECT_EQ(session.text(9, 5, 3), "Abc") << session.screen_dump();
-    EXPECT_EQ(session.text(1, 6, 10), "Real Name:") << session.screen_dump();
+    constexpr auto split = 30ms;
+    constexpr auto escape_wait = 100ms;  // the program's
+    // What the program's own wake-ups may add to the gap it sees.
+    constexpr auto wake_up_allowance = 20ms;
+    constexpr int tries = 4;
+    for (int attempt = 1;; ++attempt) {
+        appgen_terminal program({.clock = program_clock::real});
+        terminal_session& session = program.session;
+        ASSERT_TRUE(open_ansi_form(session));
+        ASSERT_TRUE(session.wait_for_input_wait(30s));  // the Handle field
+        session.send("ab");
+        ASSERT_TRUE(session.wait_for_input_wait());
+        const auto escape_sent = std::chrono::steady_clock::now();
+        session.send(escape);
+        std::this_thread::sleep_for(split);
+        session.send(left.substr(1));
+        const auto gap = std::chrono::steady_clock::now() - escape_sent;
+        ASSERT_GE(gap, split);
+        if (gap > escape_wait - wake_up_allowance) {
+            ASSERT_LT(attempt, tries) << "the machine held the rest of the arrow back every time";
+            continue;
+        }
+        ASSERT_TRUE(session.wait_for_input_wait());
+        session.send("c");
+        ASSERT_TRUE(session.wait_for_input_wait());
+        session.send(enter);
+        ASSERT_TRUE(session.wait_for_input_wait());
+        EXPECT_EQ(session.text(9, 5, 3), "Abc") << session.screen_dump();
+        EXPECT_EQ(session.text(1, 6, 10), "Real Name:") << session.screen_dump();
+        return;
+    }
 }
 }  // namespace

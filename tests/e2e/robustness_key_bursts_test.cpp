@@ -17,7 +17,7 @@ constexpr int distribution_fields = 12;
 constexpr std::size_t read_size = 256;  // the most the program takes from the terminal at once
 
 TEST(key_burst, an_arrow_split_between_two_reads_is_still_an_arrow) {
-    appgen_terminal program;
+    appgen_terminal program({.clock = program_clock::real});
     terminal_session& session = program.session;
     ASSERT_TRUE(session.wait_for_input_wait());
     session.send("A");

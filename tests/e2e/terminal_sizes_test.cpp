@@ -138,8 +138,11 @@ class tmux_window {
 public:
     explicit tmux_window(const scratch_directory& directory) : directory_(directory) {
         session_options options = appgen_options(directory, {.columns = 80, .rows = 25});
+        // The clock's speed is given in the command itself, so that it holds
+        // whatever environment the tmux server hands its windows.
+        const std::string command = "QUARN_TEST_SPEED=" + options.environment.at("QUARN_TEST_SPEED") + " '" +
+                                    options.program + "'; echo $? > status";
         options.program = tmux;
-        const std::string command = std::string("'") + QUARN_APPGEN_PATH + "'; echo $? > status";
         options.arguments = {"-S", socket(), "-f", "/dev/null", "new-session", command};
         session_.emplace(options);
     }

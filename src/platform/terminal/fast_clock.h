@@ -1,0 +1,33 @@
+// Test-only fast clock, built into the test program quarn-appgen-crash-switch
+// alone (the real program has none): with the environment variable
+// QUARN_TEST_SPEED set to a whole number N from 2 to 1000, every pause of the
+// program lasts 1/N of its time, so that the end-to-end tests that look at
+// screens, files, keys and endings need not sit through the animations. Only
+// the pauses are scaled: the terminal still stamps every key with the real
+// time it arrived, so the Escape wait and the keys' arrival times keep their
+// meaning, and the music plays at its own, real, pace.
+#pragma once
+
+#include <chrono>
+
+#include "platform/console_io.h"
+
+// The speed QUARN_TEST_SPEED asks for: 1 (real time) when it is unset or not
+// a whole number from 1 to 1000.
+int fast_clock_speed();
+
+// The pauses of another clock, each `speed` times shorter. What a division
+// leaves over is carried into the next pause, so that a run of pauses takes
+// its whole time divided by the speed (ten pauses of 10 ms at speed 20 take
+// 5 ms, not nothing).
+class fast_clock : public pause_clock {
+public:
+    fast_clock(pause_clock& clock, int speed) : clock_(clock), speed_(speed < 1 ? 1 : speed) {}
+    void pause(std::chrono::milliseconds duration) override;
+    void restart_pacing() override;
+
+private:
+    pause_clock& clock_;
+    int speed_;
+    std::chrono::milliseconds owed_{0};  // of the program's time not yet passed on, less than speed_ ms
+};
