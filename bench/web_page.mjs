@@ -121,7 +121,7 @@ async function main() {
       await settled(run);
     }
     await press(run, 'q');
-    await run.page.waitForFunction(() => document.getElementById('screen').dataset.ended === '0', null, { timeout: 60_000 });
+    await run.page.waitForFunction(() => window.quarn.ended === 0, null, { timeout: 60_000 });
     const { pauses, frames } = await run.page.evaluate(() => window.quarn.figures);
     for (const [duration, entry] of Object.entries(pauses)) {
       console.log(`${number} | ${duration} ms | ${entry.count} | ${(entry.late_ms / entry.count).toFixed(2)} ms | ${entry.worst_ms.toFixed(2)} ms`);

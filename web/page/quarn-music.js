@@ -13,7 +13,6 @@ const interface_url = 'music/js-synthesizer.min.js';
 // the program goes looking for it.
 const default_sound_font = 'music/TimGM6mb.sf2';
 
-const output_kinds = ['audio', 'silent', 'file'];   // as the driver numbers them
 // While no song plays the audio rests (the terminal edition closes its sound
 // output then): the synthesizer renders nothing, once what rang on has died.
 const rest_after_ms = 2000;
@@ -104,9 +103,10 @@ class music_engine {
     return true;
   }
 
+  // The output the driver description asks for: "audio", "silent" or "file".
   choose_output(kind) {
-    if (output_kinds[kind] === 'file') return false;   // the page writes no sound files
-    this.silent = output_kinds[kind] === 'silent';
+    if (kind === 'file') return false;   // the page writes no sound files
+    this.silent = kind === 'silent';
     this.apply_volume();
     return true;
   }

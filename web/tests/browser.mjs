@@ -29,7 +29,12 @@ export async function start_browser() {
   return {
     url,
     async open(options = {}) {
-      const context = await browser.newContext({ viewport: options.viewport ?? { width: 1280, height: 900 }, acceptDownloads: true });
+      const context = await browser.newContext({ viewport: options.viewport ?? { width: 1280, height: 900 },
+                                                 acceptDownloads: true,
+                                                 // Routes see only requests no service worker answers.
+                                                 serviceWorkers: 'block', ...options.context });
+      // The page gives its test hooks to a window.quarn made before it loads.
+      await context.addInitScript(() => { window.quarn = {}; });
       const page = await context.newPage();
       const problems = [];
       page.on('pageerror', (error) => problems.push(String(error)));
@@ -49,8 +54,7 @@ export async function start_browser() {
 
 // Until the program waits for a key with none pending.
 export async function settled(session, timeout = 30_000) {
-  await session.page.waitForFunction(() => document.getElementById('screen').dataset.waiting === 'yes',
-                                     null, { timeout, polling: 10 });
+  await session.page.waitForFunction(() => window.quarn.probe?.waiting === true, null, { timeout, polling: 10 });
 }
 
 // DevTools modifier bits.
@@ -95,7 +99,7 @@ function character_key(character) {
 export async function press(session, name, modifiers = []) {
   const named = named_keys[name];
   const key = named ? { key: name, ...named } : character_key(name);
-  let bits = (modifiers.includes('Alt') ? cdp_alt : 0) | (modifiers.includes('Ctrl') ? cdp_ctrl : 0) |
+  const bits = (modifiers.includes('Alt') ? cdp_alt : 0) | (modifiers.includes('Ctrl') ? cdp_ctrl : 0) |
              (modifiers.includes('Meta') ? cdp_meta : 0) | (modifiers.includes('Shift') || key.shift ? cdp_shift : 0);
   const text = bits & (cdp_alt | cdp_ctrl | cdp_meta) ? undefined : key.text;
   const event = { modifiers: bits, key: key.key, code: key.code, windowsVirtualKeyCode: key.keyCode };
@@ -141,12 +145,16 @@ export async function screen_differences(session, png_path) {
 
 // The page's state, as its elements show it.
 export const page_state = (session) => session.page.evaluate(() => {
-  const screen = document.getElementById('screen');
   return {
-    waiting: screen.dataset.waiting,
-    ended: screen.dataset.ended,
+    waiting: window.quarn.probe?.waiting,
+    ended: window.quarn.ended,
     again_shown: !document.getElementById('again').hidden,
     files: [...document.querySelectorAll('#files li button:first-child')].map((button) => button.textContent),
     music_state: document.getElementById('music-state').textContent,
   };
 });
+
+// Until the program has ended with the status.
+export async function ended(session, status = 0, timeout = 20_000) {
+  await session.page.waitForFunction((expected) => window.quarn.ended === expected, status, { timeout });
+}

@@ -62,7 +62,7 @@ test('Esc in a field starts over at the title; the abandoned form offers no file
   // The title is waiting for its key again: a key brings the menu back, and
   // Q there ends at the closing screen.
   await type(session, ' q');
-  await session.page.waitForFunction(() => document.getElementById('screen').dataset.ended === '0');
+  await session.page.waitForFunction(() => window.quarn.ended === 0);
   assert.equal(downloads, 0);
   assert.deepEqual((await page_state(session)).files, []);
 });

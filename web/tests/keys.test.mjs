@@ -8,6 +8,7 @@ let browser;
 before(async () => { browser = await start_browser(); });
 after(() => browser.close());
 
+// The modifiers held, as bits of this table.
 const shift = 1, alt = 2, ctrl = 4, meta = 8;
 
 // KeyboardEvent key, code, modifiers; the codes; why.
@@ -43,7 +44,9 @@ const cases = [
 test('browser key presses give the PC keyboard\'s codes', async () => {
   const session = await browser.open();
   for (const [key, code, modifiers, expected, why] of cases) {
-    const codes = await session.page.evaluate(([k, c, m]) => window.quarn.key_codes(k, c, m), [key, code, modifiers]);
+    const held = { shift: (modifiers & shift) !== 0, alt: (modifiers & alt) !== 0,
+                   ctrl: (modifiers & ctrl) !== 0, meta: (modifiers & meta) !== 0 };
+    const codes = await session.page.evaluate(([k, c, h]) => window.quarn.key_codes(k, c, h), [key, code, held]);
     assert.deepEqual(codes, expected, why);
   }
 });

@@ -156,7 +156,7 @@ describe('music', { concurrency: true }, () => {
     // all the same and ends at the closing screen.
     await session.page.waitForFunction(() => window.quarn.music().audio.state === 'suspended', null, { timeout: 10_000 });
     await press(session, 'q');
-    await session.page.waitForFunction(() => document.getElementById('screen').dataset.ended === '0', null, { timeout: 20_000 });
+    await session.page.waitForFunction(() => window.quarn.ended === 0, null, { timeout: 20_000 });
     assert.deepEqual(session.problems, []);
   });
 
@@ -186,7 +186,7 @@ describe('music', { concurrency: true }, () => {
       }),
     });
     await press(session, ' ');
-    await session.page.waitForFunction(() => document.getElementById('screen').dataset.ended === '1', null, { timeout: 30_000 });
+    await session.page.waitForFunction(() => window.quarn.ended === 1, null, { timeout: 30_000 });
     let state = await page_state(session);
     assert.match(state.music_state, /^Music is off: /);
     assert.equal(state.again_shown, true);

@@ -23,7 +23,7 @@ describe('the quit keys', { concurrency: true }, () => {
       await press(session, ' ');
       await settled(session);
       for (const [key, modifiers] of keys) await press(session, key, modifiers);
-      await session.page.waitForFunction(() => document.getElementById('screen').dataset.ended === '0',
+      await session.page.waitForFunction(() => window.quarn.ended === 0,
                                          null, { timeout: 20_000 });
       assert.equal((await page_state(session)).again_shown, true);
       // The closing screen is the terminal edition's and stays.

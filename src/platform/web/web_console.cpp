@@ -13,8 +13,11 @@ EM_JS(void, page_show_pixels, (const std::uint8_t* rgba, int x, int y, int width
 
 EM_JS(void, page_ring_bell, (), { Module.page.ring_bell(); });
 
-// Resolves with the next key code the page has queued.
-EM_ASYNC_JS(int, page_next_key_code, (), { return await Module.page.next_key_code(); });
+// Resolves once a key has come or the page lets the pending ones be read;
+// the first wait of each read tells the page the program is reading a key.
+EM_ASYNC_JS(void, page_wait_for_key, (int pending, bool first), {
+    await Module.page.wait_for_key(pending, first);
+});
 
 // For the page's figures: how long drawing a frame that changed took.
 EM_JS(void, page_frame_drawn, (double milliseconds), { Module.page.frame_drawn(milliseconds); });
@@ -73,7 +76,23 @@ void web_display::present(const screen_frame& frame) {
 
 void web_display::ring_bell() { page_ring_bell(); }
 
-std::uint8_t web_keys::next_key_code() { return static_cast<std::uint8_t>(page_next_key_code()); }
+bool web_keys::push(const std::uint8_t* codes, int count) {
+    if (count < 0 || count_ + static_cast<std::size_t>(count) > capacity) return false;
+    for (int i = 0; i < count; ++i) codes_[(first_ + count_++) % capacity] = codes[i];
+    return true;
+}
+
+std::uint8_t web_keys::next_key_code() {
+    bool first = true;
+    do {
+        page_wait_for_key(static_cast<int>(count_), first);
+        first = false;
+    } while (count_ == 0);
+    const std::uint8_t code = codes_[first_];
+    first_ = (first_ + 1) % capacity;
+    --count_;
+    return code;
+}
 
 void web_pause_clock::pause(std::chrono::milliseconds duration) {
     using clock = std::chrono::steady_clock;

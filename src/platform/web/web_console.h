@@ -5,7 +5,9 @@
 // browser (ASYNCIFY) and resumes when the key arrives or the time is up.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 
 #include "platform/console_io.h"
 #include "platform/system/monotonic_clock.h"
@@ -18,6 +20,8 @@ public:
     explicit web_display(const vga_font& font);
     void present(const screen_frame& frame) override;
     void ring_bell() override;
+    // What the page shows now, for its text mirror of the screen.
+    const screen_frame& shown() const { return shown_; }
 
 private:
     const vga_font& font_;
@@ -27,11 +31,23 @@ private:
     bool first_ = true;
 };
 
-// Key codes queued by the page's key handler; waiting for one sleeps until
-// the page has one.
+// The one queue of key codes: the page hands each key press (or each
+// character of a paste) to the program, which queues its codes here; waiting
+// for one sleeps until the page says one has come.
 class web_keys : public key_source {
 public:
+    // False when the queue has no room for all the codes: they are dropped,
+    // as a full keyboard buffer drops a key.
+    bool push(const std::uint8_t* codes, int count);
+    std::size_t pending() const { return count_; }
     std::uint8_t next_key_code() override;
+
+private:
+    // Room for a long paste; a keyboard never comes near it.
+    static constexpr std::size_t capacity = 8192;
+    std::array<std::uint8_t, capacity> codes_{};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
 };
 
 // Pauses that keep to the same schedule as the terminal edition's clock,

@@ -12,8 +12,8 @@ EM_ASYNC_JS(int, page_load_sound_font, (const char* path), {
     return await Module.page.music_call("load_sound_font", UTF8ToString(path)) ? 1 : 0;
 });
 
-EM_ASYNC_JS(int, page_choose_output, (int kind), {
-    return await Module.page.music_call("choose_output", kind) ? 1 : 0;
+EM_ASYNC_JS(int, page_choose_output, (const char* kind), {
+    return await Module.page.music_call("choose_output", UTF8ToString(kind)) ? 1 : 0;
 });
 
 // The song's bytes are copied; the status word is cleared by the page when
@@ -27,23 +27,23 @@ EM_ASYNC_JS(void, page_set_gain, (double gain), { await Module.page.music_call("
 
 EM_ASYNC_JS(void, page_stop, (), { await Module.page.music_call("stop"); });
 
-// What the page's module is told the output is: audio, silent, file.
-int output_number(synth_output_kind kind) {
+// What the page's module is told the output is, by name.
+const char* output_name(synth_output_kind kind) {
     switch (kind) {
     case synth_output_kind::audio:
-        return 0;
+        return "audio";
     case synth_output_kind::silent:
-        return 1;
+        return "silent";
     case synth_output_kind::file:
-        return 2;
+        return "file";
     }
-    return 2;
+    return "file";
 }
 }  // namespace
 
 bool synth_load_sound_font(const char* path) { return page_load_sound_font(path) != 0; }
 
-bool synth_choose_output(synth_output_kind kind, const char*) { return page_choose_output(output_number(kind)) != 0; }
+bool synth_choose_output(synth_output_kind kind, const char*) { return page_choose_output(output_name(kind)) != 0; }
 
 void synth_set_gain(double gain) { page_set_gain(gain); }
 

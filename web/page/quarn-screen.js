@@ -1,0 +1,68 @@
+// @ts-check
+// The screen: the program's VGA picture on the canvas, as large as the window
+// lets it be with every pixel sharp, and the page's parts arranged around it.
+
+export const screen_width = 720;    // the VGA text screen, in pixels
+export const screen_height = 400;
+
+const margin = 16;          // CSS pixels around the page's parts (none on a touch screen)
+const panel_width = 400;    // the panel beside the screen, where there is room for it
+const gap = 16;
+
+/** @param {HTMLCanvasElement} canvas */
+export function make_screen(canvas) {
+  const context = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d', { alpha: false }));
+  /** @type {ImageData | null} */
+  let image = null;
+  return {
+    /** Draws the rectangle of the program's RGBA picture, which lives in its memory.
+     * @param {Uint8Array<ArrayBuffer>} heap @param {number} rgba @param {number} x @param {number} y
+     * @param {number} width @param {number} height */
+    show_pixels(heap, rgba, x, y, width, height) {
+      if (image === null || image.data.buffer !== heap.buffer) {
+        image = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, screen_width * screen_height * 4),
+                              screen_width, screen_height);
+      }
+      context.putImageData(image, 0, 0, x, y, width, height);
+    },
+  };
+}
+
+// A touch screen (a phone, a tablet): the screen fills the room it has (at
+// two or three device pixels to the CSS pixel, nearest-neighbour scaling
+// stays sharp at any factor); elsewhere it takes whole device pixels per
+// pixel of the picture.
+export const touch_first = () => window.matchMedia('(pointer: coarse)').matches;
+
+// The largest size in CSS pixels for the room: the scale in CSS pixels per
+// picture pixel.
+/** @param {number} width @param {number} height @param {boolean} fill */
+function scale_for(width, height, fill) {
+  const fits = Math.min(width / screen_width, height / screen_height);
+  if (fill) return Math.max(fits, 0);
+  const ratio = window.devicePixelRatio || 1;
+  return Math.max(1, Math.floor(fits * ratio + 1e-9)) / ratio;
+}
+
+// Sizes the canvas and places the panel beside the screen or below it,
+// whichever shows the screen larger (beside when both do as well).
+/** @param {HTMLCanvasElement} canvas @param {HTMLElement} main @param {HTMLElement} keys */
+export function fit_screen(canvas, main, keys) {
+  const fill = touch_first();
+  const around = fill ? 0 : margin;
+  const width = document.documentElement.clientWidth - 2 * around;
+  const height = window.innerHeight - 2 * around;
+  // On a touch screen the keys are shown: beside the screen in landscape, so
+  // that it fills the height, below it in portrait.
+  const landscape = width > height;
+  const keys_shown = getComputedStyle(keys).display !== 'none';
+  const keys_beside = keys_shown && landscape ? keys.offsetWidth + gap : 0;
+  const keys_below = keys_shown && !landscape ? keys.offsetHeight + gap : 0;
+  const beside = scale_for(width - keys_beside - panel_width - gap, height - keys_below, fill);
+  const below = scale_for(width - keys_beside, height - keys_below, fill);
+  const scale = beside >= below ? beside : below;
+  main.classList.toggle('panel-below', beside < below);
+  main.classList.toggle('keys-beside', keys_shown && landscape);
+  canvas.style.width = `${screen_width * scale}px`;
+  canvas.style.height = `${screen_height * scale}px`;
+}
