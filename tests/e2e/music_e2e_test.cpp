@@ -14,21 +14,11 @@
 
 #include "appgen_screens.h"
 #include "robustness_support.h"
+#include "support/wav_sound.h"
 
 namespace {
 using namespace robustness;
 using namespace std::chrono_literals;
-
-// The largest sample value of a 16-bit WAV file's data, past its header.
-int loudest_sample(const std::string& wav) {
-    int loudest = 0;
-    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
-        const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[i]) |
-                                                      (static_cast<std::uint8_t>(wav[i + 1]) << 8));
-        loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
-    }
-    return loudest;
-}
 
 // Whether the process holds the file open: the ALSA file device keeps its
 // file open from the opening of the output to its closing.
@@ -59,6 +49,10 @@ std::string heard_when_closed(const terminal_session& session, const std::string
     return read_file(heard).value_or("");
 }
 
+// What the system's sound is set to take in the test of it below.
+constexpr int device_channels = 2;
+constexpr int device_rate = 44100;
+
 struct music_run {
     explicit music_run(const std::string& driver_text, const std::string& blaster = good_blaster) {
         write_file(directory.file_path("QUARN.MUS"), song_of_beats(20, 0x60), 0644, false);
@@ -85,7 +79,7 @@ TEST(music, the_song_plays_while_the_menu_runs_and_quit_ends_with_status_zero) {
     const std::optional<std::string> sound = read_file(wav);
     ASSERT_TRUE(sound.has_value()) << "no WAV file written";
     EXPECT_GT(sound->size(), 44u + 44100u * 2u);  // more than half a second of stereo
-    EXPECT_GT(loudest_sample(*sound), 300) << "the WAV file is silent";  // one note at gain 0.2 peaks near 800
+    EXPECT_GT(loudest_sample(wav_from_bytes(*sound)), 300) << "the WAV file is silent";  // one note at gain 0.2 peaks near 800
     session.send("q");
     ASSERT_TRUE(session.wait_for_exit(30s));
     EXPECT_EQ(session.exit_status(), 0);
@@ -120,7 +114,7 @@ TEST(music, the_system_s_sound_rests_between_songs) {
     const std::string first = heard_when_closed(session, heard, song_bytes);
     EXPECT_GT(first.size(), song_bytes) << "less than the song's two seconds reached the device";
     EXPECT_FALSE(holds_open(session.pid(), heard)) << "the device stays open after the song";
-    EXPECT_GT(loudest_sample(first), 300) << "the song was not heard";
+    EXPECT_GT(loudest_sample(raw_sound(first, device_channels, device_rate)), 300) << "the song was not heard";
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(read_file(heard).value_or("").size(), first.size()) << "the output goes on after the song";
 
@@ -131,7 +125,7 @@ TEST(music, the_system_s_sound_rests_between_songs) {
     ASSERT_TRUE(session.wait_for_input_wait(30s));
     const std::string second = heard_when_closed(session, heard, song_bytes);
     EXPECT_GT(second.size(), song_bytes) << "the second play did not reach the device";
-    EXPECT_GT(loudest_sample(second), 300) << "the second play was not heard";
+    EXPECT_GT(loudest_sample(raw_sound(second, device_channels, device_rate)), 300) << "the second play was not heard";
     session.send("q");
     ASSERT_TRUE(session.wait_for_exit(30s));
     EXPECT_EQ(session.exit_status(), 0);

@@ -17,6 +17,7 @@
 
 #include "appgen_screens.h"
 #include "robustness_support.h"
+#include "support/wav_sound.h"
 #include "terminal_keys.h"
 
 namespace {
@@ -216,31 +217,6 @@ TEST(music_files, a_song_replaced_by_a_fifo_during_the_run_is_refused) {
     EXPECT_TRUE(session.was_shown("Song QUARN.MUS: Not a regular file.")) << session.screen_dump();
 }
 
-std::uint32_t little_endian(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-    return value;
-}
-
-// The loudest sample of a 44-byte-header 16-bit stereo WAV between two
-// times, and whether any sample sits at full scale.
-struct wav_look {
-    int loudest = 0;
-    bool full_scale = false;
-};
-wav_look look_at(const std::string& wav, double from_seconds, double to_seconds) {
-    wav_look look;
-    const std::size_t first = 44 + static_cast<std::size_t>(from_seconds * 44100) * 4;
-    const std::size_t last = std::min(wav.size(), 44 + static_cast<std::size_t>(to_seconds * 44100) * 4);
-    for (std::size_t i = first; i + 1 < last; i += 2) {
-        const int sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[i]) |
-                                                     (static_cast<std::uint8_t>(wav[i + 1]) << 8));
-        look.loudest = std::max(look.loudest, std::abs(sample));
-        look.full_scale = look.full_scale || sample == 32767 || sample == -32768;
-    }
-    return look;
-}
-
 // output = file: a run that plays a loud song, is restarted with Esc from a
 // form and plays it again leaves one WAV file holding both plays, its
 // header naming all of it, and never a sample at full scale.
@@ -263,23 +239,22 @@ TEST(music_files, the_wav_file_holds_the_whole_run_with_a_restart) {
     session.send(terminal_keys::escape);  // back to the title screen, the song stopped
     ASSERT_TRUE(session.wait_for_input_wait(30s));
     ASSERT_TRUE(title_screen_shown(session)) << session.screen_dump();
-    const std::size_t first_play = read_file(directory.file_path("out.wav")).value_or("").size();
+    const wav_sound first_play = wav_from_bytes(read_file(directory.file_path("out.wav")).value_or(""));
     play_for_a_while();
     session.send("q");
     ASSERT_TRUE(session.wait_for_exit(30s));
     EXPECT_EQ(session.exit_status(), 0);
 
-    const std::string wav = read_file(directory.file_path("out.wav")).value_or("");
-    ASSERT_GT(wav.size(), 44u);
-    ASSERT_EQ(wav.compare(0, 4, "RIFF"), 0);
-    EXPECT_EQ(little_endian(wav, 4), wav.size() - 8);
-    EXPECT_EQ(little_endian(wav, 40), wav.size() - 44) << "the header does not name every sample";
-    const double first_seconds = double(first_play - 44) / (44100 * 4);
-    const double all_seconds = double(wav.size() - 44) / (44100 * 4);
-    EXPECT_GT(first_seconds, 1.5);
-    EXPECT_GT(all_seconds - first_seconds, 1.5) << "the second play is not in the file";
-    EXPECT_GT(look_at(wav, 0.5, first_seconds - 0.1).loudest, 20000) << "the first play is not heard";
-    EXPECT_GT(look_at(wav, first_seconds + 0.5, all_seconds).loudest, 20000) << "the second play is not heard";
-    EXPECT_FALSE(look_at(wav, 0, all_seconds).full_scale) << "a sample reaches full scale";
+    const wav_sound wav = read_wav(directory.file_path("out.wav"));
+    ASSERT_TRUE(first_play.holds_samples());
+    ASSERT_TRUE(wav.holds_samples());
+    EXPECT_TRUE(wav.sizes_complete) << "the header does not name every sample";
+    const auto first_seconds = first_play.length();
+    const auto all_seconds = wav.length();
+    EXPECT_GT(first_seconds, 1.5s);
+    EXPECT_GT(all_seconds - first_seconds, 1.5s) << "the second play is not in the file";
+    EXPECT_GT(loudest_sample(wav, 0.5s, first_seconds - 0.1s), 20000) << "the first play is not heard";
+    EXPECT_GT(loudest_sample(wav, first_seconds + 0.5s, all_seconds), 20000) << "the second play is not heard";
+    EXPECT_FALSE(reaches_full_scale(wav)) << "a sample reaches full scale";
 }
 }  // namespace

@@ -24,57 +24,18 @@
 #include <string>
 #include <vector>
 
+#include "support/wav_sound.h"
+
 namespace {
 constexpr double full_scale = 32768.0;
 constexpr double audible_level = 0.001;  // -60 dBFS: where the song's sound begins and ends
 constexpr double onset_level = 0.0003;   // -70 dBFS: the song's first stroke, well above the dither of silence
 constexpr std::size_t spectrum_frame = 4096;  // samples per analysed frame, 93 ms at 44.1 kHz
 
-struct sound {
-    int channels = 0;
-    int rate = 0;
-    std::vector<std::int16_t> samples;  // interleaved
-    std::size_t frames() const { return samples.size() / static_cast<std::size_t>(channels); }
-};
-
 struct section {
     double start, end;  // seconds
     std::string name;
 };
-
-std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-    return value;
-}
-
-// A RIFF WAV of 16-bit PCM; a data chunk whose size was never filled in runs
-// to the end of the file.
-bool read_wav(const char* path, sound& out) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
-    int bits = 0;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string id = bytes.substr(at, 4);
-        std::size_t size = little_endian(bytes, at + 4, 4);
-        at += 8;
-        if (id == "fmt " && size >= 16 && at + 16 <= bytes.size()) {
-            out.channels = static_cast<int>(little_endian(bytes, at + 2, 2));
-            out.rate = static_cast<int>(little_endian(bytes, at + 4, 4));
-            bits = static_cast<int>(little_endian(bytes, at + 14, 2));
-        } else if (id == "data") {
-            if (bits != 16 || out.channels < 1 || out.rate < 1) return false;
-            if (size == 0 || at + size > bytes.size()) size = bytes.size() - at;
-            out.samples.resize(size / 2);
-            for (std::size_t i = 0; i < out.samples.size(); ++i)
-                out.samples[i] = static_cast<std::int16_t>(little_endian(bytes, at + 2 * i, 2));
-            return true;
-        }
-        at += size + (size & 1);
-    }
-    return false;
-}
 
 std::vector<section> read_sections(const char* path) {
     std::vector<section> sections;
@@ -119,7 +80,7 @@ struct span_figures {
 
 // The power-weighted mean frequency of the span's summed spectrum
 // (Hann-windowed frames of the channels' mean).
-double spectral_centroid(const sound& s, std::size_t first, std::size_t last) {
+double spectral_centroid(const wav_sound& s, std::size_t first, std::size_t last) {
     std::vector<double> power(spectrum_frame / 2, 0.0);
     std::vector<std::complex<double>> frame(spectrum_frame);
     const auto channels = static_cast<std::size_t>(s.channels);
@@ -141,7 +102,7 @@ double spectral_centroid(const sound& s, std::size_t first, std::size_t last) {
     return total > 0 ? weighted / total : 0;
 }
 
-span_figures figures_of(const sound& s, std::size_t first, std::size_t last) {
+span_figures figures_of(const wav_sound& s, std::size_t first, std::size_t last) {
     const auto channels = static_cast<std::size_t>(s.channels);
     double squares = 0, peak = 0;
     long clipped = 0;
@@ -158,7 +119,7 @@ span_figures figures_of(const sound& s, std::size_t first, std::size_t last) {
 
 // The first frame from which any channel is louder than the level, or the
 // end of the sound.
-std::size_t first_frame_above(const sound& s, double level) {
+std::size_t first_frame_above(const wav_sound& s, double level) {
     const double threshold = level * full_scale;
     for (std::size_t i = 0; i < s.samples.size(); ++i)
         if (std::abs(s.samples[i]) >= threshold) return i / static_cast<std::size_t>(s.channels);
@@ -167,7 +128,7 @@ std::size_t first_frame_above(const sound& s, double level) {
 
 // The first and one past the last frame of [from, to) louder than the
 // audible level.
-void audible_span(const sound& s, std::size_t from, std::size_t to, std::size_t& first, std::size_t& last) {
+void audible_span(const wav_sound& s, std::size_t from, std::size_t to, std::size_t& first, std::size_t& last) {
     const double threshold = audible_level * full_scale;
     const auto channels = static_cast<std::size_t>(s.channels);
     first = to;
@@ -184,7 +145,7 @@ void audible_span(const sound& s, std::size_t from, std::size_t to, std::size_t&
 // Where the song's first play lies in the render: from the first sound, less
 // the time of the first note, for the song's length or to the render's end.
 // False when the render holds no sound that late.
-bool find_first_play(const sound& s, double first_note, double length, std::size_t& start, std::size_t& end) {
+bool find_first_play(const wav_sound& s, double first_note, double length, std::size_t& start, std::size_t& end) {
     const std::size_t onset = first_frame_above(s, onset_level);
     const auto lead_in = static_cast<std::size_t>(first_note * s.rate);
     if (onset == s.frames() || onset < lead_in) return false;
@@ -208,8 +169,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: song_figures RENDER.wav [SECTIONS [FIRST END]]\n");
         return 2;
     }
-    sound s;
-    if (!read_wav(argv[1], s)) {
+    const wav_sound s = read_wav(argv[1]);
+    if (!s.holds_samples()) {
         std::fprintf(stderr, "song_figures: %s is not a WAV of 16-bit samples\n", argv[1]);
         return 1;
     }

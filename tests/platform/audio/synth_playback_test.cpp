@@ -22,6 +22,7 @@
 #include "music/music_test_support.h"
 #include "music/song_list.h"
 #include "platform/audio/synth_player.h"
+#include "support/wav_sound.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -33,59 +34,6 @@ constexpr seconds longest_wait = 10s;
 constexpr seconds end_seen_within = 1500ms;
 constexpr seconds output_closed_within = 500ms;
 constexpr seconds poll_slack = 50ms;
-
-struct wav_sound {
-    bool well_formed = false;
-    int channels = 0;
-    int rate = 0;
-    std::vector<std::int16_t> samples;
-    seconds length() const { return seconds(double(samples.size()) / channels / rate); }
-};
-
-std::uint32_t little_endian(const std::string& bytes, std::size_t at, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-    return value;
-}
-
-// The 16-bit samples of a WAV file.
-wav_sound read_wav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    wav_sound sound;
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return sound;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string name = bytes.substr(at, 4);
-        const std::uint32_t size = little_endian(bytes, at + 4, 4);
-        const std::size_t body = at + 8;
-        if (body + size > bytes.size()) return sound;
-        if (name == "fmt ") {
-            if (little_endian(bytes, body, 2) != 1 || little_endian(bytes, body + 14, 2) != 16) return sound;
-            sound.channels = static_cast<int>(little_endian(bytes, body + 2, 2));
-            sound.rate = static_cast<int>(little_endian(bytes, body + 4, 4));
-        } else if (name == "data" && sound.channels > 0) {
-            sound.samples.resize(size / 2);
-            std::memcpy(sound.samples.data(), bytes.data() + body, sound.samples.size() * 2);
-            sound.well_formed = true;
-        }
-        at = body + size + (size & 1);
-    }
-    return sound;
-}
-
-// The frame nearest to a time: a time made from a count of frames comes back
-// to that count, where cutting off the fraction may give the frame before.
-std::size_t frame_at(const wav_sound& sound, seconds time) {
-    return static_cast<std::size_t>(std::lround(time.count() * sound.rate));
-}
-
-int loudest_sample(const wav_sound& sound, seconds from, seconds to) {
-    const auto first = frame_at(sound, from) * sound.channels;
-    const auto last = std::min(sound.samples.size(), frame_at(sound, to) * sound.channels);
-    int loudest = 0;
-    for (std::size_t i = first; i < last; ++i) loudest = std::max(loudest, std::abs(int{sound.samples[i]}));
-    return loudest;
-}
 
 struct playing_fixture : music_fixture {
     explicit playing_fixture(const std::string& output) {
@@ -132,7 +80,8 @@ TEST(synth_playback, a_song_played_into_a_file_sounds_for_as_long_as_it_lasts) {
     EXPECT_GE(watch.playing_time, short_song_length - poll_slack);
     EXPECT_LT(watch.playing_time, short_song_length + end_seen_within) << "the status ends with the last event";
     const wav_sound sound = read_wav("song.wav");
-    ASSERT_TRUE(sound.well_formed);
+    ASSERT_TRUE(sound.holds_samples());
+    EXPECT_TRUE(sound.sizes_complete) << "the header does not name every sample";
     EXPECT_EQ(sound.channels, 2);
     EXPECT_EQ(sound.rate, 44100);
     EXPECT_GE(sound.length(), short_song_length);
@@ -247,7 +196,8 @@ TEST(synth_playback, a_stop_fades_and_the_next_start_goes_on_in_the_file_from_si
     ASSERT_EQ(midi_terminate(), 0);
 
     const wav_sound sound = read_wav("song.wav");
-    ASSERT_TRUE(sound.well_formed);
+    ASSERT_TRUE(sound.holds_samples());
+    EXPECT_TRUE(sound.sizes_complete) << "the header does not name every sample";
     const seconds boundary(double(first_play) / sound.rate);
     EXPECT_GT(loudest_sample(sound, boundary - 60ms, boundary - 20ms), 1000) << "the chord sounded before the stop";
     // The fade takes the last 10 ms down to nothing.
@@ -306,7 +256,8 @@ TEST(synth_playback, a_loud_song_reaches_no_full_scale_sample) {
     ASSERT_EQ(play_song(&song, run_menus_while_playing), 0);
     ASSERT_EQ(midi_terminate(), 0);
     const wav_sound sound = read_wav("loud.wav");
-    ASSERT_TRUE(sound.well_formed);
+    ASSERT_TRUE(sound.holds_samples());
+    EXPECT_TRUE(sound.sizes_complete) << "the header does not name every sample";
     const int loudest = loudest_sample(sound, 0s, sound.length());
     EXPECT_GT(loudest, 25000) << "the song is loud";
     EXPECT_LT(loudest, 32767) << "a sample reaches full scale";
