@@ -1,26 +1,32 @@
-// The application file of each role: created empty when its form begins,
-// written whole after the form's last field.
+// The application file of each role: made ready when its form begins,
+// written whole after the form's last field. An earlier application under
+// the role's name stays as it is until the new one replaces it whole.
 #pragma once
 
 #include "platform/system/text_file_writer.h"
 
-// The open file of the form in progress.
+// The open file of the form in progress. Its empty_file_at_start says
+// whether a role's file that does not exist yet appears, empty, when the
+// form begins (on by default); an edition that wants nothing to appear
+// before an application is complete turns it off.
 extern text_file application_stream;
 
 // The files, one per role, are "QUARNANS.APP" to "QUARNDIS.APP" in the
 // current directory.
 
-// Creates the role's file, or empties it, and opens application_stream on it.
-// 0; or 1 after a message naming the file and the reason, shown until a key
-// is pressed, with no file open. Only a regular file is taken: a symbolic
-// link, a FIFO, a device or a directory of that name is refused.
+// Opens application_stream on the role's file, leaving an earlier
+// application in it untouched, once it is known that the finished file can
+// be put in place. 0; or 1 after a message naming the file and the reason,
+// shown until a key is pressed, with no file open. Only a regular file is
+// taken: a symbolic link, a FIFO, a device or a directory of that name is
+// refused, and so is a directory where no file can be made beside the name.
 int create_application_file(int role);
 
 // Writes every line of the role's file and closes it; the whole application
-// replaces the empty file at once. 0; or 1 after a message as above, the file
-// left empty.
+// replaces what the file held at once. 0; or 1 after a message as above, the
+// file left as it was.
 int write_application_file(int role);
 
 // Closes application_stream without writing: a form abandoned by Esc leaves
-// its file empty. Does nothing when no file is open.
+// its file as it was. Does nothing when no file is open.
 void abandon_application_file();

@@ -120,7 +120,7 @@ void take_answers(int role) {
 }
 
 // Esc in a field unwinds the form by exception (form_abandoned); whatever
-// ends the form early, its file is closed on the way out, still empty.
+// ends the form early, its file is closed on the way out, untouched.
 struct file_closed_on_unwind {
     file_closed_on_unwind() = default;
     file_closed_on_unwind(const file_closed_on_unwind&) = delete;

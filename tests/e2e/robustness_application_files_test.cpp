@@ -1,11 +1,15 @@
-// Application files against other programs and hostile names, as the
-// unprivileged user: two copies of the program finishing the same form in
-// one directory, and a name that is a symbolic link or a FIFO.
+// Application files against other programs, hostile names and directories
+// where nothing can be saved, as the unprivileged user: two copies of the
+// program finishing the same form in one directory, a name that is a
+// symbolic link or a FIFO, an earlier application opened again, a
+// read-only directory and a file system without a free inode.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +76,16 @@ std::set<std::string> entries(const scratch_directory& directory) {
     return names;
 }
 
+// Every file of the directory with its bytes.
+std::map<std::string, std::string> contents(const std::string& path) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        const std::string name = entry.path().filename();
+        files[name] = entry.is_regular_file() ? read_file(entry.path()).value_or("unreadable") : "not a file";
+    }
+    return files;
+}
+
 TEST(two_copies, finishing_one_form_leave_one_whole_application) {
     const std::string long_application = application_alone(long_answers());
     const std::string short_application = application_alone(short_answers());
@@ -120,6 +134,118 @@ TEST(two_copies, a_killed_copy_leaves_the_empty_file) {
     }
     EXPECT_EQ(read_file(directory.file_path(coder_file)), std::string());
     EXPECT_EQ(entries(directory), std::set<std::string>{coder_file});
+}
+
+// A completed application opened again to check it, then left by Esc or a
+// hang-up: the file still holds the completed application, byte for byte.
+struct leaving {
+    const char* name;
+    bool by_escape;  // else SIGHUP, as when the terminal's window is closed
+};
+
+void PrintTo(const leaving& way, std::ostream* out) { *out << way.name; }
+
+class earlier_application : public testing::TestWithParam<leaving> {};
+
+TEST_P(earlier_application, stays_whole_when_its_form_is_opened_again_and_left) {
+    scratch_directory directory;
+    terminal_session session(unprivileged_options(directory));
+    ASSERT_TRUE(open_coder_form(session, true));
+    ASSERT_TRUE(fill(session, short_answers()));
+    session.send(terminal_keys::enter);
+    ASSERT_TRUE(session.wait_for_input_wait(30s));
+    const std::optional<std::string> completed = read_file(directory.file_path(coder_file));
+    ASSERT_TRUE(completed.has_value());
+    ASSERT_GT(completed->size(), 200u);
+
+    ASSERT_TRUE(open_coder_form(session, false));
+    EXPECT_EQ(read_file(directory.file_path(coder_file)), completed) << "emptied when the form began";
+    ASSERT_TRUE(fill(session, "ace\rbob"));
+    if (GetParam().by_escape) {
+        session.send(terminal_keys::escape);
+        ASSERT_TRUE(session.wait_for_input_wait());
+        EXPECT_TRUE(title_screen_shown(session)) << session.screen_dump();
+    } else {
+        ASSERT_EQ(kill(session.pid(), SIGHUP), 0);
+        ASSERT_TRUE(session.wait_for_exit(10s));
+    }
+    EXPECT_EQ(read_file(directory.file_path(coder_file)), completed);
+    EXPECT_EQ(entries(directory), std::set<std::string>{coder_file});
+}
+
+const leaving leavings[] = {{"escape", true}, {"hang_up", false}};
+
+INSTANTIATE_TEST_SUITE_P(robustness, earlier_application, testing::ValuesIn(leavings),
+                         [](const testing::TestParamInfo<leaving>& info) { return std::string(info.param.name); });
+
+// A directory where the finished application could not be saved: the form
+// is refused when it begins, with the reason on the bottom row, and the
+// earlier application stays as it was.
+void expect_refused_at_the_start(terminal_session& session, const std::string& directory, const std::string& message) {
+    const std::map<std::string, std::string> before = contents(directory);
+    ASSERT_TRUE(open_coder_form(session, true)) << "the program hangs";
+    EXPECT_NE(session.row_text(25).find(message), std::string::npos) << session.screen_dump();
+    EXPECT_FALSE(session.was_shown("Handle:")) << "the form was drawn before it was refused";
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_input_wait());
+    EXPECT_TRUE(menu_lines_shown(session)) << session.screen_dump();
+    session.send("q");
+    ASSERT_TRUE(session.wait_for_exit(30s));
+    EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_EQ(contents(directory), before);
+}
+
+const std::string earlier_text = "Handle: Ace\r\n\rReal Name: Bob\r\n\r";
+
+TEST(application_file_directory, read_only_with_a_writable_file_is_refused_at_the_start) {
+    scratch_directory directory;
+    session_options options = unprivileged_options(directory);
+    write_file(directory.file_path(coder_file), earlier_text, 0644);
+    ASSERT_EQ(chmod(directory.path().c_str(), 0555), 0);
+    terminal_session session(options);
+    expect_refused_at_the_start(session, directory.path(), "Cannot create QUARNCOD.APP: Permission denied. Press a key.");
+    EXPECT_EQ(read_file(directory.file_path(coder_file)), earlier_text);
+    chmod(directory.path().c_str(), 0755);
+}
+
+// A small tmpfs of its own, mounted over a directory while it lives.
+class small_file_system {
+public:
+    small_file_system(const std::string& path, const char* options) : path_(path) {
+        mounted_ = mount("quarn-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+    }
+    ~small_file_system() {
+        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    }
+    small_file_system(const small_file_system&) = delete;
+    small_file_system& operator=(const small_file_system&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_;
+};
+
+TEST(application_file_directory, without_a_free_inode_is_refused_at_the_start) {
+    scratch_directory directory;
+    small_file_system small(directory.path(), "nr_inodes=8,size=64k,mode=0755");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    session_options options = unprivileged_options(directory);
+    write_file(directory.file_path(coder_file), earlier_text, 0644);
+    // Every inode left taken, by files the program does not look at.
+    for (int i = 0;; ++i) {
+        const std::string name = directory.file_path("FILLER." + std::to_string(i));
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            ASSERT_EQ(errno, ENOSPC) << name;
+            break;
+        }
+        close(fd);
+        ASSERT_LT(i, 100) << "the file system does not run out of inodes";
+    }
+    terminal_session session(options);
+    expect_refused_at_the_start(session, directory.path(), "Cannot create QUARNCOD.APP: No space left on device. Press a key.");
+    EXPECT_EQ(read_file(directory.file_path(coder_file)), earlier_text);
 }
 
 // A name that is not a regular file: refused when the form begins, with the

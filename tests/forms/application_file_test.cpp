@@ -202,8 +202,9 @@ TEST(application_files, same_role_twice_keeps_only_the_second) {
                   empty_forms[1].bytes.substr(std::string("Handle: \r\n\r").size()));
 }
 
-// Esc abandons the form: the role's file is emptied, whatever it held, and
-// closed; every answer typed so far stays.
+// Esc abandons the form: the role's file keeps what it held (an earlier
+// application, or the empty file of the form's start), nothing is left open;
+// every answer typed so far stays.
 TEST(application_files, escape_leaves_the_file_empty_and_closed) {
     struct escape_case {
         const char* name;
@@ -216,18 +217,21 @@ TEST(application_files, escape_leaves_the_file_empty_and_closed) {
     };
     for (const escape_case& c : cases) {
         SCOPED_TRACE(c.name);
-        form_state state;
-        state.directory.write_file("QUARNANS.APP", "an earlier application\r\n\r");
-        state.directory.write_file("QUARNVGA.APP", "another role's file\r\n\r");
-        const int descriptors = open_descriptors();
-        state.mc.keys.add(c.keys + "after");
-        EXPECT_THROW(run_application_form(1), form_abandoned);
-        EXPECT_EQ(state.mc.keys.pending.size(), 5u) << "keys read after Esc";
-        EXPECT_EQ(state.directory.read_file("QUARNANS.APP"), "");
-        EXPECT_TRUE(std::filesystem::exists(state.directory.path() + "/QUARNANS.APP"));
-        EXPECT_EQ(state.directory.read_file("QUARNVGA.APP"), "another role's file\r\n\r");
-        EXPECT_FALSE(text_file_is_open(application_stream));
-        EXPECT_EQ(open_descriptors(), descriptors) << "the abandoned file stayed open";
+        for (const bool earlier : {true, false}) {
+            SCOPED_TRACE(earlier ? "over an earlier application" : "a new file");
+            form_state state;
+            if (earlier) state.directory.write_file("QUARNANS.APP", "an earlier application\r\n\r");
+            state.directory.write_file("QUARNVGA.APP", "another role's file\r\n\r");
+            const int descriptors = open_descriptors();
+            state.mc.keys.add(c.keys + "after");
+            EXPECT_THROW(run_application_form(1), form_abandoned);
+            EXPECT_EQ(state.mc.keys.pending.size(), 5u) << "keys read after Esc";
+            EXPECT_EQ(state.directory.read_file("QUARNANS.APP"), earlier ? "an earlier application\r\n\r" : "");
+            EXPECT_EQ(directory_entries(state.directory.path()), (std::set<std::string>{"QUARNANS.APP", "QUARNVGA.APP"}));
+            EXPECT_EQ(state.directory.read_file("QUARNVGA.APP"), "another role's file\r\n\r");
+            EXPECT_FALSE(text_file_is_open(application_stream));
+            EXPECT_EQ(open_descriptors(), descriptors) << "the abandoned file stayed open";
+        }
     }
     form_state state;
     state.mc.keys.add("ace\rbob\rca\x1b");
@@ -237,26 +241,61 @@ TEST(application_files, escape_leaves_the_file_empty_and_closed) {
     EXPECT_STREQ(answers.address, "Ca");  // typed, not confirmed: still in the buffer
 }
 
-// A form completed, then the same role abandoned: the earlier file is gone.
-TEST(application_files, second_form_abandoned_empties_the_first) {
+// A form completed, then the same role opened again to look at it and
+// abandoned: the completed application is still there, byte for byte.
+TEST(application_files, second_form_abandoned_keeps_the_first) {
     form_state state;
     state.mc.keys.add(repeated("\r", 12));
     run_application_form(6);
-    ASSERT_EQ(state.directory.read_file("QUARNDIS.APP").size(), 188u);
+    const std::string completed = state.directory.read_file("QUARNDIS.APP");
+    ASSERT_EQ(completed.size(), 188u);
     reset_masked_answers();
     state.mc.keys.add("\r\r\x1b");
     EXPECT_THROW(run_application_form(6), form_abandoned);
-    EXPECT_EQ(state.directory.read_file("QUARNDIS.APP"), "");
+    EXPECT_EQ(state.directory.read_file("QUARNDIS.APP"), completed);
 }
 
-// The file is created before anything is drawn or read.
+// While the form runs, a new file is there, empty, and an earlier one is
+// left as it is.
 TEST(application_files, created_before_the_form_is_drawn) {
     form_state state;
     state.directory.write_file("QUARNCUR.APP", "old");
+    state.mc.keys.add("ace");
     EXPECT_THROW(run_application_form(4), keys_exhausted);
     ASSERT_FALSE(state.mc.display.frames.empty());
-    EXPECT_EQ(state.directory.read_file("QUARNCUR.APP"), "");
+    EXPECT_EQ(state.directory.read_file("QUARNCUR.APP"), "old");
     EXPECT_FALSE(text_file_is_open(application_stream));
+
+    form_state fresh;
+    fresh.mc.keys.add("ace");
+    EXPECT_THROW(run_application_form(4), keys_exhausted);
+    EXPECT_EQ(directory_entries(fresh.directory.path()), std::set<std::string>{"QUARNCUR.APP"});
+    EXPECT_EQ(fresh.directory.read_file("QUARNCUR.APP"), "");
+}
+
+// With the empty file at the start turned off, nothing is under a new name
+// until the form is complete, and an abandoned form leaves nothing at all.
+TEST(application_files, nothing_appears_before_the_end_when_asked) {
+    application_stream.empty_file_at_start = false;
+    {
+        form_state state;
+        state.mc.keys.add("ace\x1b");
+        EXPECT_THROW(run_application_form(1), form_abandoned);
+        EXPECT_TRUE(directory_entries(state.directory.path()).empty());
+    }
+    {
+        form_state state;
+        state.mc.keys.add(repeated("\r", 20));
+        EXPECT_THROW(run_application_form(1), keys_exhausted);
+        EXPECT_TRUE(directory_entries(state.directory.path()).empty());
+    }
+    {
+        form_state state;
+        state.mc.keys.add(repeated("\r", 21));
+        run_application_form(1);
+        EXPECT_EQ(state.directory.read_file("QUARNANS.APP").size(), 300u);
+    }
+    application_stream.empty_file_at_start = true;
 }
 
 // What a refused or failed form leaves behind, read in the process that ran it.
@@ -277,7 +316,7 @@ std::string failure_outcome(form_state& state, int role, const std::string& keys
     outcome += "|column " + std::to_string(first + 1);
     outcome += "|colour " + std::to_string(foreground_at(console.frame, static_cast<int>(first) + 1, 25));
     outcome += "|keys left " + std::to_string(state.mc.keys.pending.size());
-    outcome += application_stream.descriptor < 0 ? "|closed" : "|open";
+    outcome += text_file_is_open(application_stream) ? "|open" : "|closed";
     return outcome;
 }
 
@@ -303,6 +342,21 @@ TEST(application_files, unwritable_directory_refuses_the_form) {
     });
     EXPECT_EQ(outcome, centred("Cannot create QUARNANS.APP: Permission denied"));
     EXPECT_TRUE(directory_entries(state.directory.path()).empty());
+}
+
+// A read-only directory whose file may be written: the finished file could
+// never be put in place, so the form is refused at once and the earlier
+// application stays.
+TEST(application_files, directory_without_room_beside_the_file_refuses_the_form) {
+    form_state state;
+    chmod(state.directory.path().c_str(), 0777);
+    state.directory.write_file("QUARNMUS.APP", "an earlier application\r\n\r");
+    chmod((state.directory.path() + "/QUARNMUS.APP").c_str(), 0666);
+    chmod(state.directory.path().c_str(), 0555);
+    const std::string outcome = in_child_process(true, [&] { return failure_outcome(state, 5, ""); });
+    EXPECT_EQ(outcome, centred("Cannot create QUARNMUS.APP: Permission denied"));
+    EXPECT_EQ(state.directory.read_file("QUARNMUS.APP"), "an earlier application\r\n\r");
+    EXPECT_EQ(directory_entries(state.directory.path()), std::set<std::string>{"QUARNMUS.APP"});
 }
 
 TEST(application_files, read_only_file_refuses_the_form) {
@@ -373,18 +427,23 @@ TEST(application_files, a_device_is_refused) {
     EXPECT_FALSE(text_file_is_open(file));
 }
 
-// A size limit stops the write part-way: the file must not keep the part.
-TEST(application_files, file_size_limit_leaves_the_file_empty) {
-    form_state state;
-    const std::string outcome = in_child_process(false, [&] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{100, 100};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        return failure_outcome(state, 1, repeated("\r", 21));
-    });
-    EXPECT_EQ(outcome, centred("Cannot write QUARNANS.APP: File too large"));
-    EXPECT_EQ(state.directory.read_file("QUARNANS.APP"), "");
-    EXPECT_EQ(directory_entries(state.directory.path()), std::set<std::string>{"QUARNANS.APP"});
+// A size limit stops the write part-way: the file must not keep the part,
+// and an earlier application stays whole.
+TEST(application_files, file_size_limit_leaves_the_file_as_it_was) {
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier application" : "a new file");
+        form_state state;
+        if (earlier) state.directory.write_file("QUARNANS.APP", "an earlier application\r\n\r");
+        const std::string outcome = in_child_process(false, [&] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100, 100};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            return failure_outcome(state, 1, repeated("\r", 21));
+        });
+        EXPECT_EQ(outcome, centred("Cannot write QUARNANS.APP: File too large"));
+        EXPECT_EQ(state.directory.read_file("QUARNANS.APP"), earlier ? "an earlier application\r\n\r" : "");
+        EXPECT_EQ(directory_entries(state.directory.path()), std::set<std::string>{"QUARNANS.APP"});
+    }
 }
 
 }  // namespace

@@ -40,9 +40,10 @@ std::string part_prefix(const path_parts& parts) { return "." + parts.name + par
 std::string in_directory(const path_parts& parts, const std::string& name) { return parts.directory + "/" + name; }
 
 void forget(text_file& file) {
-    file.descriptor = -1;
+    file.open = false;
     file.path.clear();
     file.text.clear();
+    file.keep_mode = false;
 }
 
 // What the name is when it is not a regular file.
@@ -73,8 +74,7 @@ void remove_stray_parts(const path_parts& parts) {
     closedir(listing);
 }
 
-// A new part file beside the name, with the permissions the file had. Its
-// descriptor, or -1 with errno set.
+// A new part file beside the name. Its descriptor, or -1 with errno set.
 int create_part(const path_parts& parts, mode_t mode, std::string& part_path) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
@@ -101,6 +101,16 @@ int sync_directory(const path_parts& parts) {
     return error;
 }
 
+// Whether a file can be made beside the name: one is made and removed.
+int try_part(const path_parts& parts) {
+    std::string part_path;
+    const int part = create_part(parts, 0600, part_path);
+    if (part < 0) return errno;
+    close(part);
+    unlink(part_path.c_str());
+    return 0;
+}
+
 // The text under a new name beside the file, synced, then renamed over it.
 int put_in_place(const text_file& file) {
     const path_parts parts = split(file.path);
@@ -108,7 +118,8 @@ int put_in_place(const text_file& file) {
     const int part = create_part(parts, file.mode, part_path);
     if (part < 0) return errno;
     int error = write_all(part, file.text.data(), file.text.size());
-    if (error == 0 && fchmod(part, file.mode & 07777) != 0) error = errno;  // the umask may have narrowed it
+    // The umask may have narrowed what the earlier file allowed.
+    if (error == 0 && file.keep_mode && fchmod(part, file.mode & 07777) != 0) error = errno;
     if (error == 0 && fsync(part) != 0) error = errno;
     if (close(part) != 0 && error == 0) error = errno;
     if (error == 0 && rename(part_path.c_str(), file.path.c_str()) != 0) error = errno;
@@ -120,35 +131,52 @@ int put_in_place(const text_file& file) {
 }
 }  // namespace
 
+namespace {
+// What a name that could not be opened is, when that is why.
+int refusal(const char* path, int error) {
+    struct stat status;
+    if ((error == ELOOP || error == ENXIO || error == EWOULDBLOCK) && lstat(path, &status) == 0 &&
+        !S_ISREG(status.st_mode))
+        return kind_of(status.st_mode);
+    return error;
+}
+
+// Opens the name for writing, without creating, emptying, following or
+// waiting on it, and tells what it is: 0 with its status for a regular file
+// that may be written, ENOENT when there is nothing under the name, or why it
+// is refused.
+int look_at_name(const char* path, int extra_flags, struct stat& status) {
+    const int descriptor = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra_flags, 0644);
+    if (descriptor < 0) return refusal(path, errno);
+    int error = 0;
+    if (fstat(descriptor, &status) != 0)
+        error = errno;
+    else if (!S_ISREG(status.st_mode))
+        error = kind_of(status.st_mode);
+    close(descriptor);
+    return error;
+}
+}  // namespace
+
 int text_file_create(text_file& file, const char* path) {
     text_file_abandon(file);
-    // Not O_TRUNC: whatever the name is must be known before anything is done
-    // to it. Non-blocking, so that a FIFO or a device never holds the program.
-    const int descriptor = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        const int error = errno;
-        struct stat status;
-        if ((error == ELOOP || error == ENXIO || error == EWOULDBLOCK) && lstat(path, &status) == 0 &&
-            !S_ISREG(status.st_mode))
-            return kind_of(status.st_mode);
-        return error;
-    }
     struct stat status;
-    const bool known = fstat(descriptor, &status) == 0;
-    if (!known || !S_ISREG(status.st_mode)) {
-        const int error = known ? kind_of(status.st_mode) : errno;
-        close(descriptor);
-        return error;
+    int error = look_at_name(path, 0, status);
+    const bool earlier = error == 0;
+    if (error != 0 && error != ENOENT) return error;
+    const path_parts parts = split(path);
+    if ((error = try_part(parts)) != 0) return error;
+    if (!earlier && file.empty_file_at_start) {
+        // O_EXCL: a file that another program has made meanwhile is left as it is.
+        error = look_at_name(path, O_CREAT | O_EXCL, status);
+        if (error == EEXIST) error = look_at_name(path, 0, status);
+        if (error != 0) return error;
     }
-    if (ftruncate(descriptor, 0) != 0) {
-        const int error = errno;
-        close(descriptor);
-        return error;
-    }
-    remove_stray_parts(split(path));
-    file.descriptor = descriptor;
+    remove_stray_parts(parts);
+    file.open = true;
     file.path = path;
-    file.mode = status.st_mode;
+    file.keep_mode = earlier;
+    file.mode = earlier ? status.st_mode : 0644;
     return 0;
 }
 
@@ -162,7 +190,7 @@ const char* text_file_reason(int result) {
     }
 }
 
-bool text_file_is_open(const text_file& file) { return file.descriptor >= 0; }
+bool text_file_is_open(const text_file& file) { return file.open; }
 
 void text_file_print(text_file& file, const char* format, ...) {
     va_list arguments;
@@ -183,15 +211,11 @@ void text_file_print(text_file& file, const char* format, ...) {
 int text_file_finish(text_file& file) {
     if (!text_file_is_open(file)) return EBADF;
     const int error = put_in_place(file);
-    // The descriptor is the emptied file of the creation, which the rename
-    // has replaced or which stays empty after a failure.
-    close(file.descriptor);
     forget(file);
     return error;
 }
 
 void text_file_abandon(text_file& file) {
     if (!text_file_is_open(file)) return;
-    close(file.descriptor);
     forget(file);
 }

@@ -2,24 +2,33 @@
 // goes out as carriage return and line feed, every other byte as it is, so
 // the bytes are the same on every system.
 //
-// A file is either empty or whole, never cut short or mixed with another:
-// creating it empties it (or makes it new), and the finished text is written
-// to a new file beside it, synced and renamed over the name, so that two
-// programs finishing the same name at once leave one of the two texts. The
-// name must be a regular file or nothing: it is opened without following a
-// symbolic link and without waiting on a FIFO or a device, and anything but
-// a regular file is refused. A file beside it left by a program that was
-// killed while writing is removed by the next creation of the same name.
+// What the name held stays as it was until the finished text replaces it
+// whole: the text is written to a new file beside the name, synced and
+// renamed over it, so that the name never holds a part of a text, and two
+// programs finishing the same name at once leave one of the two texts.
+// Whether that can be done is found out when the file is created: a
+// directory where no file can be made beside the name is refused then, not
+// once the text is done. A name that holds nothing yet shows an empty file
+// from the creation on (unless the file is told not to). The name must be a
+// regular file or nothing: it is looked at without following a symbolic link
+// and without waiting on a FIFO or a device, and anything but a regular file
+// is refused. A file beside it left by a program that was killed while
+// writing is removed by the next creation of the same name.
 #pragma once
 
 #include <string>
 #include <sys/types.h>
 
 struct text_file {
-    int descriptor = -1;  // -1 while no file is open
+    bool open = false;
     std::string path;
-    mode_t mode = 0644;   // the permissions the finished file keeps
-    std::string text;     // what the file will hold, line ends already turned
+    bool keep_mode = false;  // the name held a file: the finished one keeps its permissions
+    mode_t mode = 0644;
+    std::string text;        // what the file will hold, line ends already turned
+    // Where the name holds nothing yet, creating the file makes it, empty,
+    // so that it can be seen at once. Off: nothing appears under the name
+    // before the finished text. Kept from one creation to the next.
+    bool empty_file_at_start = true;
 };
 
 // Results beyond the system's error numbers: what the name was instead of a
@@ -29,9 +38,11 @@ constexpr int text_file_fifo = -2;
 constexpr int text_file_device = -3;
 constexpr int text_file_not_regular = -4;
 
-// Creates the file, or empties it if it exists, for writing. 0, or the errno
-// of the failure or one of the results above; the file is then not open and
-// nothing was created or changed.
+// Opens the file for writing, leaving what the name holds untouched; where
+// the name holds nothing, an empty file appears under it (see
+// empty_file_at_start). 0, or the errno of the failure (a name that cannot
+// be written, no file that can be made beside it) or one of the results
+// above; the file is then not open and nothing was created or changed.
 int text_file_create(text_file& file, const char* path);
 
 // The reason a result of this file's functions stands for, as a short text.
@@ -44,9 +55,9 @@ void text_file_print(text_file& file, const char* format, ...) __attribute__((fo
 
 // Puts the whole text in place under the file's name and closes the file.
 // 0, or the errno of the first step that failed; the name then keeps what
-// it held (the empty file of the creation) and the file is closed.
+// it held and the file is closed.
 int text_file_finish(text_file& file);
 
-// Closes the file without writing anything to it. Does nothing when no file
-// is open.
+// Closes the file without writing anything: the name keeps what it held.
+// Does nothing when no file is open.
 void text_file_abandon(text_file& file);

@@ -12,6 +12,7 @@
 
 #include "platform/system/text_file_writer.h"
 #include "support/scratch_directory.h"
+#include "support/unprivileged_user.h"
 
 namespace {
 
@@ -48,24 +49,26 @@ TEST(text_file_writer, turns_line_feeds_into_carriage_return_and_line_feed) {
     }
 }
 
-// The file stays empty until the text is finished, and is whole afterwards.
+// The name keeps what it held until the text is finished, and holds the
+// whole text afterwards.
 TEST(text_file_writer, nothing_reaches_the_file_before_finish) {
     scratch_directory directory{scratch_use::working_directory};
     directory.write_file("OUT.TXT", "an earlier text");
     text_file file;
     ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
-    EXPECT_EQ(directory.read_file("OUT.TXT"), "");
+    EXPECT_EQ(directory.read_file("OUT.TXT"), "an earlier text");
     const std::string long_answer(5000, 'a');
     for (int line = 0; line < 3; ++line) {
         text_file_print(file, "%d: %s\n", line, long_answer.c_str());
-        EXPECT_EQ(directory.read_file("OUT.TXT"), "");
+        EXPECT_EQ(directory.read_file("OUT.TXT"), "an earlier text");
+        EXPECT_EQ(entries(directory.path()), std::set<std::string>{"OUT.TXT"});
     }
     EXPECT_EQ(text_file_finish(file), 0);
     const std::string line_bytes = ": " + long_answer + "\r\n";
     EXPECT_EQ(directory.read_file("OUT.TXT"), "0" + line_bytes + "1" + line_bytes + "2" + line_bytes);
 }
 
-TEST(text_file_writer, abandoned_file_stays_empty) {
+TEST(text_file_writer, abandoned_file_keeps_what_it_held) {
     scratch_directory directory{scratch_use::working_directory};
     directory.write_file("OUT.TXT", "an earlier text");
     text_file file;
@@ -73,9 +76,47 @@ TEST(text_file_writer, abandoned_file_stays_empty) {
     text_file_print(file, "never written\n");
     text_file_abandon(file);
     EXPECT_FALSE(text_file_is_open(file));
-    EXPECT_EQ(directory.read_file("OUT.TXT"), "");
+    EXPECT_EQ(directory.read_file("OUT.TXT"), "an earlier text");
     text_file_abandon(file);  // a second time: nothing is open, nothing happens
     EXPECT_EQ(text_file_finish(file), EBADF);
+}
+
+// A name that holds nothing: an empty file appears at the creation, unless
+// the file is told to show nothing before its text is finished.
+TEST(text_file_writer, a_new_name_is_empty_from_the_creation_or_absent_when_asked) {
+    for (const bool empty_first : {true, false}) {
+        SCOPED_TRACE(empty_first ? "empty file at the start" : "nothing before the end");
+        scratch_directory directory{scratch_use::working_directory};
+        text_file file;
+        file.empty_file_at_start = empty_first;
+        ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
+        EXPECT_EQ(directory.has_file("OUT.TXT"), empty_first);
+        text_file_abandon(file);
+        EXPECT_EQ(directory.has_file("OUT.TXT"), empty_first);
+        ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
+        text_file_print(file, "done\n");
+        ASSERT_EQ(text_file_finish(file), 0);
+        EXPECT_EQ(directory.read_file("OUT.TXT"), "done\r\n");
+        EXPECT_EQ(entries(directory.path()), std::set<std::string>{"OUT.TXT"});
+    }
+}
+
+// Where no file can be made beside the name, the text could never be put in
+// place: the creation is refused and the name keeps what it held.
+TEST(text_file_writer, a_directory_without_room_beside_the_name_is_refused_at_the_creation) {
+    scratch_directory directory;
+    directory.write_file("OUT.TXT", "an earlier text");
+    chmod(directory.file_path("OUT.TXT").c_str(), 0666);
+    chmod(directory.path().c_str(), 0555);
+    const std::string outcome = in_child_process(true, [&] {
+        text_file file;
+        const int result = text_file_create(file, directory.file_path("OUT.TXT").c_str());
+        return std::to_string(result) + (text_file_is_open(file) ? " open" : " closed");
+    });
+    chmod(directory.path().c_str(), 0755);
+    EXPECT_EQ(outcome, std::to_string(EACCES) + " closed");
+    EXPECT_EQ(directory.read_file("OUT.TXT"), "an earlier text");
+    EXPECT_EQ(entries(directory.path()), std::set<std::string>{"OUT.TXT"});
 }
 
 // The text replaces the file whole: no part file is left beside it, and the
