@@ -99,9 +99,9 @@ TEST(forms_e2e, typed_application_writes_its_file_byte_for_byte) {
     EXPECT_EQ(directory_entries(program.directory), std::set<std::string>{"QUARNDIS.APP"});
 }
 
-// Esc starts over at the title screen with the role's file empty; the
-// answers typed so far are still there in the next form (line feed keeps a
-// buffer as it is).
+// Esc starts over at the title screen with the role's earlier application
+// untouched; the answers typed so far are still there in the next form (line
+// feed keeps a buffer as it is).
 TEST(forms_e2e, escape_in_a_field_restarts_at_the_title_and_keeps_the_answers) {
     appgen_terminal program;
     terminal_session& session = program.session;
@@ -116,7 +116,7 @@ TEST(forms_e2e, escape_in_a_field_restarts_at_the_title_and_keeps_the_answers) {
 
     EXPECT_TRUE(title_screen_shown(session));
     EXPECT_FALSE(session.ended());
-    EXPECT_EQ(file_bytes(program.directory, "QUARNANS.APP"), "");
+    EXPECT_EQ(file_bytes(program.directory, "QUARNANS.APP"), "an earlier application\r\n\r");
 
     ASSERT_TRUE(open_form(session, {}));
     ASSERT_TRUE(send_keys(session, ctrl_j));
