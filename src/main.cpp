@@ -7,7 +7,7 @@
 
 #include "flow/command_line.h"
 #include "flow/program_run.h"
-#include "platform/system/library_output.h"
+#include "platform/audio/library_output.h"
 #ifdef QUARN_CRASH_SWITCH
 #include "platform/terminal/crash_switch.h"
 #endif
@@ -19,8 +19,13 @@
 
 int main(int argc, char** argv) {
     if (const std::optional<int> answered = command_line_answer(argc, argv)) return *answered;
+    // What libraries print must not land on the terminal the program holds.
+    // Started before the terminal is taken, so that at exit what it kept is
+    // written after the terminal has been handed back.
+    library_output_capture_start();
     std::string error;
     if (!terminal_open(error)) {
+        library_output_capture_stop();
         std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
         return 1;
     }
@@ -41,6 +46,7 @@ int main(int argc, char** argv) {
     const int status = run_program();
     console_present();
     terminal_close();
+    library_output_capture_stop();
     library_output_discard();  // the program said what mattered on its screen
     return status & 0xFF;
 }

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "music/failure_causes.h"
 #include "music/memory_blocks.h"
 #include "platform/system/environment.h"
-#include "platform/system/failure_causes.h"
 #include "platform/system/file_search.h"
 #include "screen/text_console.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "music/driver_loader.h"
+#include "music/failure_causes.h"
 #include "music/midi_driver.h"
 #include "music/substitute_driver.h"
 #include "platform/system/environment.h"
-#include "platform/system/failure_causes.h"
 #include "screen/text_console.h"
 
 music_state music;

@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
+#include "music/failure_causes.h"
 #include "music/memory_blocks.h"
 #include "music/midi_file_check.h"
 #include "platform/pc_codes/ascii.h"
-#include "platform/system/failure_causes.h"
 #include "platform/system/file_search.h"
 #include "screen/text_console.h"
 

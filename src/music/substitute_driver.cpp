@@ -7,12 +7,12 @@
 
 #include "music/driver_description.h"
 #include "music/driver_loader.h"
+#include "music/failure_causes.h"
 #include "music/midi_driver.h"
 #include "music/midi_file_check.h"
 #include "music/song_list.h"
 #include "music/sound_settings.h"
 #include "platform/audio/synth_player.h"
-#include "platform/system/failure_causes.h"
 
 namespace {
 constexpr std::uint16_t done = 0;
@@ -23,6 +23,36 @@ bool initialised = false;
 std::atomic<std::uint16_t>* status_word = nullptr;  // registered by function 7
 const song_block* prepared_song = nullptr;          // checked by function 8, played by function 9
 song_facts prepared_facts{};
+
+// What the user is told when the synthesizer says why it failed.
+struct synth_failure_row {
+    synth_failure failure;
+    failure_cause cause;
+};
+
+constexpr synth_failure_row synth_failure_causes[] = {
+    {synth_failure::synthesizer_missing, failure_cause::synthesizer_missing},
+    {synth_failure::synthesizer_not_made, failure_cause::synthesizer_not_made},
+    {synth_failure::sound_font_unopenable, failure_cause::sound_font_unopenable},
+    {synth_failure::sound_font_directory, failure_cause::sound_font_directory},
+    {synth_failure::sound_font_not_a_sound_font, failure_cause::sound_font_not_a_sound_font},
+    {synth_failure::sound_font_refused, failure_cause::sound_font_refused},
+    {synth_failure::no_standard_sound_font, failure_cause::no_standard_sound_font},
+    {synth_failure::no_audio_output, failure_cause::no_audio_output},
+    {synth_failure::output_file_unwritable, failure_cause::output_file_unwritable},
+};
+
+// Notes why the synthesizer's last call failed; false when it gave no
+// reason of its own.
+bool note_synth_failure() {
+    const synth_failure_note note = synth_last_failure();
+    for (const synth_failure_row& row : synth_failure_causes) {
+        if (row.failure != note.failure) continue;
+        note_failure_cause(row.cause, note.subject, note.reason);
+        return true;
+    }
+    return false;
+}
 
 void mark_ended() {
     if (status_word != nullptr) status_word->store(0);
@@ -50,8 +80,10 @@ std::uint16_t init(std::string_view image, const void*, bool&) {
         return failed;
     }
     if (!synth_load_sound_font(description->sound_font.c_str()) ||
-        !synth_choose_output(description->output, description->output_file.c_str()))
+        !synth_choose_output(description->output, description->output_file.c_str())) {
+        note_synth_failure();
         return failed;
+    }
     synth_set_gain(description->gain);
     initialised = true;
     return done;
@@ -107,7 +139,7 @@ std::uint16_t start_output(std::string_view, const void*, bool&) {
         return done;
     // The synthesizer did not start it: the song is one it cannot play,
     // unless the output said why.
-    if (noted_failure_cause() == failure_cause::none)
+    if (!note_synth_failure() && noted_failure_cause() == failure_cause::none)
         note_failure_cause(failure_cause::song_not_playable, song_file_path());
     return failed;
 }

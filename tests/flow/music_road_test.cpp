@@ -9,8 +9,8 @@
 
 #include "flow/quit_path.h"
 #include "flow_test_support.h"
+#include "music/failure_causes.h"
 #include "music/midi_driver.h"
-#include "platform/system/failure_causes.h"
 #include "screen/text_console.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "music/failure_causes.h"
 #include "music_test_support.h"
-#include "platform/system/failure_causes.h"
 
 namespace {
 struct search_case {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "music/failure_causes.h"
 #include "music/midi_driver.h"
 #include "music/midi_file_check.h"
 #include "music/song_list.h"
 #include "music_test_support.h"
-#include "platform/system/failure_causes.h"
 
 namespace {
 // Our driver bound to an image made of the given text.

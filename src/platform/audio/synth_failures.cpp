@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/system/failure_causes.h"
 
 namespace {
 // A SoundFont 2 file is a RIFF file of form "sfbk"; FluidSynth also reads
@@ -31,47 +30,33 @@ bool has_sound_font_header(int fd) {
 }
 }  // namespace
 
-void note_sound_font_failure(const char* path) {
+synth_failure_note sound_font_failure(const char* path) {
     struct stat status {};
-    if (stat(path, &status) != 0) {
-        note_failure_errno(failure_cause::sound_font_unopenable, path, errno);
-        return;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        note_failure_cause(failure_cause::sound_font_directory, path);
-        return;
-    }
+    if (stat(path, &status) != 0) return {synth_failure::sound_font_unopenable, path, std::strerror(errno)};
+    if (S_ISDIR(status.st_mode)) return {synth_failure::sound_font_directory, path, {}};
     // Non-blocking, so that a FIFO with no writer cannot hold the program.
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        note_failure_errno(failure_cause::sound_font_unopenable, path, errno);
-        return;
-    }
+    if (fd < 0) return {synth_failure::sound_font_unopenable, path, std::strerror(errno)};
     const bool looks_right = S_ISREG(status.st_mode) && has_sound_font_header(fd);
     close(fd);
     // Looking right, it was FluidSynth that refused it: its words are the reason.
-    note_failure_cause(looks_right ? failure_cause::sound_font_refused : failure_cause::sound_font_not_a_sound_font,
-                       path);
+    return {looks_right ? synth_failure::sound_font_refused : synth_failure::sound_font_not_a_sound_font, path, {}};
 }
 
-void note_output_failure(synth_output_kind kind, const char* file_path) {
+synth_failure_note output_failure(synth_output_kind kind, const char* file_path) {
     switch (kind) {
     case synth_output_kind::audio:
-        note_failure_cause(failure_cause::no_audio_output);
-        return;
+        return {synth_failure::no_audio_output, {}, {}};
     case synth_output_kind::silent:
-        return;  // nothing of the user's can be at fault: what the library said stands
+        return {};  // what the library said stands
     case synth_output_kind::file:
         break;
     }
     struct stat status {};
     const bool existed = stat(file_path, &status) == 0;
     const int fd = open(file_path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-    if (fd < 0) {
-        note_failure_errno(failure_cause::output_file_unwritable, file_path, errno);
-        return;
-    }
+    if (fd < 0) return {synth_failure::output_file_unwritable, file_path, std::strerror(errno)};
     close(fd);
     if (!existed) unlink(file_path);
-    note_failure_cause(failure_cause::output_file_unwritable, file_path);  // the library's words as the reason
+    return {synth_failure::output_file_unwritable, file_path, {}};  // the library's words as the reason
 }

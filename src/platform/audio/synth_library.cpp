@@ -6,7 +6,7 @@
 
 #include <type_traits>
 
-#include "platform/system/library_output.h"
+#include "platform/audio/library_output.h"
 
 namespace {
 // FluidSynth's file names, in order: the run-time library of Debian 12's

@@ -9,13 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/synth_failures.h"
+#include "platform/audio/library_output.h"
 #include "platform/audio/sound_limiter.h"
+#include "platform/audio/synth_failures.h"
 #include "platform/audio/synth_library.h"
 #include "platform/audio/wav_file.h"
-#include "platform/system/failure_causes.h"
 #include "platform/system/file_search.h"
-#include "platform/system/library_output.h"
 
 namespace {
 // General MIDI sound fonts where Debian's packages put them, in order of
@@ -74,6 +73,7 @@ std::string loaded_font;
 int loaded_font_id = -1;
 
 synth_output_kind chosen_kind = synth_output_kind::audio;  // what synth_choose_output took last
+synth_failure_note last_failure;                          // why the last call failed
 
 // What the player's tick callback needs. It runs on whatever thread renders:
 // the system's sound driver, the recording thread, or the caller while a
@@ -140,20 +140,20 @@ bool create_synth() {
     if (synth != nullptr) return true;
     fluid = synth_library();
     if (fluid == nullptr) {
-        note_failure_cause(failure_cause::synthesizer_missing);
+        last_failure = {synth_failure::synthesizer_missing, {}, {}};
         return false;
     }
     silence_libraries();
     settings = fluid->new_fluid_settings();
     if (settings == nullptr) {
-        note_failure_cause(failure_cause::synthesizer_not_made);
+        last_failure = {synth_failure::synthesizer_not_made, {}, {}};
         return false;
     }
     fluid->fluid_settings_setnum(settings, "synth.gain", default_synth_gain);
     fluid->fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
     fluid->fluid_settings_setint(settings, "synth.cpu-cores", 1);  // no rendering threads of its own
     synth = fluid->new_fluid_synth(settings);
-    if (synth == nullptr) note_failure_cause(failure_cause::synthesizer_not_made);
+    if (synth == nullptr) last_failure = {synth_failure::synthesizer_not_made, {}, {}};
     return synth != nullptr;
 }
 
@@ -373,16 +373,19 @@ bool confirm_started() {
 }
 }  // namespace
 
+synth_failure_note synth_last_failure() { return last_failure; }
+
 bool synth_load_sound_font(const char* path) {
+    last_failure = {};
     if (!create_synth()) return false;
     if (path[0] != '\0') {
         if (load_font(path)) return true;
-        note_sound_font_failure(path);
+        last_failure = sound_font_failure(path);
         return false;
     }
     for (const char* font : standard_sound_fonts)
         if (load_font(font)) return true;
-    note_failure_cause(failure_cause::no_standard_sound_font);
+    last_failure = {synth_failure::no_standard_sound_font, {}, {}};
     return false;
 }
 
@@ -398,7 +401,7 @@ bool audio_reached() {
             return true;
         }
     }
-    note_output_failure(synth_output_kind::audio, "");
+    last_failure = output_failure(synth_output_kind::audio, "");
     return false;
 }
 
@@ -409,12 +412,13 @@ bool recording_opened(const char* path) {
     if (wav_is_open_at(playback.recording, path)) return true;
     const int result = wav_open(playback.recording, path);
     if (result == 0) return true;
-    note_failure_cause(failure_cause::output_file_unwritable, path, wav_reason(result));
+    last_failure = {synth_failure::output_file_unwritable, path, wav_reason(result)};
     return false;
 }
 }  // namespace
 
 bool synth_choose_output(synth_output_kind kind, const char* file_path) {
+    last_failure = {};
     if (!create_synth()) return false;
     std::lock_guard<std::mutex> output(playback.output_lock);
     if (playback.sounding) stop_sounding();
@@ -433,6 +437,7 @@ void synth_set_gain(double gain) {
 
 bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std::int64_t length_microseconds,
                 std::atomic<std::uint16_t>* status) {
+    last_failure = {};
     if (synth == nullptr) return false;
     start_thread();
     std::lock_guard<std::mutex> output(playback.output_lock);
@@ -450,7 +455,7 @@ bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std
     if (started && chosen_kind == synth_output_kind::audio) {
         playback.output = new_sound_driver();
         if (playback.output == nullptr) {
-            note_output_failure(chosen_kind, "");
+            last_failure = output_failure(chosen_kind, "");
             started = false;
         }
     }

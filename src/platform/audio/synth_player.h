@@ -10,12 +10,39 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum class synth_output_kind {
     audio,   // the system's sound: PulseAudio, else ALSA with a card
     silent,  // no sound and no rendering: a clock keeps the song's real time
     file,    // a WAV file written in real time, one for the whole run
 };
+
+// Why the synthesizer last said no, in this layer's terms (the music puts
+// them in the user's).
+enum class synth_failure : std::uint8_t {
+    none,
+    synthesizer_missing,          // FluidSynth cannot be loaded, or lacks a function
+    synthesizer_not_made,         // it made no settings or no synthesizer
+    sound_font_unopenable,        // the font named cannot be opened
+    sound_font_directory,         // it is a directory
+    sound_font_not_a_sound_font,  // it does not begin as a SoundFont does
+    sound_font_refused,           // it looks like one, but FluidSynth would not load it
+    no_standard_sound_font,       // none of the standard General MIDI fonts loads
+    no_audio_output,              // neither the sound server nor a card opens
+    output_file_unwritable,       // the WAV file cannot be written
+};
+
+struct synth_failure_note {
+    synth_failure failure = synth_failure::none;
+    std::string subject;  // the path concerned, if any
+    std::string reason;   // the system's words for the error; empty: what the library said
+};
+
+// Why the last of synth_load_sound_font, synth_choose_output and synth_play
+// failed; none after one that succeeded, or when FluidSynth said no without
+// a reason of ours to find (synth_play with a song it cannot play).
+synth_failure_note synth_last_failure();
 
 // The synthesizer's gain: FluidSynth's own default, at which loud General
 // MIDI arrangements stay below full scale (0.4 clipped real songs hard).

@@ -7,7 +7,8 @@
 
 #include "platform/pc_codes/ascii.h"
 #include "platform/pc_codes/cp437_glyphs.h"
-#include "platform/pc_codes/key_table.h"
+#include "platform/pc_codes/scan_codes.h"
+#include "platform/terminal/key_sequences.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ bool all_digits(std::string_view text) {
 }
 
 struct found_key {
-    terminal_key key;
+    pc_key key;
     unsigned modifiers;
 };
 

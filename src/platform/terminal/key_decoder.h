@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/pc_codes/key_table.h"
+#include "platform/terminal/key_sequences.h"
 
 // A lone ESC is the Escape key only when nothing has followed it for this
 // long; otherwise it starts a sequence (or is Alt with the next key). Long

@@ -14,7 +14,6 @@
 
 #include "platform/system/descriptor_write.h"
 #include "platform/system/environment.h"
-#include "platform/system/library_output.h"
 #include "platform/system/monotonic_clock.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_render.h"
@@ -407,8 +406,6 @@ bool terminal_open(std::string& error) {
     session.keys.family = key_family_from_environment();
     read_size();
     session.open = true;
-    // Before the exit hook below, so that what it keeps is written after it.
-    library_output_capture_start();
     static bool close_at_exit = false;
     if (!close_at_exit) close_at_exit = std::atexit(terminal_close) == 0;
     return true;
@@ -435,6 +432,5 @@ void terminal_close() {
     // Let what was written reach the terminal before the modes change back.
     tcdrain(output_fd);
     terminal_signals_uninstall();
-    library_output_capture_stop();
     session.open = false;
 }

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/pc_codes/cp437_glyphs.h"
-#include "platform/pc_codes/key_table.h"
+#include "platform/pc_codes/scan_codes.h"
 
 namespace {
 constexpr std::uint8_t extended_key_prefix = 0;
@@ -11,33 +11,33 @@ constexpr std::uint8_t extended_key_prefix = 0;
 // The keys without a character of their own, by KeyboardEvent.key.
 struct named_key_row {
     std::string_view name;
-    terminal_key key;
+    pc_key key;
 };
 
 constexpr named_key_row named_keys[] = {
-    {"ArrowUp", terminal_key::up},           // grey and keypad Up
-    {"ArrowDown", terminal_key::down},       // grey and keypad Down
-    {"ArrowLeft", terminal_key::left},       // grey and keypad Left
-    {"ArrowRight", terminal_key::right},     // grey and keypad Right
-    {"Home", terminal_key::home},            // Home
-    {"End", terminal_key::end},              // End
-    {"PageUp", terminal_key::page_up},       // Page Up
-    {"PageDown", terminal_key::page_down},   // Page Down
-    {"Insert", terminal_key::insert},        // Insert
-    {"Delete", terminal_key::del},           // Delete
-    {"Clear", terminal_key::begin},          // keypad 5 with Num Lock off
-    {"F1", terminal_key::f1},                // F1
-    {"F2", terminal_key::f2},                // F2
-    {"F3", terminal_key::f3},                // F3
-    {"F4", terminal_key::f4},                // F4
-    {"F5", terminal_key::f5},                // F5; Shift+F5 quits the menu (scan code of X)
-    {"F6", terminal_key::f6},                // F6
-    {"F7", terminal_key::f7},                // F7
-    {"F8", terminal_key::f8},                // F8
-    {"F9", terminal_key::f9},                // F9
-    {"F10", terminal_key::f10},              // F10
-    {"F11", terminal_key::f11},              // F11
-    {"F12", terminal_key::f12},              // F12
+    {"ArrowUp", pc_key::up},                 // grey and keypad Up
+    {"ArrowDown", pc_key::down},             // grey and keypad Down
+    {"ArrowLeft", pc_key::left},             // grey and keypad Left
+    {"ArrowRight", pc_key::right},           // grey and keypad Right
+    {"Home", pc_key::home},                  // Home
+    {"End", pc_key::end},                    // End
+    {"PageUp", pc_key::page_up},             // Page Up
+    {"PageDown", pc_key::page_down},   // Page Down
+    {"Insert", pc_key::insert},              // Insert
+    {"Delete", pc_key::del},                 // Delete
+    {"Clear", pc_key::begin},                // keypad 5 with Num Lock off
+    {"F1", pc_key::f1},                      // F1
+    {"F2", pc_key::f2},                      // F2
+    {"F3", pc_key::f3},                      // F3
+    {"F4", pc_key::f4},                      // F4
+    {"F5", pc_key::f5},                      // F5; Shift+F5 quits the menu (scan code of X)
+    {"F6", pc_key::f6},                      // F6
+    {"F7", pc_key::f7},                      // F7
+    {"F8", pc_key::f8},                      // F8
+    {"F9", pc_key::f9},                      // F9
+    {"F10", pc_key::f10},                    // F10
+    {"F11", pc_key::f11},                    // F11
+    {"F12", pc_key::f12},                    // F12
 };
 
 // The keys that give a control code, plain and with Ctrl; with Alt they give
@@ -117,7 +117,7 @@ key_press_codes extended(std::uint8_t scan_code) {
 key_press_codes control_key(const control_key_row& row, unsigned modifiers) {
     if (modifiers & key_ctrl) return row.name == "Tab" ? extended(ctrl_tab_scan_code) : one(row.ctrl);
     if (modifiers & (key_alt | key_meta)) return row.alt_character == 0 ? none() : extended(alt_key_scan_code(row.alt_character));
-    if (row.name == "Tab" && (modifiers & key_shift)) return extended(key_scan_code(terminal_key::shift_tab, 0));
+    if (row.name == "Tab" && (modifiers & key_shift)) return extended(key_scan_code(pc_key::shift_tab, 0));
     return one(row.plain);
 }
 

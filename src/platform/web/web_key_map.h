@@ -9,7 +9,7 @@
 struct web_key_event {
     std::string_view key;   // KeyboardEvent.key: "a", "é", "Enter", "ArrowUp", "F5"...
     std::string_view code;  // KeyboardEvent.code: the key's place ("KeyM", "Digit1"), for Alt
-    unsigned modifiers;     // key_shift | key_alt | key_ctrl | key_meta (platform/pc_codes/key_table.h)
+    unsigned modifiers;     // key_shift | key_alt | key_ctrl | key_meta (platform/pc_codes/scan_codes.h)
 };
 
 // One code, or an extended key's two (0 and its scan code); none when the

@@ -41,6 +41,9 @@ const char* output_name(synth_output_kind kind) {
 }
 }  // namespace
 
+// The page's music module says nothing of why it failed.
+synth_failure_note synth_last_failure() { return {}; }
+
 bool synth_load_sound_font(const char* path) { return page_load_sound_font(path) != 0; }
 
 bool synth_choose_output(synth_output_kind kind, const char*) { return page_choose_output(output_name(kind)) != 0; }

@@ -14,10 +14,10 @@
 #include <iterator>
 #include <string>
 
+#include "music/failure_causes.h"
 #include "music/midi_driver.h"
 #include "music/music_player.h"
 #include "music/music_test_support.h"
-#include "platform/system/failure_causes.h"
 
 namespace {
 const char* const silent_description = "QUARN MIDI DRIVER 1.00\noutput = silent\n";

@@ -1,9 +1,9 @@
-#include "platform/system/failure_causes.h"
+#include "music/failure_causes.h"
 
 #include <cstring>
 #include <iterator>
 
-#include "platform/system/library_output.h"
+#include "platform/audio/library_output.h"
 
 namespace {
 // A cause and its line. "{subject}" and "{reason}" are filled in from the

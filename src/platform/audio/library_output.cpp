@@ -1,4 +1,4 @@
-#include "platform/system/library_output.h"
+#include "platform/audio/library_output.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,13 +1,13 @@
 // The lines that say why the music failed: every cause's text with its
 // subject and reason filled in, and which line the music road gets.
-#include "platform/system/failure_causes.h"
+#include "music/failure_causes.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "platform/system/library_output.h"
+#include "platform/audio/library_output.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // nothing a library prints lands on the screen (and scrolls the real
 // terminal out of step with the cell model); FluidSynth's and GLib's log
 // messages are handed here directly. The last line said can then name the
-// cause of a failure (platform/system/failure_causes.h).
+// cause of a failure (music/failure_causes.h).
 //
 // When standard error was not the terminal the program holds (a log file,
 // another terminal), what is read goes on to it as well. A library that
