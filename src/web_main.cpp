@@ -10,7 +10,7 @@
 
 #include "flow/program_run.h"
 #include "platform/pc_codes/cp437_glyphs.h"
-#include "platform/pc_codes/key_table.h"
+#include "platform/pc_codes/scan_codes.h"
 #include "platform/web/web_console.h"
 #include "platform/web/web_key_map.h"
 #include "screen/text_console.h"
