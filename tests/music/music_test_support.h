@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "midi_writer.h"
+#include "support/midi_writer.h"
 #include "music/midi_driver.h"
 #include "music/music_player.h"
 #include "music/substitute_driver.h"

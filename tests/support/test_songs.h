@@ -1,12 +1,12 @@
 // Songs for the runs of the real program: whole MIDI files built with the
-// song generator's writer (link midi_writer).
+// MIDI writer (link quarn_midi_writer).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "midi_writer.h"
+#include "support/midi_writer.h"
 
 // One track at the default tempo, 96 ticks a beat: a note of a beat on
 // middle C every beat, so that the sound never stops.

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "midi_writer.h"
+#include "support/midi_writer.h"
 #include "song_score.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "midi_writer.h"
+#include "support/midi_writer.h"
 #include "music/midi_file_check.h"
 #include "song_score.h"
 

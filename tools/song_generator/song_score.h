@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "midi_writer.h"
+#include "support/midi_writer.h"
 
 constexpr int ticks_per_quarter = 480;
 

@@ -1,4 +1,4 @@
-#include "midi_writer.h"
+#include "support/midi_writer.h"
 
 #include <algorithm>
 #include <stdexcept>
