@@ -8,6 +8,7 @@
 #include "platform/pc_codes/ascii.h"
 #include "platform/pc_codes/cp437_glyphs.h"
 #include "platform/pc_codes/scan_codes.h"
+#include "platform/pc_codes/utf8_scan.h"
 #include "platform/terminal/key_sequences.h"
 
 namespace {
@@ -35,45 +36,6 @@ key_decode_result extended(std::size_t count, std::uint8_t scan_code) {
 }
 
 enum class scan_state { complete, incomplete, invalid, too_long };
-
-struct utf8_scan {
-    scan_state state;
-    std::size_t length;  // complete: the character's bytes; invalid: the bytes to drop
-    char32_t character;
-};
-
-// The UTF-8 character starting at `start`.
-utf8_scan scan_utf8(std::span<const std::uint8_t> bytes, std::size_t start) {
-    const std::uint8_t lead = bytes[start];
-    std::size_t length = 0;
-    char32_t character = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        character = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        character = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        character = lead & 0x07;
-    } else {
-        return {scan_state::invalid, 1, 0};  // a stray continuation byte or no lead byte at all
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (start + i >= bytes.size()) return {scan_state::incomplete, 0, 0};
-        const std::uint8_t next = bytes[start + i];
-        // The second byte's range also rules out overlong forms, surrogates
-        // and characters past U+10FFFF.
-        std::uint8_t low = 0x80, high = 0xBF;
-        if (i == 1 && lead == 0xE0) low = 0xA0;
-        if (i == 1 && lead == 0xED) high = 0x9F;
-        if (i == 1 && lead == 0xF0) low = 0x90;
-        if (i == 1 && lead == 0xF4) high = 0x8F;
-        if (next < low || next > high) return {scan_state::invalid, i, 0};
-        character = (character << 6) | (next & 0x3F);
-    }
-    return {scan_state::complete, length, character};
-}
 
 struct sequence_scan {
     scan_state state;
@@ -211,9 +173,9 @@ key_decode_result decode_character(std::span<const std::uint8_t> bytes, bool esc
     if (byte == 0x00) return extended(1, 3);  // Ctrl+@ (Ctrl+Space): the PC's 0, 3
     if (byte == 0x7F) return one_code(1, 8);  // Backspace sent as DEL
     if (byte < 0x80) return one_code(1, byte);
-    const utf8_scan scan = scan_utf8(bytes, 0);
-    if (scan.state == scan_state::invalid) return dropped(scan.length);
-    if (scan.state == scan_state::incomplete) return escape_wait_over ? dropped(bytes.size()) : need_more();
+    const utf8_scan scan = scan_utf8(bytes);
+    if (scan.state == utf8_state::invalid) return dropped(scan.length);
+    if (scan.state == utf8_state::incomplete) return escape_wait_over ? dropped(bytes.size()) : need_more();
     const std::optional<std::uint8_t> code = unicode_to_cp437(scan.character);
     // The pictures of the control codes (a typed or pasted bullet, a note)
     // would arrive as Enter, Backspace or Esc: they are not characters here.
@@ -226,8 +188,8 @@ key_decode_result decode_alt_key(std::span<const std::uint8_t> bytes, bool escap
     const std::uint8_t key = bytes[1];
     if (key < 0x80) return extended(2, alt_key_scan_code(key));
     // Alt with a non-ASCII character has no PC code: drop the whole character.
-    const utf8_scan scan = scan_utf8(bytes, 1);
-    if (scan.state == scan_state::incomplete) return escape_wait_over ? dropped(bytes.size()) : need_more();
+    const utf8_scan scan = scan_utf8(bytes.subspan(1));
+    if (scan.state == utf8_state::incomplete) return escape_wait_over ? dropped(bytes.size()) : need_more();
     return dropped(1 + scan.length);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/pc_codes/cp437_glyphs.h"
 #include "platform/pc_codes/scan_codes.h"
+#include "platform/pc_codes/utf8_scan.h"
 
 namespace {
 constexpr std::uint8_t extended_key_prefix = 0;
@@ -80,32 +81,9 @@ std::optional<std::uint8_t> place_character(std::string_view code) {
 
 // The one character of a key name that is a single character, or nothing.
 std::optional<char32_t> single_character(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    const auto lead = static_cast<std::uint8_t>(text[0]);
-    std::size_t length = 0;
-    char32_t character = 0;
-    if (lead < 0x80) {
-        length = 1;
-        character = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        character = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        character = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        character = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (text.size() != length) return std::nullopt;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<std::uint8_t>(text[i]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        character = character << 6 | (next & 0x3F);
-    }
-    return character;
+    const utf8_scan scan = scan_utf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (scan.state != utf8_state::complete || scan.length != text.size()) return std::nullopt;
+    return scan.character;
 }
 
 key_press_codes none() { return {0, {0, 0}}; }
