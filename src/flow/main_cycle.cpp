@@ -14,6 +14,7 @@
 #include "music/music_player.h"
 #include "music/song_list.h"
 #include "platform/system/environment.h"
+#include "platform/system/word_wrap.h"
 #include "screen/screen_images.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
@@ -47,18 +48,9 @@ constexpr std::size_t cause_row_width = screen_columns - 1;
 // than a row (a path, most likely) fills the row and goes on below.
 void print_cause(std::string_view cause) {
     bool at_row_start = console.frame.cursor_column == 1;
-    while (!cause.empty()) {
-        std::size_t length = cause.size();
-        if (length > cause_row_width) {
-            const std::size_t blank = cause.rfind(' ', cause_row_width);
-            const bool word_fits_a_row = blank != std::string_view::npos && blank != 0 &&
-                                         cause.substr(blank + 1).find(' ') <= cause_row_width;
-            length = word_fits_a_row ? blank : cause_row_width;
-        }
-        console_print(at_row_start ? "%.*s" : "\n%.*s", static_cast<int>(length), cause.data());
+    for (const std::string& row : wrap_words(cause, cause_row_width)) {
+        console_print(at_row_start ? "%s" : "\n%s", row.c_str());
         at_row_start = false;
-        cause.remove_prefix(length);
-        while (!cause.empty() && cause.front() == ' ') cause.remove_prefix(1);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/pc_codes/cp437_glyphs.h"
+#include "platform/system/word_wrap.h"
 
 namespace {
 
@@ -248,64 +249,6 @@ void render_frame(terminal_picture& picture, const screen_frame& frame, const re
     set_cursor(picture, frame, options, out);
 }
 
-namespace {
-
-bool is_number(const std::string& word) {
-    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The text's words, a size such as "80 x 24" (or "80 x 24;") kept as one,
-// so that a number is never parted from its unit; a size wider than a line
-// falls back to its words.
-std::vector<std::string> wrap_units(const std::string& text, std::size_t limit) {
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at <= text.size();) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        words.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    std::vector<std::string> units;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const bool size_follows = i + 2 < words.size() && is_number(words[i]) && words[i + 1] == "x" &&
-                                  !words[i + 2].empty() && words[i + 2][0] >= '0' && words[i + 2][0] <= '9';
-        std::string size = size_follows ? words[i] + " x " + words[i + 2] : std::string{};
-        if (size_follows && size.size() <= limit) {
-            units.push_back(std::move(size));
-            i += 2;
-        } else {
-            units.push_back(words[i]);
-        }
-    }
-    return units;
-}
-
-// Splits the text into lines of at most `width` characters at its spaces
-// (cutting a word only where it alone is wider).
-std::vector<std::string> wrap_words(const std::string& text, int width) {
-    const std::size_t limit = static_cast<std::size_t>(std::max(1, width));
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::string word : wrap_units(text, limit)) {
-        while (word.size() > limit) {
-            if (!line.empty()) lines.push_back(std::move(line));
-            line.clear();
-            lines.push_back(word.substr(0, limit));
-            word.erase(0, limit);
-        }
-        if (!line.empty() && line.size() + 1 + word.size() > limit) {
-            lines.push_back(std::move(line));
-            line.clear();
-        }
-        if (!line.empty()) line += ' ';
-        line += word;
-    }
-    if (!line.empty()) lines.push_back(std::move(line));
-    return lines;
-}
-
-}  // namespace
-
 std::string size_notice_text(int width, int height) {
     std::string text = "This program needs a terminal of at least ";
     append_number(text, smallest_columns);
@@ -324,7 +267,7 @@ int render_size_notice(terminal_picture& picture, int width, int height, std::st
     out += sgr_reset;
     out += erase_display;
     out += cursor_hide;
-    std::vector<std::string> lines = wrap_words(size_notice_text(width, height), width);
+    std::vector<std::string> lines = wrap_words(size_notice_text(width, height), static_cast<std::size_t>(std::max(1, width)));
     const int rows = std::max(1, height);
     if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
     const int count = static_cast<int>(lines.size());
