@@ -27,9 +27,11 @@ const paste_key = (event) => ((event.ctrlKey || event.metaKey) && !event.altKey 
  */
 export function take_keys({ run, canvas, typing, bar, tap_is_key }) {
   // Keys go to the program unless another control of the page has the focus.
+  // Tab and Shift+Tab move the focus through the page (the program gives them
+  // no meaning), so that the page's controls are reached from the keyboard.
   window.addEventListener('keydown', (event) => {
     const target = event.target;
-    if (target === typing) return;
+    if (target === typing || event.key === 'Tab') return;
     if (target instanceof HTMLElement && target.closest('button, input, textarea, select, a, label')) return;
     if (event.isComposing || paste_key(event)) return;
     if (run()?.press(event.key, event.code, held(event))) event.preventDefault();
@@ -51,7 +53,7 @@ export function take_keys({ run, canvas, typing, bar, tap_is_key }) {
   let composing = false;
   let taken_before_input = false;
   typing.addEventListener('keydown', (event) => {
-    if (event.isComposing || composing || paste_key(event)) return;
+    if (event.isComposing || composing || paste_key(event) || event.key === 'Tab') return;
     const text_key = [...event.key].length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey;
     // Android's keyboards often say only "Unidentified" (or "Process"): the
     // input events tell what it was.

@@ -7,6 +7,7 @@
 const rows = 25, columns = 80;
 const dark_grey = 8;     // the colour of the menu's unmarked lines
 const menu_heading_row = 12, first_role_row = 13, last_role_row = 18;
+const menu_first_column = 29, menu_width = 19;
 const title_prompt_row = 23;
 
 // Pictures drawn with blocks, shades, lines and boxes: not text.
@@ -32,10 +33,14 @@ export function make_reader(document_part, field_part) {
 
   /** @param {import('./quarn-run.js').screen_view} view */
   function refresh(view) {
+    // Every glyph of the PC's character set is one UTF-16 unit: a row's
+    // string has a unit for each cell.
     const lines = view.text.split('\n').slice(0, rows).map((row) => Array.from(row));
     const text_of = (/** @type {number} */ row) => (lines[row - 1] ?? []).join('');
     const colour_at = (/** @type {number} */ row, /** @type {number} */ column) => view.colours[(row - 1) * columns + column - 1];
-    const menu = text_of(menu_heading_row).includes('Select Choice');
+    const menu_text = (/** @type {number} */ row) =>
+      (lines[row - 1] ?? []).slice(menu_first_column - 1, menu_first_column - 1 + menu_width).join('');
+    const menu = menu_text(menu_heading_row).includes('Select Choice');
     const editing = view.cursor.shown && text_of(view.cursor.row).includes('[');
     prompt = text_of(title_prompt_row).includes('Press A Key') || text_of(rows).includes('Press a key.');
 
@@ -52,11 +57,12 @@ export function make_reader(document_part, field_part) {
     };
     let field = '';
     for (let row = 1; row <= rows; row += 1) {
-      if (menu && row >= menu_heading_row && row <= last_role_row) {
-        if (row === menu_heading_row) parts.append(menu_list(row));
-        continue;
-      }
-      const text = text_of(row);
+      if (menu && row === menu_heading_row) parts.append(menu_list(row));
+      const row_text = text_of(row);
+      // The menu's rows without the menu, whose list is said above.
+      const text = menu && row >= menu_heading_row && row <= last_role_row
+        ? `${row_text.slice(0, menu_first_column - 1)}${' '.repeat(menu_width)}${row_text.slice(menu_first_column - 1 + menu_width)}`
+        : row_text;
       if (editing && row === view.cursor.row) {
         // The field: its label is the piece of the row before the bracket,
         // its text what stands between the brackets.
@@ -89,14 +95,14 @@ export function make_reader(document_part, field_part) {
     function menu_list(heading) {
       const list = document.createElement('ul');
       list.setAttribute('role', 'listbox');
-      list.setAttribute('aria-label', pieces(text_of(heading)).join(' '));
+      list.setAttribute('aria-label', pieces(menu_text(heading)).join(' '));
       for (let role = first_role_row; role <= last_role_row; role += 1) {
-        const first = (lines[role - 1] ?? []).findIndex((character) => character !== ' ');
-        const selected = first >= 0 && colour_at(role, first + 1) !== dark_grey;
+        const first = Array.from(menu_text(role)).findIndex((character) => character !== ' ');
+        const selected = first >= 0 && colour_at(role, menu_first_column + first) !== dark_grey;
         const option = document.createElement('li');
         option.setAttribute('role', 'option');
         option.setAttribute('aria-selected', String(selected));
-        option.textContent = pieces(text_of(role)).join(' ');
+        option.textContent = pieces(menu_text(role)).join(' ');
         list.append(option);
         said.push(`${option.textContent}${selected ? ' (selected)' : ''}`);
       }

@@ -7,7 +7,7 @@ export const screen_height = 400;
 
 const margin = 16;          // CSS pixels around the page's parts (none on a touch screen)
 const panel_width = 400;    // the panel beside the screen, where there is room for it
-const gap = 16;
+const gap = 16, touch_gap = 8;   // between the parts (as quarn.css has them)
 
 /** @param {HTMLCanvasElement} canvas */
 export function make_screen(canvas) {
@@ -50,19 +50,20 @@ function scale_for(width, height, fill) {
 export function fit_screen(canvas, main, keys) {
   const fill = touch_first();
   const around = fill ? 0 : margin;
+  const gap_between = fill ? touch_gap : gap;
   const width = document.documentElement.clientWidth - 2 * around;
   const height = window.innerHeight - 2 * around;
   // On a touch screen the keys are shown: beside the screen in landscape, so
   // that it fills the height, below it in portrait.
   const landscape = width > height;
   const keys_shown = getComputedStyle(keys).display !== 'none';
-  const keys_beside = keys_shown && landscape ? keys.offsetWidth + gap : 0;
-  const keys_below = keys_shown && !landscape ? keys.offsetHeight + gap : 0;
-  const beside = scale_for(width - keys_beside - panel_width - gap, height - keys_below, fill);
+  main.classList.toggle('keys-beside', keys_shown && landscape);
+  const keys_beside = keys_shown && landscape ? keys.offsetWidth + gap_between : 0;
+  const keys_below = keys_shown && !landscape ? keys.offsetHeight + gap_between : 0;
+  const beside = scale_for(width - keys_beside - panel_width - gap_between, height - keys_below, fill);
   const below = scale_for(width - keys_beside, height - keys_below, fill);
   const scale = beside >= below ? beside : below;
   main.classList.toggle('panel-below', beside < below);
-  main.classList.toggle('keys-beside', keys_shown && landscape);
   canvas.style.width = `${screen_width * scale}px`;
   canvas.style.height = `${screen_height * scale}px`;
 }

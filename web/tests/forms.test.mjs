@@ -8,18 +8,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { page_state, repository, screen_differences, settled, start_browser, type } from './browser.mjs';
 import { terminal_file } from './terminal_edition.mjs';
-
-// The coder's form, field by field (Backspace takes back a typo, the name
-// fields capitalise word starts, the phone and date fields fill masks, an
-// arrow is passed by), then back in the menu and Q.
-const coder_fields = [
-  'night owx{Backspace}l', 'jos\u00e9 nu\u00f1ez', '12 harbour lane', 'port elliot', '',
-  '5550142377', '55501{ArrowLeft}99001', '031476', 'f', '14400', '4', 'assembler, pascal',
-  'lone wolf of the cellar', 'mira holtz', '', 'The Cellar (555)013-3841', '', '',
-  'I write fast vector routines', '\u00fcber alles', '',
-];
-const to_coder_form = ' {ArrowDown}{ArrowDown}{Enter}';
-const coder_keys = to_coder_form + coder_fields.map((field) => `${field}{Enter}`).join('');
+import { coder_keys, to_coder_form } from './answers.mjs';
 
 let browser;
 before(async () => { browser = await start_browser(); });

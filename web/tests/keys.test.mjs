@@ -51,7 +51,7 @@ test('browser key presses give the PC keyboard\'s codes', async () => {
   }
 });
 
-test('the keys the program takes are kept from the browser; others are not', async () => {
+test('the keys the program takes are kept from the browser; others, and Tab that moves the focus, are not', async () => {
   const session = await browser.open();
   await session.page.evaluate(() => {
     window.prevented = [];
@@ -62,6 +62,6 @@ test('the keys the program takes are kept from the browser; others are not', asy
   await press(session, 'a', ['Meta']);
   await press(session, 'F1');
   assert.deepEqual(await session.page.evaluate(() => window.prevented),
-                   [['F5', true], ['Tab', true], ['a', false], ['F1', true]]);
+                   [['F5', true], ['Tab', false], ['a', false], ['F1', true]]);
   assert.deepEqual(session.problems, []);
 });

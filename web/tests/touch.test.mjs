@@ -1,0 +1,104 @@
+// The page on a phone and a tablet: a tap starts, the key bar gives the keys
+// a phone's keyboard lacks, text comes as an on-screen keyboard gives it
+// (input events, composition for accented letters), and the file is the
+// terminal edition's for the same answers; the screen as large as the window
+// lets it be.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { after, before, describe, test } from 'node:test';
+import { settled, start_browser } from './browser.mjs';
+import { coder_fields, coder_keys } from './answers.mjs';
+import { terminal_file } from './terminal_edition.mjs';
+
+const phone = { viewport: { width: 390, height: 844 }, context: { isMobile: true, hasTouch: true, deviceScaleFactor: 3 } };
+const tablet = { viewport: { width: 820, height: 1180 }, context: { isMobile: true, hasTouch: true, deviceScaleFactor: 2 } };
+
+let browser;
+before(async () => { browser = await start_browser(); });
+after(() => browser.close());
+
+const bar_names = { Backspace: 'Backspace', ArrowLeft: 'Left', Enter: 'Enter', Escape: 'Esc', ArrowDown: 'Down', ArrowUp: 'Up' };
+const tap_bar = (session, name) => session.page.getByRole('button', { name, exact: true }).tap();
+
+// What an on-screen keyboard gives: text inserted into the focused box, an
+// accented letter composed and then committed.
+const insert = (session, text) => session.cdp.send('Input.insertText', { text });
+async function compose(session, text) {
+  await session.cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+  await session.cdp.send('Input.insertText', { text });
+}
+
+// Types a field as a phone user does: letters from the keyboard (accented
+// ones composed), named keys from the key bar.
+async function type_on_phone(session, field) {
+  for (const part of field.match(/\{[A-Za-z]+\}|[^{\u00c0-\u00ff]+|[\u00c0-\u00ff]/gu) ?? []) {
+    if (part.startsWith('{')) await tap_bar(session, bar_names[part.slice(1, -1)]);
+    else if (/^[\u00c0-\u00ff]$/u.test(part)) await compose(session, part);
+    else await insert(session, part);
+  }
+}
+
+// The screen's size in CSS pixels, to within the half pixel a canvas's box
+// is rounded to at two device pixels a CSS pixel.
+async function assert_screen_size(session, expected) {
+  const size = await session.page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return [box.width, box.height];
+  });
+  assert.ok(Math.abs(size[0] - expected[0]) <= 0.5 && Math.abs(size[1] - expected[1]) <= 0.5,
+            `the screen is ${size.join(' x ')}, not ${expected.join(' x ')}`);
+}
+const shown = (session, selector) => session.page.evaluate((css) => getComputedStyle(document.querySelector(css)).display !== 'none', selector);
+
+describe('touch screens', { concurrency: true }, () => {
+  test('a phone: tap to start, the key bar and the keyboard\'s input give the terminal edition\'s file', async () => {
+    const expected = terminal_file(`${coder_keys}q`, 'QUARNCOD.APP');
+    const session = await browser.open(phone);
+    // Portrait: the screen as wide as the phone, and the hint to turn it.
+    await assert_screen_size(session, [390, 390 * 400 / 720]);
+    assert.equal(await shown(session, '.turn-hint'), true);
+    assert.equal(await shown(session, '#key-bar'), true);
+    await session.page.getByLabel('Music').tap();
+    await session.page.tap('#screen');
+    await settled(session);
+    assert.equal(await session.page.evaluate(() => document.activeElement.id), 'typing', 'the keyboard comes up');
+    await tap_bar(session, 'Down');
+    await tap_bar(session, 'Down');
+    await tap_bar(session, 'Enter');
+    const download = session.page.waitForEvent('download');
+    for (const field of coder_fields) {
+      await type_on_phone(session, field);
+      await tap_bar(session, 'Enter');
+    }
+    assert.deepEqual(await readFile(await (await download).path()), await expected);
+    // Landscape: the screen fills the height, the key bar beside it.
+    await session.page.setViewportSize({ width: 844, height: 390 });
+    await session.page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().height === 390,
+                                       null, { timeout: 5000 });
+    await assert_screen_size(session, [390 * 720 / 400, 390]);
+    assert.equal(await shown(session, '.turn-hint'), false);
+    assert.deepEqual(session.problems, []);
+  });
+
+  test('a tablet: tap to start, a form opened from the key bar, Backspace, and Esc back to the title', async () => {
+    const session = await browser.open(tablet);
+    await assert_screen_size(session, [820, 820 * 400 / 720]);
+    await session.page.getByLabel('Music').tap();
+    await session.page.tap('#screen');
+    await settled(session);
+    assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /Ansi {2}Artist \(selected\)/);
+    await tap_bar(session, 'Down');
+    await settled(session);
+    assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /VGA Artist \(selected\)/);
+    await tap_bar(session, 'Enter');
+    await insert(session, 'pixel pushet');
+    await tap_bar(session, 'Backspace');
+    await insert(session, 'r');
+    await settled(session);
+    assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /^Handle: Pixel Pusher$/m);
+    await tap_bar(session, 'Esc');
+    await settled(session);
+    assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /Press A Key/);
+    assert.deepEqual(session.problems, []);
+  });
+});
