@@ -96,6 +96,7 @@ export function make_reader(document_part, field_part) {
       const list = document.createElement('ul');
       list.setAttribute('role', 'listbox');
       list.setAttribute('aria-label', pieces(menu_text(heading)).join(' '));
+      said.push(/** @type {string} */ (list.getAttribute('aria-label')));
       for (let role = first_role_row; role <= last_role_row; role += 1) {
         const first = Array.from(menu_text(role)).findIndex((character) => character !== ' ');
         const selected = first >= 0 && colour_at(role, menu_first_column + first) !== dark_grey;

@@ -58,10 +58,10 @@ test('the keys the program takes are kept from the browser; others, and Tab that
     window.addEventListener('keydown', (event) => window.prevented.push([event.key, event.defaultPrevented]));
   });
   await press(session, 'F5');
-  await press(session, 'Tab');
   await press(session, 'a', ['Meta']);
   await press(session, 'F1');
+  await press(session, 'Tab');
   assert.deepEqual(await session.page.evaluate(() => window.prevented),
-                   [['F5', true], ['Tab', false], ['a', false], ['F1', true]]);
+                   [['F5', true], ['a', false], ['F1', true], ['Tab', false]]);
   assert.deepEqual(session.problems, []);
 });

@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { join } from 'node:path';
+import { readFile } from 'node:fs/promises';
 import { press, repository, screen_differences, settled, start_browser } from './browser.mjs';
 
 const pictures = join(repository, 'docs', 'images');
@@ -56,4 +57,43 @@ test('a window made larger shows the screen larger', async () => {
   await session.page.setViewportSize({ width: 1920, height: 1080 });
   await session.page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width === 1440,
                                      null, { timeout: 5000 });
+});
+
+// The screen as the window shows it (a screenshot in device pixels) against
+// the picture scaled by the whole factor: how many pixels differ.
+async function shown_differences(session, png_path, factor) {
+  const shot = (await session.page.locator('#screen').screenshot({ scale: 'device' })).toString('base64');
+  const picture = (await readFile(png_path)).toString('base64');
+  return session.page.evaluate(async ([shot_data, picture_data, scale]) => {
+    const pixels = async (data) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = Object.assign(document.createElement('canvas'), { width: image.width, height: image.height });
+      const drawing = canvas.getContext('2d');
+      drawing.drawImage(image, 0, 0);
+      return { width: image.width, height: image.height, data: drawing.getImageData(0, 0, image.width, image.height).data };
+    };
+    const shown = await pixels(shot_data), expected = await pixels(picture_data);
+    if (shown.width !== expected.width * scale || shown.height !== expected.height * scale) return { size: [shown.width, shown.height] };
+    let count = 0;
+    for (let y = 0; y < shown.height; y += 1) {
+      for (let x = 0; x < shown.width; x += 1) {
+        const at = (y * shown.width + x) * 4, from = (Math.floor(y / scale) * expected.width + Math.floor(x / scale)) * 4;
+        if (shown.data[at] !== expected.data[from] || shown.data[at + 1] !== expected.data[from + 1] ||
+            shown.data[at + 2] !== expected.data[from + 2]) count += 1;
+      }
+    }
+    return { count };
+  }, [shot, picture, factor]);
+}
+
+test('at the larger scales the window shows the pictures scaled by whole factors', async () => {
+  for (const [viewport, ratio, factor] of [[{ width: 1280, height: 900 }, 1, 1], [{ width: 1920, height: 1080 }, 1, 2],
+                                            [{ width: 1280, height: 800 }, 2, 3]]) {
+    const session = await browser.open({ viewport, context: { deviceScaleFactor: ratio } });
+    assert.deepEqual(await shown_differences(session, join(pictures, 'title-screen.png'), factor), { count: 0 },
+                     `${viewport.width} x ${viewport.height} at ${ratio}`);
+    await session.context.close();
+  }
 });

@@ -15,6 +15,8 @@ const types = {
   '.sf2': 'application/octet-stream',
   '.txt': 'text/plain; charset=utf-8',
   '.png': 'image/png',
+  '.ico': 'image/x-icon',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Starts serving the folder on the port (0: any free one); resolves with the

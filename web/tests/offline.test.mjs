@@ -1,0 +1,55 @@
+// After a first visit the page starts with no network, its music too once it
+// has played, from what its service worker kept; and it can be installed: a
+// manifest with icons, and a favicon.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { press, settled, start_browser } from './browser.mjs';
+
+let browser;
+before(async () => { browser = await start_browser(); });
+after(() => browser.close());
+
+test('the second visit with the network off reaches the menu, with music', async () => {
+  const session = await browser.open({ context: { serviceWorkers: 'allow' } });
+  await press(session, ' ');
+  await settled(session);
+  await session.page.waitForFunction(() => window.quarn.music() !== null, null, { timeout: 20_000 });
+  // What the worker keeps, once the page and the music have loaded.
+  await session.page.waitForFunction(async () => {
+    const copy = await caches.open('quarn-site');
+    const kept = (await copy.keys()).map((request) => new URL(request.url).pathname);
+    return ['/', '/quarn.wasm', '/quarn.js', '/quarn-page.js'].every((path) => kept.includes(path)) &&
+           kept.some((path) => path.endsWith('.sf2'));
+  }, null, { timeout: 20_000, polling: 200 });
+  await session.context.setOffline(true);
+  await session.page.reload();
+  await settled(session);
+  await press(session, ' ');
+  await settled(session);
+  assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /Select Choice/);
+  await session.page.waitForFunction(() => window.quarn.music() !== null, null, { timeout: 20_000 });
+  assert.equal(await session.page.textContent('#music-state'), '');
+  assert.deepEqual(session.problems, []);
+});
+
+test('the manifest names the page, its icons and how it starts; the favicon is there', async () => {
+  const session = await browser.open({ settle: false });
+  const manifest_url = await session.page.evaluate(() => document.querySelector('link[rel="manifest"]')?.href);
+  const manifest = await (await fetch(manifest_url)).json();
+  assert.equal(manifest.name, 'Quarn application generator');
+  assert.equal(manifest.display, 'standalone');
+  const sizes = [];
+  for (const icon of manifest.icons) {
+    const response = await fetch(new URL(icon.src, manifest_url));
+    assert.equal(response.status, 200, icon.src);
+    assert.equal(response.headers.get('content-type'), 'image/png');
+    sizes.push(icon.sizes);
+  }
+  assert.ok(sizes.includes('192x192') && sizes.includes('512x512'), sizes.join(' '));
+  const favicon = await fetch(new URL('/favicon.ico', browser.url));
+  assert.equal(favicon.status, 200);
+  // An icon file: reserved 0, type 1 (icon), one image or more.
+  const head = new DataView(await favicon.arrayBuffer());
+  assert.deepEqual([head.getUint16(0, true), head.getUint16(2, true)], [0, 1]);
+  assert.ok(head.getUint16(4, true) >= 1);
+});
