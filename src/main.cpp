@@ -1,13 +1,19 @@
-// The program's entry: bring the terminal up, run the program on it, and
-// hand the terminal back whatever way the program ends.
+// The program's entry: bring the terminal (or a board caller's line) up, run
+// the program on it, and hand it back whatever way the program ends.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "flow/command_line.h"
+#include "flow/main_cycle.h"
 #include "flow/program_run.h"
+#include "forms/application_files.h"
 #include "platform/audio/library_output.h"
+#include "platform/door/door_session.h"
+#include "platform/door/line_console.h"
 #ifdef QUARN_CRASH_SWITCH
 #include "platform/terminal/crash_switch.h"
 #endif
@@ -17,8 +23,33 @@
 #include "platform/terminal/terminal_console.h"
 #include "screen/text_console.h"
 
-int main(int argc, char** argv) {
-    if (const std::optional<int> answered = command_line_answer(argc, argv)) return *answered;
+namespace {
+
+// The applications hold names, addresses and telephone numbers: on a board
+// they are for the sysop's group only.
+constexpr mode_t door_umask = 027;
+
+// Runs the program on the console's display, keys and clock, which the
+// test program wraps: its keys can crash it on purpose, and its pauses can
+// run faster.
+int run_attached(console_display& display, key_source& line_keys_source, pause_clock& line_pauses) {
+#ifdef QUARN_CRASH_SWITCH
+    crash_switch_keys keys(line_keys_source);
+#else
+    key_source& keys = line_keys_source;
+#endif
+#ifdef QUARN_FAST_CLOCK
+    fast_clock clock(line_pauses, fast_clock_speed());
+#else
+    pause_clock& clock = line_pauses;
+#endif
+    console_attach(display, keys, clock);
+    const int status = run_program();
+    console_present();
+    return status;
+}
+
+int run_in_terminal() {
     // What libraries print must not land on the terminal the program holds.
     // Started before the terminal is taken, so that at exit what it kept is
     // written after the terminal has been handed back.
@@ -29,24 +60,55 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
         return 1;
     }
-    // A file-size limit makes writes fail with an error the forms report,
-    // instead of killing the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-#ifdef QUARN_CRASH_SWITCH
-    crash_switch_keys keys(terminal_keys());  // the test program's keys can crash it on purpose
-#else
-    key_source& keys = terminal_keys();
-#endif
-#ifdef QUARN_FAST_CLOCK
-    fast_clock clock(terminal_clock(), fast_clock_speed());  // the test program's pauses can run faster
-#else
-    pause_clock& clock = terminal_clock();
-#endif
-    console_attach(terminal_display(), keys, clock);
-    const int status = run_program();
-    console_present();
+    const int status = run_attached(terminal_display(), terminal_keys(), terminal_clock());
     terminal_close();
     library_output_capture_stop();
     library_output_discard();  // the program said what mattered on its screen
     return status & 0xFF;
+}
+
+int run_on_line(const line_options& line) {
+    std::string error;
+    if (!line_open(line, error)) {
+        std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
+        return 1;
+    }
+    music_wanted = false;  // the board's sound card is not the caller's
+    const int status = run_attached(line_display(), line_keys(), line_clock());
+    line_close();
+    return status & 0xFF;
+}
+
+int run_door(const program_options& options) {
+    door_request request;
+    request.drop_file = options.door_file;
+    request.stdio = options.stdio;
+    request.telnet = options.telnet;
+    request.app_dir = options.app_dir;
+    request.doorway = options.doorway;
+    request.idle_seconds = options.idle_seconds;
+    umask(door_umask);
+    door_plan plan;
+    std::string error;
+    if (!door_prepare(request, plan, error)) {
+        std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
+        return 1;
+    }
+    application_directory = plan.app_directory;
+    // A caller's application appears when it is complete, never before.
+    application_stream.empty_file_at_start = false;
+    return plan.local ? run_in_terminal() : run_on_line(plan.line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    program_options options;
+    if (const std::optional<int> answered = command_line_answer(argc, argv, options)) return *answered;
+    // A file-size limit makes writes fail with an error the forms report,
+    // instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (door_requested(options)) return run_door(options);
+    if (options.app_dir) application_directory = options.app_dir;
+    return run_in_terminal();
 }

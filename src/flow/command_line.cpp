@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,14 +19,32 @@ constexpr const char* program_name = "quarn-appgen";
 // below, which the manual page and the README list too.
 constexpr const char* usage_head =
     "Usage: quarn-appgen [--help | --version]\n"
+    "       quarn-appgen --door FILE [--stdio] [--app-dir DIR] [--idle SECONDS]\n"
+    "       quarn-appgen --telnet | --stdio [--app-dir DIR] [--idle SECONDS]\n"
     "\n"
     "Fill in an application to join the Quarn art group: a full-screen program\n"
     "for a UTF-8 terminal of at least 80 x 24 cells, driven by the keyboard. It\n"
     "shows a title picture, a menu of six roles and a form per role, writes each\n"
     "application to a file in the current directory, and plays background music.\n"
+    "With the door's options it runs for a bulletin board's caller instead, in\n"
+    "code page 437 and ANSI-BBS colours, without music.\n"
     "\n";
 
 constexpr const char* usage_tail =
+    "\n"
+    "Door options:\n"
+    "  --door FILE     the board's DOOR32.SYS or DOOR.SYS: the caller is the\n"
+    "                  socket it names (comm type 2, telnet), or the console\n"
+    "                  (comm type 0, local mode)\n"
+    "  --stdio         the caller is standard input and output (the board does\n"
+    "                  telnet or SSH); with --door it overrides the socket\n"
+    "  --telnet        speak telnet on standard input and output (inetd, or a\n"
+    "                  systemd socket with Accept=yes)\n"
+    "  --app-dir DIR   where the applications go: DIR/<user number>-<alias>/\n"
+    "                  with --door, DIR itself otherwise (default: the current\n"
+    "                  directory)\n"
+    "  --idle SECONDS  the inactivity limit (default 300)\n"
+    "  --doorway       DOORWAY keys even where the terminal is no CTerm\n"
     "\n"
     "Environment:\n"
     "  BLASTER    the sound card, for example \"A220 I5 D1 T4\"; set, it turns the\n"
@@ -40,13 +59,17 @@ constexpr const char* usage_tail =
     "                        font and the output (audio, silent or a WAV file)\n"
     "  QUARNANS.APP, QUARNVGA.APP, QUARNCOD.APP, QUARNCUR.APP, QUARNMUS.APP,\n"
     "  QUARNDIS.APP          the application files of the six roles, written in\n"
-    "                        the current directory\n"
+    "                        the current directory (or --app-dir's)\n"
     "\n"
     "Exit status:\n"
     "  0    the menu was quit and the closing screen shown (or --help, --version)\n"
-    "  1    standard input or output is not a terminal (or TERM=dumb), or the\n"
-    "       music failed (the screen says why)\n"
-    "  2    an argument other than --help or --version\n"
+    "  1    standard input or output is not a terminal (or TERM=dumb), the music\n"
+    "       failed (the screen says why), or the door cannot run (a drop file or\n"
+    "       line refused; standard error says why)\n"
+    "  2    an argument that is not one of these\n"
+    "  3    the caller hung up (the line ended or refused a write)\n"
+    "  4    the caller's time on the board ran out\n"
+    "  5    no key from the caller for the inactivity limit\n"
     "  130  Ctrl+C while the terminal was too small for the screen\n"
     "\n"
     "See quarn-appgen(6) for the whole description.\n";
@@ -99,16 +122,78 @@ int print_answer(const char* text) {
 }
 }  // namespace
 
-std::optional<int> command_line_answer(int argc, const char* const* argv) {
+namespace {
+// A usage error: one line on standard error.
+int usage_error(const char* what, const char* argument) {
+    std::fprintf(stderr, "%s: %s '%s'; see %s --help\n", program_name, what, argument, program_name);
+    return status_usage_error;
+}
+
+// "--name VALUE" or "--name=VALUE": the value, or null when `argument` is
+// not this option; `at` moves past a value taken from the next argument.
+const char* option_value(const char* name, int argc, const char* const* argv, int& at, bool& missing) {
+    const std::string_view argument = argv[at];
+    const std::string_view wanted = name;
+    if (argument == wanted) {
+        if (at + 1 >= argc) {
+            missing = true;
+            return nullptr;
+        }
+        return argv[++at];
+    }
+    if (argument.size() > wanted.size() && argument.substr(0, wanted.size()) == wanted &&
+        argument[wanted.size()] == '=')
+        return argv[at] + wanted.size() + 1;
+    return nullptr;
+}
+
+bool parse_seconds(const char* text, long& seconds) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < idle_seconds_least || value > idle_seconds_most)
+        return false;
+    seconds = value;
+    return true;
+}
+}  // namespace
+
+bool door_requested(const program_options& options) {
+    return options.door_file != nullptr || options.stdio || options.telnet;
+}
+
+std::optional<int> command_line_answer(int argc, const char* const* argv, program_options& options) {
+    options = program_options{};
     if (argc <= 1) return std::nullopt;
     const std::string_view first = argv[1];
-    const bool answer_asked = first == "--help" || first == "--version";
     if (argc == 2 && first == "--help")
         return print_answer((usage_head + keys_text() + usage_tail).c_str());
     if (argc == 2 && first == "--version") return print_answer("quarn-appgen " QUARN_VERSION "\n");
-    // The first argument that has no place: an unknown one, or one after an answer.
-    const char* unexpected = answer_asked ? argv[2] : argv[1];
-    std::fprintf(stderr, "%s: unexpected argument '%s'; usage: quarn-appgen [--help | --version]\n", program_name,
-                 unexpected);
-    return status_usage_error;
+    // An answer takes nothing after it.
+    if (first == "--help" || first == "--version") return usage_error("unexpected argument", argv[2]);
+    for (int at = 1; at < argc; ++at) {
+        const std::string_view argument = argv[at];
+        bool missing = false;
+        if (argument == "--help" || argument == "--version") return usage_error("unexpected argument", argv[at]);
+        if (argument == "--stdio") {
+            options.stdio = true;
+        } else if (argument == "--telnet") {
+            options.telnet = true;
+        } else if (argument == "--doorway") {
+            options.doorway = true;
+        } else if (const char* file = option_value("--door", argc, argv, at, missing)) {
+            options.door_file = file;
+        } else if (const char* dir = option_value("--app-dir", argc, argv, at, missing)) {
+            if (*dir == '\0') return usage_error("an empty directory in", argv[at]);
+            options.app_dir = dir;
+        } else if (const char* seconds = option_value("--idle", argc, argv, at, missing)) {
+            if (!parse_seconds(seconds, options.idle_seconds))
+                return usage_error("--idle takes whole seconds from 1 to 86400, not", seconds);
+        } else if (missing) {
+            return usage_error("a value is missing after", argv[at]);
+        } else {
+            return usage_error("unexpected argument", argv[at]);
+        }
+    }
+    return std::nullopt;
 }

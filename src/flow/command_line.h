@@ -1,12 +1,30 @@
-// The program's arguments: none to run, or one of the answers every packaged
-// program gives without a terminal (--help, --version).
+// The program's arguments: none to run in the terminal; the door's options
+// (--door, --stdio, --telnet, --app-dir, --idle, --doorway) to run for a
+// board's caller; or one of the answers every packaged program gives without
+// a terminal (--help, --version).
 #pragma once
 
 #include <optional>
 
+struct program_options {
+    const char* door_file = nullptr;  // --door FILE: the board's drop file
+    bool stdio = false;               // --stdio: the caller is standard input and output
+    bool telnet = false;              // --telnet: speak telnet on the line
+    const char* app_dir = nullptr;    // --app-dir DIR: where the applications go
+    long idle_seconds = 300;          // --idle SECONDS: the inactivity limit
+    bool doorway = false;             // --doorway: DOORWAY mode whatever the terminal
+};
+
+// The door's options make a door run; --app-dir alone only moves the files.
+bool door_requested(const program_options& options);
+
+// The inactivity limit's range, in seconds.
+constexpr long idle_seconds_least = 1;
+constexpr long idle_seconds_most = 24L * 60 * 60;
+
 // Handles the arguments before the terminal is taken. Nothing when the
-// program is to run; otherwise it has printed its answer (the usage text,
-// the version, or a one-line usage error on standard error) and gives the
-// exit status: 0 for an answer, 1 when it could not be written, 2 for a
-// usage error.
-std::optional<int> command_line_answer(int argc, const char* const* argv);
+// program is to run, with `options` filled in; otherwise it has printed its
+// answer (the usage text, the version, or a one-line usage error on standard
+// error) and gives the exit status: 0 for an answer, 1 when it could not be
+// written, 2 for a usage error.
+std::optional<int> command_line_answer(int argc, const char* const* argv, program_options& options);

@@ -90,8 +90,11 @@ int play_loop() {
 }
 }  // namespace
 
+bool music_wanted = true;
+
 int main_cycle() {
     show_title_screen();
+    if (!music_wanted) silent_cycle();
     music.song_count = static_cast<std::int16_t>(find_songs(song_pattern));
     if (music.song_count == 0) silent_cycle();
     const std::optional<std::string> blaster = environment_value("BLASTER");

@@ -10,6 +10,7 @@
 #include "screen/text_console.h"
 
 text_file application_stream;
+std::string application_directory;
 
 namespace {
 const char* const file_names[7] = {
@@ -117,7 +118,10 @@ std::string answer_text(const file_line& line) {
 }  // namespace
 
 int create_application_file(int role) {
-    const int error = text_file_create(application_stream, application_file_name(role));
+    const std::string path = application_directory.empty()
+                                 ? std::string(application_file_name(role))
+                                 : application_directory + "/" + application_file_name(role);
+    const int error = text_file_create(application_stream, path.c_str());
     if (error == 0) return 0;
     show_file_failure("create", role, error);
     return 1;

@@ -3,6 +3,8 @@
 // the role's name stays as it is until the new one replaces it whole.
 #pragma once
 
+#include <string>
+
 #include "platform/system/text_file_writer.h"
 
 // The open file of the form in progress. Its empty_file_at_start says
@@ -11,8 +13,9 @@
 // before an application is complete turns it off.
 extern text_file application_stream;
 
-// The files, one per role, are "QUARNANS.APP" to "QUARNDIS.APP" in the
-// current directory.
+// The files, one per role, are "QUARNANS.APP" to "QUARNDIS.APP" in this
+// directory; empty (as at the start) for the current directory.
+extern std::string application_directory;
 
 // Opens application_stream on the role's file, leaving an earlier
 // application in it untouched, once it is known that the finished file can

@@ -185,7 +185,7 @@ TEST_P(command_line_misuse, prints_one_usage_line_on_standard_error_and_exits_2)
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.standard_output, "");
     EXPECT_EQ(run.standard_error, std::string("quarn-appgen: unexpected argument '") + m.named +
-                              "'; usage: quarn-appgen [--help | --version]\n");
+                              "'; see quarn-appgen --help\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(arguments, command_line_misuse, testing::ValuesIn(misuses),

@@ -328,7 +328,7 @@ void drop_string_rest(key_stream& stream, key_time now) {
             if (count + 1 < stream.byte_count) {
                 if (stream.bytes[count + 1] == '\\') count += 2;
                 stream.dropping_string = false;
-            } else if (now - stream.arrivals[count] >= escape_wait) {
+            } else if (now - stream.arrivals[count] >= stream.escape_wait_time) {
                 ++count;
                 stream.dropping_string = false;
             }
@@ -345,7 +345,7 @@ void drop_string_rest(key_stream& stream, key_time now) {
 // one before: only those can belong to one key.
 std::size_t without_pause(const key_stream& stream) {
     for (std::size_t i = 1; i < stream.byte_count; ++i) {
-        if (stream.arrivals[i] - stream.arrivals[i - 1] >= escape_wait) return i;
+        if (stream.arrivals[i] - stream.arrivals[i - 1] >= stream.escape_wait_time) return i;
     }
     return stream.byte_count;
 }
@@ -374,8 +374,8 @@ std::optional<std::uint8_t> key_stream_next(key_stream& stream, key_time now) {
         if (stream.byte_count == 0) return std::nullopt;
         const std::size_t together = without_pause(stream);
         const bool wait_over =
-            together < stream.byte_count || now - stream.arrivals[stream.byte_count - 1] >= escape_wait;
-        const key_decode_result result = decode_key({stream.bytes, together}, wait_over, stream.family);
+            together < stream.byte_count || now - stream.arrivals[stream.byte_count - 1] >= stream.escape_wait_time;
+        const key_decode_result result = stream.decode({stream.bytes, together}, wait_over, stream.family);
         if (result.need_more) return std::nullopt;
         if (result.string_goes_on) stream.string_previous = stream.bytes[result.consumed - 1];
         remove_front(stream, result.consumed);
@@ -391,6 +391,6 @@ std::optional<std::uint8_t> key_stream_next(key_stream& stream, key_time now) {
 
 std::optional<std::chrono::nanoseconds> key_stream_wait(const key_stream& stream, key_time now) {
     if (stream.byte_count == 0) return std::nullopt;
-    const auto left = stream.arrivals[stream.byte_count - 1] + escape_wait - now;
+    const auto left = stream.arrivals[stream.byte_count - 1] + stream.escape_wait_time - now;
     return std::max<std::chrono::nanoseconds>(left, std::chrono::nanoseconds::zero());
 }

@@ -39,6 +39,11 @@ key_decode_result decode_key(std::span<const std::uint8_t> pending, bool escape_
 
 using key_time = std::chrono::steady_clock::time_point;
 
+// How a stream's bytes become keys: decode_key for a terminal, or another
+// decoder of the same contract for another kind of line.
+using key_decoder = key_decode_result (*)(std::span<const std::uint8_t> pending, bool escape_wait_over,
+                                          key_family family);
+
 // Bytes read from the terminal, each with the time it arrived, and the codes
 // decoded from them, in order.
 struct key_stream {
@@ -52,6 +57,10 @@ struct key_stream {
     bool dropping_string = false;    // the rest of an over-long string is still to come
     std::uint8_t string_previous = 0;  // the last byte of the string dropped so far
     key_family family = key_family::standard;
+    key_decoder decode = decode_key;
+    // A line that is slower than a terminal waits longer before a lone ESC
+    // is the Escape key.
+    std::chrono::nanoseconds escape_wait_time = escape_wait;
 };
 
 // Room for more bytes; the stream never needs more than a few to decode a key.
@@ -62,7 +71,7 @@ std::size_t key_stream_room(const key_stream& stream);
 std::size_t key_stream_add(key_stream& stream, std::span<const std::uint8_t> bytes, key_time arrived);
 
 // The next key code at time `now`, or nothing when more bytes (or time) are
-// needed. A byte that arrived escape_wait or more after the one before it
+// needed. A byte that arrived the Escape wait or more after the one before it
 // starts a new key: the bytes before it are settled as they stand.
 std::optional<std::uint8_t> key_stream_next(key_stream& stream, key_time now);
 

@@ -1,0 +1,598 @@
+#include "platform/door/line_console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+
+#include "platform/door/bbs_render.h"
+#include "platform/door/line_keys.h"
+#include "platform/door/telnet_filter.h"
+#include "platform/system/monotonic_clock.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_render.h"
+#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/terminal_view.h"
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The caller's screen when it tells nothing: the smaller of the two views.
+constexpr int assumed_columns = screen_columns;
+constexpr int assumed_rows = screen_rows - 1;
+
+// Warnings come this long before their limit (at most half the limit).
+constexpr std::chrono::seconds idle_warning_lead{30};
+constexpr std::chrono::seconds time_warning_lead{60};
+
+// At an ending the last bytes get this long to leave.
+constexpr std::chrono::milliseconds parting_write_limit{1000};
+
+constexpr std::uint8_t ctrl_c = 0x03;
+constexpr pc_colour warning_colour = pc_colour::yellow;
+
+struct line_state {
+    bool open = false;
+    line_options options;
+    bool terminal = false;  // the input is a terminal (a pseudo-terminal of the board)
+    termios original{};
+    telnet_filter telnet;
+    enter_fold fold;
+    bool doorway = false;
+    int columns = assumed_columns;
+    int rows = assumed_rows;
+    bbs_picture picture;
+    screen_frame frame{};
+    bool have_frame = false;
+    bool notice_shown = false;  // the too-small notice is on the caller's screen
+    bool warning_shown = false; // a limit's warning is over the last row
+    key_stream keys;
+    std::string waiting;        // the caller's bytes the key stream had no room for
+    steady::time_point last_activity{};
+    steady::time_point session_end{};
+    bool idle_warned = false;
+    bool time_warned = false;
+    std::string out;
+};
+
+line_state line;
+
+// Set by the handlers; the wake-up pipe makes a wait notice them.
+volatile std::sig_atomic_t caught_signal = 0;
+volatile std::sig_atomic_t resized = 0;
+int wake_pipe[2] = {-1, -1};
+
+void wake() {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = write(wake_pipe[1], &byte, 1);
+}
+
+void on_ending_signal(int signal_number) {
+    const int saved_errno = errno;
+    if (caught_signal == 0) caught_signal = signal_number;
+    wake();
+    errno = saved_errno;
+}
+
+void on_resize(int) {
+    const int saved_errno = errno;
+    resized = 1;
+    wake();
+    errno = saved_errno;
+}
+
+void drain_wake() {
+    char bytes[64];
+    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+constexpr int ending_signals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+
+bool install_handlers() {
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocked write or wait returns at once
+    action.sa_handler = on_ending_signal;
+    for (const int signal_number : ending_signals) sigaction(signal_number, &action, nullptr);
+    action.sa_handler = on_resize;
+    sigaction(SIGWINCH, &action, nullptr);
+    // A write to a caller who has gone fails with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+void restore_modes() {
+    if (line.terminal) tcsetattr(line.options.input, TCSANOW, &line.original);
+}
+
+// The caller has gone, or the board ends the door: nothing more is sent
+// after a hang-up; an end by signal takes the signal's own course.
+[[noreturn]] void line_gone() {
+    restore_modes();
+    const int signal_number = caught_signal;
+    if (signal_number != 0) {
+        std::signal(signal_number, SIG_DFL);
+        raise_unblocked(signal_number);
+    }
+    _exit(exit_carrier_lost);
+}
+
+void check_signals() {
+    if (caught_signal != 0) line_gone();
+}
+
+// Writes everything, waiting while the line is full; a signal that ends
+// the session ends the wait. False when the line refused the bytes.
+bool write_line(const std::string& bytes, std::optional<steady::time_point> deadline = std::nullopt) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(line.options.output, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            if (caught_signal != 0 && !deadline) return false;
+            continue;
+        }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            int timeout = -1;
+            if (deadline) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - steady::now());
+                if (left <= 0ms) return false;
+                timeout = static_cast<int>(left.count());
+            }
+            pollfd watched[2] = {{line.options.output, POLLOUT, 0}, {wake_pipe[0], POLLIN, 0}};
+            poll(watched, 2, timeout);
+            if (caught_signal != 0 && !deadline) return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+std::string for_the_line(const std::string& bytes) {
+    if (!line.options.telnet) return bytes;
+    std::string escaped;
+    escaped.reserve(bytes.size() + 16);
+    telnet_escape(line.telnet, bytes, escaped);
+    return escaped;
+}
+
+void send(const std::string& bytes) {
+    if (bytes.empty()) return;
+    if (!write_line(for_the_line(bytes))) line_gone();
+}
+
+void send_replies(const std::string& replies) {
+    if (!replies.empty() && !write_line(replies)) line_gone();
+}
+
+bool too_small() { return line.columns < smallest_columns || line.rows < smallest_rows; }
+
+console_view current_view() { return choose_view(line.frame, line.rows); }
+
+void draw() {
+    line.out.clear();
+    if (too_small()) {
+        if (line.notice_shown) return;
+        terminal_picture unused;
+        render_size_notice(unused, line.columns, line.rows, line.out);
+        bbs_invalidate(line.picture);
+        line.notice_shown = true;
+        line.warning_shown = false;
+        send(line.out);
+        return;
+    }
+    if (!line.have_frame) return;
+    line.notice_shown = false;
+    bbs_render_frame(line.picture, line.frame, current_view(), line.columns, line.rows, line.out);
+    send(line.out);
+}
+
+void read_terminal_size() {
+    winsize size{};
+    if (ioctl(line.options.output, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        line.columns = size.ws_col;
+        line.rows = size.ws_row;
+    }
+}
+
+// A new size from NAWS or the pseudo-terminal: everything is drawn again.
+bool take_size_change() {
+    bool changed = false;
+    if (line.telnet.size_changed) {
+        line.telnet.size_changed = false;
+        if (line.telnet.width > 0 && line.telnet.height > 0) {
+            line.columns = line.telnet.width;
+            line.rows = line.telnet.height;
+            changed = true;
+        }
+    }
+    if (resized != 0) {
+        resized = 0;
+        if (line.terminal) {
+            read_terminal_size();
+            changed = true;
+        }
+    }
+    if (changed) {
+        bbs_invalidate(line.picture);
+        line.notice_shown = false;
+    }
+    return changed;
+}
+
+bool nul_is_padding() {
+    return !line.doorway || (line.options.telnet && !line.telnet.theirs[telnet_binary].on);
+}
+
+// Reads what the caller sent: telnet taken out and answered, Enter folded.
+// Returns the caller's own bytes.
+std::string read_caller_bytes(std::size_t room) {
+    std::uint8_t bytes[512];
+    const ssize_t count = read(line.options.input, bytes, std::min(room, sizeof bytes));
+    if (count == 0) line_gone();
+    if (count < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return {};
+        line_gone();
+    }
+    const std::span<const std::uint8_t> taken(bytes, static_cast<std::size_t>(count));
+    std::string data;
+    if (line.options.telnet) {
+        std::string replies;
+        telnet_take(line.telnet, taken, data, replies);
+        send_replies(replies);
+    } else {
+        data.assign(reinterpret_cast<const char*>(bytes), taken.size());
+    }
+    std::string folded;
+    fold_enter(line.fold, data, nul_is_padding(), folded);
+    return folded;
+}
+
+// Nothing typed so far counts any more.
+void clear_keys() {
+    const auto decode = line.keys.decode;
+    const auto wait = line.keys.escape_wait_time;
+    line.keys = key_stream{};
+    line.keys.decode = decode;
+    line.keys.escape_wait_time = wait;
+    line.waiting.clear();
+}
+
+void feed_keys(const std::string& bytes, steady::time_point arrived) {
+    line.waiting += bytes;
+    const std::size_t taken = key_stream_add(
+        line.keys, {reinterpret_cast<const std::uint8_t*>(line.waiting.data()), line.waiting.size()}, arrived);
+    line.waiting.erase(0, taken);
+}
+
+void read_line_keys() {
+    const std::size_t room = key_stream_room(line.keys);
+    if (room == 0) return;
+    const std::string bytes = read_caller_bytes(room);
+    const auto now = steady::now();
+    if (!bytes.empty()) line.last_activity = now;
+    feed_keys(bytes, now);
+    if (take_size_change()) draw();
+}
+
+// -- Limits ----------------------------------------------------------------
+
+std::chrono::seconds lead_for(std::chrono::seconds limit, std::chrono::seconds lead) {
+    return std::min(lead, limit / 2);
+}
+
+steady::time_point idle_end() { return line.last_activity + line.options.idle_limit; }
+
+steady::time_point idle_warning_time() {
+    return idle_end() - lead_for(line.options.idle_limit, idle_warning_lead);
+}
+
+steady::time_point time_warning_time() {
+    return line.session_end - lead_for(line.options.time_left, time_warning_lead);
+}
+
+std::string seconds_text(std::chrono::seconds seconds) {
+    const long count = static_cast<long>(seconds.count());
+    if (count % 60 == 0 && count >= 120) return std::to_string(count / 60) + " minutes";
+    if (count == 60) return "1 minute";
+    return std::to_string(count) + (count == 1 ? " second" : " seconds");
+}
+
+// The caller's terminal is handed back with a notice, and the program ends.
+[[noreturn]] void end_session(const std::string& text, int status) {
+    std::string bytes;
+    bbs_render_parting(line.picture, line.rows, text, bytes);
+    bytes += bbs_render_restore(line.rows, line.doorway);
+    write_line(for_the_line(bytes), steady::now() + parting_write_limit);
+    restore_modes();
+    _exit(status);
+}
+
+void show_warning(const std::string& text) {
+    if (too_small()) return;
+    line.out.clear();
+    bbs_render_notice(line.picture, std::min(line.rows, current_view().row_count), text, warning_colour, line.out);
+    line.warning_shown = true;
+    send(line.out);
+}
+
+void check_limits(steady::time_point now) {
+    if (line.options.time_limited && now >= line.session_end)
+        end_session("Your time on the board is up. Goodbye.", exit_time_limit);
+    if (now >= idle_end())
+        end_session("No key for " + seconds_text(line.options.idle_limit) + ": the session has ended.",
+                    exit_inactivity);
+    if (line.options.time_limited && !line.time_warned && now >= time_warning_time()) {
+        line.time_warned = true;
+        const auto left = std::chrono::ceil<std::chrono::seconds>(line.session_end - now);
+        show_warning("Your time on the board ends in " + seconds_text(left) + ".");
+    }
+    if (!line.idle_warned && now >= idle_warning_time()) {
+        line.idle_warned = true;
+        const auto left = std::chrono::ceil<std::chrono::seconds>(idle_end() - now);
+        show_warning("Still there? Press a key within " + seconds_text(left) + ", or the session ends.");
+    }
+}
+
+// A key came: the inactivity warning starts over, and a warning on the
+// screen goes.
+void note_key() {
+    line.idle_warned = false;
+    if (line.warning_shown) {
+        line.warning_shown = false;
+        draw();
+    }
+}
+
+steady::time_point next_limit_event() {
+    steady::time_point next = line.idle_warned ? idle_end() : idle_warning_time();
+    if (line.options.time_limited) next = std::min(next, line.time_warned ? line.session_end : time_warning_time());
+    return next;
+}
+
+int milliseconds_until(steady::time_point when, steady::time_point now) {
+    if (when <= now) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now);
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
+}
+
+// Waits for the caller's bytes, a signal, or `until`.
+void wait_line(steady::time_point until, bool keys_wanted) {
+    const auto now = steady::now();
+    const int timeout = milliseconds_until(std::min(until, next_limit_event()), now);
+    pollfd watched[2] = {{keys_wanted ? line.options.input : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    const int ready = poll(watched, 2, timeout);
+    if (ready < 0 && errno != EINTR) line_gone();
+    if (ready <= 0) return;
+    if (watched[1].revents & POLLIN) drain_wake();
+    check_signals();
+    if (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) read_line_keys();
+    if (watched[0].revents & POLLNVAL) line_gone();
+}
+
+// While the caller's screen is too small the program stands still behind
+// the notice; keys are dropped, Ctrl+C ends it. Returns how long.
+std::chrono::nanoseconds freeze_while_too_small() {
+    if (!too_small()) return 0ns;
+    const auto began = steady::now();
+    draw();
+    while (too_small()) {
+        check_signals();
+        check_limits(steady::now());
+        clear_keys();
+        if (take_size_change()) {
+            draw();
+            break;
+        }
+        pollfd watched[2] = {{line.options.input, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        const int ready = poll(watched, 2, milliseconds_until(next_limit_event(), steady::now()));
+        if (ready < 0 && errno != EINTR) line_gone();
+        if (ready <= 0) continue;
+        if (watched[1].revents & POLLIN) drain_wake();
+        if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const std::string bytes = read_caller_bytes(sizeof line.keys.bytes);
+        if (!bytes.empty()) line.last_activity = steady::now();
+        if (bytes.find(static_cast<char>(ctrl_c)) != std::string::npos) {
+            end_session("", exit_frozen_quit);
+        }
+    }
+    draw();
+    return steady::now() - began;
+}
+
+std::uint8_t wait_for_key_code() {
+    for (;;) {
+        check_signals();
+        freeze_while_too_small();
+        const auto now = steady::now();
+        check_limits(now);
+        if (!line.waiting.empty()) feed_keys({}, now);
+        if (const std::optional<std::uint8_t> code = key_stream_next(line.keys, now)) {
+            note_key();
+            return *code;
+        }
+        const std::optional<std::chrono::nanoseconds> wait = key_stream_wait(line.keys, now);
+        const auto until = wait ? now + std::chrono::ceil<std::chrono::milliseconds>(*wait) : now + 60s;
+        wait_line(until, true);
+    }
+}
+
+void pause_on_line(pause_time& deadline) {
+    for (;;) {
+        check_signals();
+        deadline += freeze_while_too_small();
+        const auto now = steady::now();
+        check_limits(now);
+        if (now >= deadline) return;
+        wait_line(deadline, key_stream_room(line.keys) > 0);
+    }
+}
+
+class line_screen : public console_display {
+public:
+    void present(const screen_frame& frame) override {
+        if (!line.open) return;
+        check_signals();
+        take_size_change();
+        line.frame = frame;
+        line.have_frame = true;
+        draw();
+    }
+    void ring_bell() override {
+        if (line.open) send("\a");
+    }
+};
+
+class line_keyboard : public key_source {
+public:
+    std::uint8_t next_key_code() override { return wait_for_key_code(); }
+};
+
+class line_pause_clock : public pause_clock {
+public:
+    void pause(std::chrono::milliseconds duration) override {
+        if (!line.open) {
+            fallback_.pause(duration);
+            return;
+        }
+        deadline_ = next_pause_deadline(deadline_, steady::now(), duration);
+        pause_on_line(deadline_);
+    }
+    void restart_pacing() override { deadline_ = {}; }
+
+private:
+    pause_time deadline_{};
+    monotonic_pause_clock fallback_;
+};
+
+line_screen screen;
+line_keyboard keyboard;
+line_pause_clock pause_pacing;
+
+// -- The probe ----------------------------------------------------------------
+
+// Cursor to 255,255 and its position asked (the answer is the screen's
+// size), then the device attributes.
+constexpr std::string_view probe_query = "\x1b[255;255H\x1b[6n\x1b[c";
+
+bool size_negotiation_pending() {
+    if (!line.options.telnet) return false;
+    const telnet_side& naws = line.telnet.theirs[telnet_naws];
+    return naws.asked || (naws.on && line.telnet.width == 0);
+}
+
+// Sends the probe and reads the answers; keys typed meanwhile are kept.
+void probe_terminal() {
+    std::string opening;
+    if (line.options.telnet) telnet_start(line.telnet, opening);
+    send_replies(opening);
+    const auto sent = steady::now();
+    send(std::string(probe_query));
+    probe_answers answers;
+    std::string pending;  // the caller's bytes not yet sorted into answers and keys
+    std::string keys;
+    std::optional<steady::time_point> answered;
+    auto deadline = sent + line_probe_limit;
+    while (steady::now() < deadline && (!answers.attributes_known || size_negotiation_pending())) {
+        pollfd watched[2] = {{line.options.input, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        const int ready = poll(watched, 2, milliseconds_until(deadline, steady::now()));
+        check_signals();
+        if (ready <= 0) continue;
+        if (watched[1].revents & POLLIN) drain_wake();
+        if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        pending += read_caller_bytes(512);
+        const std::size_t used = probe_take(
+            {reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size()}, false, answers, keys);
+        pending.erase(0, used);
+        if (!answered && (answers.position_known || answers.attributes_known)) {
+            answered = steady::now();
+            // The rest of the answers follow within a round trip or so.
+            deadline = std::min(deadline, *answered + std::max<steady::duration>(4 * (*answered - sent), 300ms));
+        }
+    }
+    probe_take({reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size()}, true, answers, keys);
+    line.keys.escape_wait_time = line_escape_wait(answered ? *answered - sent : 0ns, answered.has_value());
+    if (line.telnet.width > 0 && line.telnet.height > 0) {
+        line.columns = line.telnet.width;
+        line.rows = line.telnet.height;
+    } else if (answers.position_known && answers.rows > 0 && answers.columns > 0) {
+        line.columns = answers.columns;
+        line.rows = answers.rows;
+    }
+    if (line.terminal) read_terminal_size();
+    line.telnet.size_changed = false;
+    line.doorway = line.options.doorway || answers.cterm;
+    if (line.doorway) send(std::string(doorway_on));
+    const auto now = steady::now();
+    if (!keys.empty()) line.last_activity = now;
+    feed_keys(keys, now);
+}
+
+termios raw_modes(const termios& original) {
+    termios modes = original;
+    cfmakeraw(&modes);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+}  // namespace
+
+bool line_open(const line_options& options, std::string& error) {
+    if (line.open) return true;
+    line.options = options;
+    line.terminal = isatty(options.input) != 0;
+    if (line.terminal) {
+        if (tcgetattr(options.input, &line.original) != 0) {
+            error = std::string("cannot read the line's modes: ") + std::strerror(errno);
+            return false;
+        }
+        const termios modes = raw_modes(line.original);
+        if (tcsetattr(options.input, TCSANOW, &modes) != 0) {
+            error = std::string("cannot set the line's modes: ") + std::strerror(errno);
+            return false;
+        }
+    }
+    if (!install_handlers()) {
+        error = std::string("cannot set up signal handling: ") + std::strerror(errno);
+        restore_modes();
+        return false;
+    }
+    line.keys = key_stream{};
+    line.keys.decode = decode_line_key;
+    bbs_invalidate(line.picture);
+    line.last_activity = steady::now();
+    line.session_end = line.last_activity + options.time_left;
+    line.open = true;
+    probe_terminal();
+    return true;
+}
+
+console_display& line_display() { return screen; }
+
+key_source& line_keys() { return keyboard; }
+
+pause_clock& line_clock() { return pause_pacing; }
+
+void line_close() {
+    if (!line.open) return;
+    std::string bytes = bbs_render_restore(line.rows, line.doorway);
+    write_line(for_the_line(bytes), steady::now() + parting_write_limit);
+    restore_modes();
+    line.open = false;
+}

@@ -1,0 +1,45 @@
+// A board's caller as the console: the display and the keyboard on the
+// caller's line (an inherited socket, or standard input and output), in
+// code page 437 and ANSI-BBS, speaking telnet where the line is raw. The
+// session's limits live here too: the caller's time on the board and the
+// inactivity limit each end it with a notice, and a caller who hangs up
+// ends it at once.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform/console_io.h"
+
+struct line_options {
+    int input = 0;    // descriptors of the caller's line (the same socket twice for a door)
+    int output = 1;
+    bool telnet = false;   // the line is raw telnet: negotiate, filter, escape
+    bool doorway = false;  // DOORWAY mode even where the terminal does not name itself a CTerm
+    std::chrono::seconds idle_limit{300};
+    bool time_limited = false;
+    std::chrono::seconds time_left{0};
+};
+
+// The exit statuses of the session's own endings.
+constexpr int exit_carrier_lost = 3;  // end of file or a failed write on the line
+constexpr int exit_time_limit = 4;
+constexpr int exit_inactivity = 5;
+constexpr int exit_frozen_quit = 130;  // Ctrl+C while the caller's screen was too small
+
+// How long the probe waits for the terminal's answers at the start.
+constexpr std::chrono::milliseconds line_probe_limit{1500};
+
+// Takes the line: raw modes when it is a terminal, the signal handlers, the
+// telnet negotiation and the probe of the caller's terminal (its size, and
+// whether it knows DOORWAY; the round trip sets the Escape wait). Fails with
+// a one-line reason, having sent nothing.
+bool line_open(const line_options& options, std::string& error);
+
+console_display& line_display();
+key_source& line_keys();
+pause_clock& line_clock();
+
+// The program's own ending: the caller's terminal handed back (colours
+// reset, cursor shown, DOORWAY off) and the line's modes restored.
+void line_close();
