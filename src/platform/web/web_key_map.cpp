@@ -116,10 +116,13 @@ key_press_codes character_key(const web_key_event& event, char32_t character) {
         return none();
     }
     // Plain, shifted, or typed with AltGr (which some systems report as
-    // Ctrl+Alt): the character itself, when code page 437 has it.
+    // Ctrl+Alt): the character itself, when code page 437 has it. The
+    // pictures of the control codes (a bullet, a note, the section sign) are
+    // not characters here, as on the terminal: they would arrive as Enter,
+    // Backspace or Esc.
     if (character < 0x20 || character == 0x7F) return none();
     const std::optional<std::uint8_t> code = unicode_to_cp437(character);
-    return code && *code != 0 ? one(*code) : none();
+    return code && *code >= 0x20 && *code != 0x7F ? one(*code) : none();
 }
 }  // namespace
 
