@@ -4,5 +4,7 @@
 constexpr int menu_column = 28;  // origin of the menu: its lines begin one column right
 constexpr int menu_row = 12;     // row of the heading; role n is n rows below
 
-// Returns after the chosen role's form has been completed.
+// Returns once the chosen role's form is over: its file written, or the form
+// refused before it was drawn because the file cannot be made. Esc in the
+// form starts the program over instead.
 void role_menu();

@@ -50,6 +50,7 @@ void reset_masked_answers();
 void reset_answers();
 
 // Shows the form of role 1..6, takes its answers and writes its file.
-// Returns after the file is written; Esc in a field throws form_abandoned
+// Returns after the file is written, or at once, drawing nothing, when the
+// file cannot be made; Esc in a field throws form_abandoned
 // (forms/field_editor.h) with the file closed, as it was.
 void run_application_form(int role);

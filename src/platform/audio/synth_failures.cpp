@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system/file_search.h"
+
 
 namespace {
 // A SoundFont 2 file is a RIFF file of form "sfbk"; FluidSynth also reads
@@ -17,12 +19,7 @@ constexpr const char* sound_font_forms[] = {"sfbk", "DLS "};
 bool has_sound_font_header(int fd) {
     unsigned char header[riff_header_size];
     std::size_t got = 0;
-    while (got < sizeof header) {
-        const ssize_t count = read(fd, header + got, sizeof header - got);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        got += static_cast<std::size_t>(count);
-    }
+    if (read_file(fd, header, sizeof header, got) != 0 || got != sizeof header) return false;
     if (std::memcmp(header, "RIFF", 4) != 0) return false;
     for (const char* form : sound_font_forms)
         if (std::memcmp(header + 8, form, 4) == 0) return true;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system/descriptor_write.h"
+
 namespace {
 constexpr std::size_t header_size = 44;
 constexpr int bits_per_sample = 16;
@@ -35,23 +37,10 @@ void make_header(std::uint8_t (&header)[header_size], std::uint32_t data_bytes) 
     put_little_endian(header + 40, data_bytes, 4);
 }
 
-bool write_at(int descriptor, const void* bytes, std::size_t count, std::uint64_t offset) {
-    const auto* from = static_cast<const std::uint8_t*>(bytes);
-    while (count > 0) {
-        const ssize_t written = pwrite(descriptor, from, count, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        from += written;
-        offset += static_cast<std::uint64_t>(written);
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 bool write_header(const wav_file& file) {
     std::uint8_t header[header_size];
     make_header(header, static_cast<std::uint32_t>(file.data_bytes));
-    return write_at(file.descriptor, header, sizeof header, 0);
+    return write_all_at(file.descriptor, header, sizeof header, 0) == 0;
 }
 }  // namespace
 
@@ -106,7 +95,7 @@ void wav_append(wav_file& file, const std::int16_t* samples, std::size_t count) 
     // Samples are written in the file's little-endian order, as they stand on
     // the machines this program runs on.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "samples are written as they stand in memory");
-    if (!write_at(file.descriptor, samples, bytes, header_size + file.data_bytes)) {
+    if (write_all_at(file.descriptor, samples, bytes, header_size + file.data_bytes) != 0) {
         file.failed = true;
         return;
     }

@@ -5,12 +5,17 @@
 
 #include <cerrno>
 
-int write_all(int fd, const void* bytes, std::size_t length) {
+namespace {
+// The one write loop, at `offset` when one is given.
+int write_fully(int fd, const void* bytes, std::size_t length, const std::uint64_t* offset) {
     const char* next = static_cast<const char*>(bytes);
+    std::uint64_t done = 0;
     while (length > 0) {
-        const ssize_t written = write(fd, next, length);
+        const ssize_t written =
+            offset == nullptr ? write(fd, next, length) : pwrite(fd, next, length, static_cast<off_t>(*offset + done));
         if (written > 0) {
             next += written;
+            done += static_cast<std::uint64_t>(written);
             length -= static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EINTR) {
             continue;
@@ -22,4 +27,11 @@ int write_all(int fd, const void* bytes, std::size_t length) {
         }
     }
     return 0;
+}
+}  // namespace
+
+int write_all(int fd, const void* bytes, std::size_t length) { return write_fully(fd, bytes, length, nullptr); }
+
+int write_all_at(int fd, const void* bytes, std::size_t length, std::uint64_t offset) {
+    return write_fully(fd, bytes, length, &offset);
 }

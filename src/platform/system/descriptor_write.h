@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Writes the bytes, again after an interruption and, on a descriptor that is
 // non-blocking and full, once it has room. 0, or the errno of the failure
 // (EIO when the descriptor takes nothing without saying why), after which the
-// rest is not written. Uses only write and poll.
+// rest is not written. Uses only write (pwrite) and poll.
 int write_all(int fd, const void* bytes, std::size_t length);
+
+// The same at an offset of the file, which does not move its position.
+int write_all_at(int fd, const void* bytes, std::size_t length, std::uint64_t offset);

@@ -148,13 +148,20 @@ std::uint32_t file_length(int handle) {
                                                                     : static_cast<std::uint32_t>(status.st_size);
 }
 
-int read_file(int handle, void* buffer, std::size_t count, std::size_t& count_read) {
+namespace {
+// The one read loop: until `count` bytes or the end of the file, again after
+// an interruption; at `offset` (not moving the file's position) when one is
+// given.
+int read_fully(int handle, const std::uint64_t* offset, void* buffer, std::size_t count, std::size_t& count_read) {
     count_read = 0;
     auto* into = static_cast<unsigned char*>(buffer);
     do {
-        const ssize_t got = read(handle, into + count_read, count - count_read);
+        const ssize_t got =
+            offset == nullptr ? read(handle, into + count_read, count - count_read)
+                              : pread(handle, into + count_read, count - count_read,
+                                      static_cast<off_t>(*offset + count_read));
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            if (errno == EINTR) continue;
             count_read = 0;
             return errno;
         }
@@ -163,21 +170,14 @@ int read_file(int handle, void* buffer, std::size_t count, std::size_t& count_re
     } while (count_read < count);
     return 0;
 }
+}  // namespace
+
+int read_file(int handle, void* buffer, std::size_t count, std::size_t& count_read) {
+    return read_fully(handle, nullptr, buffer, count, count_read);
+}
 
 int read_file_at(int handle, std::uint64_t offset, void* buffer, std::size_t count, std::size_t& count_read) {
-    count_read = 0;
-    auto* into = static_cast<unsigned char*>(buffer);
-    while (count_read < count) {
-        const ssize_t got = pread(handle, into + count_read, count - count_read, static_cast<off_t>(offset + count_read));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            count_read = 0;
-            return errno;
-        }
-        if (got == 0) break;
-        count_read += static_cast<std::size_t>(got);
-    }
-    return 0;
+    return read_fully(handle, &offset, buffer, count, count_read);
 }
 
 void close_file(int handle) { close(handle); }

@@ -123,7 +123,7 @@ void draw() {
     }
     if (!session.have_frame) return;
     session.notice_shown = false;
-    render_frame(session.picture, session.frame, session.options, session.out, current_view());
+    render_terminal_frame(session.picture, session.frame, session.options, session.out, current_view());
     if (session.out.empty()) return;
     send_drawing(session.picture.cursor_kept_shown, ending_row(), session.picture.cursor_visible == 1);
 }

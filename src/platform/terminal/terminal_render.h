@@ -42,8 +42,8 @@ void render_invalidate(terminal_picture& picture);
 // records the frame in `picture`. Nothing is appended when nothing changed.
 // The terminal shows the rows of `view`; another view than the last draws
 // everything.
-void render_frame(terminal_picture& picture, const screen_frame& frame, const render_options& options,
-                  std::string& out, console_view view = whole_console);
+void render_terminal_frame(terminal_picture& picture, const screen_frame& frame, const render_options& options,
+                           std::string& out, console_view view = whole_console);
 
 // The text shown instead of the screen on a terminal smaller than 80 x 24.
 std::string size_notice_text(int width, int height);

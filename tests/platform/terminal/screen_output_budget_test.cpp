@@ -23,7 +23,7 @@ TEST_P(screen_output_budget, title_picture_under_ten_kilobytes) {
     ASSERT_FALSE(console.display.frames.empty());
     terminal_picture picture;
     std::string bytes;
-    render_frame(picture, console.display.frames.back(), {GetParam(), true}, bytes);
+    render_terminal_frame(picture, console.display.frames.back(), {GetParam(), true}, bytes);
     EXPECT_LT(bytes.size(), 10u * 1024u);
 }
 
@@ -36,10 +36,10 @@ TEST_P(screen_output_budget, each_reveal_step_under_forty_bytes) {
     ASSERT_GT(console.clock.pauses.size(), 10u);
     terminal_picture picture;
     std::string bytes;
-    render_frame(picture, console.clock.pauses.front().frame, {GetParam(), true}, bytes);
+    render_terminal_frame(picture, console.clock.pauses.front().frame, {GetParam(), true}, bytes);
     for (std::size_t step = 1; step < console.clock.pauses.size(); ++step) {
         std::string change;
-        render_frame(picture, console.clock.pauses[step].frame, {GetParam(), true}, change);
+        render_terminal_frame(picture, console.clock.pauses[step].frame, {GetParam(), true}, change);
         EXPECT_LT(change.size(), 40u) << "step " << step << ": " << testing::PrintToString(change);
     }
 }

@@ -145,7 +145,7 @@ TEST_P(frame_rendering, first_frame_draws_every_cell) {
     const screen_frame frame = random_frame(random);
     terminal_picture picture;
     std::string bytes;
-    render_frame(picture, frame, options(), bytes);
+    render_terminal_frame(picture, frame, options(), bytes);
     ASSERT_EQ(bytes.rfind("\x1b[?7l", 0), 0u) << "autowrap goes off before anything is drawn";
     expect_nothing_forbidden(bytes);
     emulated_terminal terminal;
@@ -162,7 +162,7 @@ TEST_P(frame_rendering, changes_keep_the_terminal_in_step) {
     emulated_terminal terminal;
     for (int step = 0; step < 200; ++step) {
         std::string bytes;
-        render_frame(picture, frame, options(), bytes);
+        render_terminal_frame(picture, frame, options(), bytes);
         expect_nothing_forbidden(bytes);
         terminal.feed(bytes);
         expect_shows(terminal, frame, GetParam());
@@ -184,9 +184,9 @@ TEST_P(frame_rendering, unchanged_frame_sends_nothing) {
     frame.cursor_row = 5;
     terminal_picture picture;
     std::string bytes;
-    render_frame(picture, frame, options(), bytes);
+    render_terminal_frame(picture, frame, options(), bytes);
     std::string again;
-    render_frame(picture, frame, options(), again);
+    render_terminal_frame(picture, frame, options(), again);
     EXPECT_EQ(again, "");
 }
 
@@ -196,10 +196,10 @@ TEST_P(frame_rendering, last_cell_of_the_screen_does_not_scroll) {
     frame.cells[24][79] = {0xDB, 0x0E};
     terminal_picture picture;
     std::string bytes;
-    render_frame(picture, frame, options(), bytes);
+    render_terminal_frame(picture, frame, options(), bytes);
     frame.cells[24][78] = {0xDB, 0x0C};
     frame.cells[24][79] = {'!', 0x0C};
-    render_frame(picture, frame, options(), bytes);
+    render_terminal_frame(picture, frame, options(), bytes);
     emulated_terminal terminal;
     terminal.feed(bytes);
     EXPECT_EQ(terminal.lines_scrolled_off, 0);
@@ -211,14 +211,14 @@ TEST_P(frame_rendering, two_cell_step_is_small_and_sends_only_those_cells) {
     screen_frame frame = blank_frame(0x00);
     terminal_picture picture;
     std::string bytes;
-    render_frame(picture, frame, options(), bytes);
+    render_terminal_frame(picture, frame, options(), bytes);
     frame.cells[11][39] = {0xB0, 0x0F};
     frame.cells[11][40] = {0xB0, 0x0F};
-    render_frame(picture, frame, options(), bytes);
+    render_terminal_frame(picture, frame, options(), bytes);
     frame.cells[11][38] = {0xB1, 0x0B};
     frame.cells[11][41] = {0xB1, 0x0B};
     std::string step;
-    render_frame(picture, frame, options(), step);
+    render_terminal_frame(picture, frame, options(), step);
     EXPECT_LT(step.size(), 40u) << testing::PrintToString(step);
     EXPECT_EQ(step.find(cp437_utf8(0x20)), std::string::npos) << "an unchanged blank was redrawn";
     std::size_t glyphs = 0;
@@ -239,7 +239,7 @@ TEST_P(frame_rendering, cursor_shown_as_underline_where_the_frame_puts_it) {
     frame.cursor_row = 12;
     terminal_picture picture;
     std::string bytes;
-    render_frame(picture, frame, options(), bytes);
+    render_terminal_frame(picture, frame, options(), bytes);
     emulated_terminal terminal;
     terminal.feed(bytes);
     EXPECT_TRUE(terminal.cursor_visible);
@@ -248,7 +248,7 @@ TEST_P(frame_rendering, cursor_shown_as_underline_where_the_frame_puts_it) {
     EXPECT_EQ(terminal.cursor().col, 32);
 
     frame.cells[0][0] = {'x', 0x07};  // drawing elsewhere must bring the cursor back
-    render_frame(picture, frame, options(), bytes);
+    render_terminal_frame(picture, frame, options(), bytes);
     terminal.feed(bytes);
     EXPECT_TRUE(terminal.cursor_visible);
     EXPECT_EQ(terminal.cursor().row, 11);
@@ -256,7 +256,7 @@ TEST_P(frame_rendering, cursor_shown_as_underline_where_the_frame_puts_it) {
 
     frame.cursor_visible = false;
     std::string hide;
-    render_frame(picture, frame, options(), hide);
+    render_terminal_frame(picture, frame, options(), hide);
     EXPECT_EQ(hide, "\x1b[?25l");
     terminal.feed(hide);
     EXPECT_FALSE(terminal.cursor_visible);
@@ -290,7 +290,7 @@ TEST_P(frame_rendering, cursor_stays_shown_across_an_update_sent_in_one_read) {
         terminal_picture picture;
         emulated_terminal terminal;
         std::string bytes;
-        render_frame(picture, frame, options(), bytes);
+        render_terminal_frame(picture, frame, options(), bytes);
         terminal.feed(bytes);
         ASSERT_TRUE(terminal.cursor_visible);
 
@@ -301,7 +301,7 @@ TEST_P(frame_rendering, cursor_stays_shown_across_an_update_sent_in_one_read) {
         frame.cursor_visible = entry.cursor_visible;
         frame.cursor_column = 21;
         std::string update;
-        render_frame(picture, frame, options(), update);
+        render_terminal_frame(picture, frame, options(), update);
         // Fed a byte at a time: was the cursor ever hidden on the way?
         bool ever_hidden = false;
         for (char byte : update) {
@@ -352,10 +352,10 @@ TEST_P(frame_rendering, cells_that_look_alike_are_not_sent_again) {
         frame.cells[4][10] = entry.before;
         terminal_picture picture;
         std::string bytes;
-        render_frame(picture, frame, options(), bytes);
+        render_terminal_frame(picture, frame, options(), bytes);
         frame.cells[4][10] = entry.after;
         std::string update;
-        render_frame(picture, frame, options(), update);
+        render_terminal_frame(picture, frame, options(), update);
         EXPECT_EQ(!update.empty(), entry.sent) << testing::PrintToString(update);
         emulated_terminal terminal;
         terminal.feed(bytes + update);
@@ -367,9 +367,9 @@ TEST_P(frame_rendering, cells_that_look_alike_are_not_sent_again) {
 TEST_P(frame_rendering, clearing_in_another_foreground_sends_nothing) {
     terminal_picture picture;
     std::string bytes;
-    render_frame(picture, blank_frame(0x07), options(), bytes);
+    render_terminal_frame(picture, blank_frame(0x07), options(), bytes);
     std::string again;
-    render_frame(picture, blank_frame(0x0B), options(), again);
+    render_terminal_frame(picture, blank_frame(0x0B), options(), again);
     EXPECT_EQ(again, "");
 }
 
@@ -408,7 +408,7 @@ TEST(colour_sequences, per_attribute) {
         for (colour_mode mode : {colour_mode::ansi16, colour_mode::truecolor}) {
             terminal_picture picture;
             std::string bytes;
-            render_frame(picture, frame, {mode, true}, bytes);
+            render_terminal_frame(picture, frame, {mode, true}, bytes);
             const std::string wanted =
                 std::string(mode == colour_mode::ansi16 ? entry.ansi16 : entry.truecolor) + "X";
             EXPECT_TRUE(contains(bytes, wanted)) << "attribute " << int(entry.attribute) << ": "
@@ -422,7 +422,7 @@ TEST(colour_sequences, colours_are_sent_only_when_they_change) {
     for (int column = 0; column < 10; ++column) frame.cells[3][column] = {0xB2, 0x0A};
     terminal_picture picture;
     std::string bytes;
-    render_frame(picture, frame, {colour_mode::truecolor, true}, bytes);
+    render_terminal_frame(picture, frame, {colour_mode::truecolor, true}, bytes);
     std::size_t count = 0;
     for (std::size_t at = bytes.find("38;2;85;255;85"); at != std::string::npos; at = bytes.find("38;2;85;255;85", at + 1)) {
         ++count;
@@ -442,7 +442,7 @@ TEST(view_of_24_rows, draws_its_rows_from_the_top_and_redraws_on_a_change) {
     emulated_terminal terminal(24, 80);
     const console_view lower{2, 24};
     std::string bytes;
-    render_frame(picture, frame, {}, bytes, lower);
+    render_terminal_frame(picture, frame, {}, bytes, lower);
     terminal.feed(bytes);
     EXPECT_EQ(terminal.lines_scrolled_off, 0);
     expect_nothing_forbidden(bytes);
@@ -459,12 +459,12 @@ TEST(view_of_24_rows, draws_its_rows_from_the_top_and_redraws_on_a_change) {
 
     // Unchanged in the same view: nothing to send.
     bytes.clear();
-    render_frame(picture, frame, {}, bytes, lower);
+    render_terminal_frame(picture, frame, {}, bytes, lower);
     EXPECT_EQ(bytes, "");
 
     // Back to rows 1-24: everything again; a cursor left on row 25 is not shown.
     bytes.clear();
-    render_frame(picture, frame, {}, bytes, console_view{1, 24});
+    render_terminal_frame(picture, frame, {}, bytes, console_view{1, 24});
     EXPECT_EQ(bytes.rfind("\x1b[?7l\x1b[0m\x1b[2J", 0), 0u);
     terminal.feed(bytes);
     EXPECT_EQ(terminal.lines_scrolled_off, 0);
@@ -530,7 +530,7 @@ TEST(size_notice, wrapped_at_spaces_and_centred) {
     std::string bytes;
     render_size_notice(picture, 60, 20, bytes);
     std::string frame_bytes;
-    render_frame(picture, blank_frame(), {}, frame_bytes);
+    render_terminal_frame(picture, blank_frame(), {}, frame_bytes);
     EXPECT_EQ(frame_bytes.rfind("\x1b[?7l\x1b[0m\x1b[2J", 0), 0u);
 }
 
@@ -555,7 +555,7 @@ TEST(restore, hands_back_modes_and_leaves_the_screen_above_the_cursor) {
         frame.cursor_visible = true;
         terminal_picture picture;
         std::string bytes;
-        render_frame(picture, frame, {}, bytes);
+        render_terminal_frame(picture, frame, {}, bytes);
         const std::string restore = render_restore(entry.cursor_row, false, {});
         EXPECT_TRUE(contains(restore, "\x1b[0m"));
         EXPECT_TRUE(contains(restore, "\x1b[?7h"));
@@ -579,7 +579,7 @@ TEST(restore, shows_the_cursor_only_where_it_is_hidden) {
     frame.cursor_row = 10;
     terminal_picture picture;
     std::string bytes;
-    render_frame(picture, frame, {}, bytes);
+    render_terminal_frame(picture, frame, {}, bytes);
     const std::string restore = render_restore(10, true, {});
     EXPECT_FALSE(contains(restore, "\x1b[?25h")) << "the cursor is shown already";
     emulated_terminal terminal;
@@ -594,7 +594,7 @@ TEST(restore, no_cursor_shape_where_the_terminal_has_none) {
     frame.cursor_visible = true;
     terminal_picture picture;
     std::string bytes;
-    render_frame(picture, frame, {colour_mode::ansi16, false}, bytes);
+    render_terminal_frame(picture, frame, {colour_mode::ansi16, false}, bytes);
     EXPECT_FALSE(contains(bytes, " q"));
     EXPECT_TRUE(contains(bytes, "\x1b[?25h"));
 }
