@@ -100,7 +100,7 @@ const std::vector<glow_layout>& closing_glows() {
 }
 
 testing::AssertionResult with_screen(testing::AssertionResult result,
-                                     const terminal_session& session) {
+                                     const screen_view& session) {
     if (result) return result;
     return result << "\nthe screen:\n" << session.screen_dump();
 }
@@ -122,7 +122,7 @@ session_options appgen_options(const scratch_directory& directory, const appgen_
     return options;
 }
 
-testing::AssertionResult cells_coloured(const terminal_session& session, int row,
+testing::AssertionResult cells_coloured(const screen_view& session, int row,
                                         int first_column, int last_column, int foreground) {
     for (int column = first_column; column <= last_column; ++column) {
         const bool blank = session.glyph(column, row) == U' ';
@@ -136,7 +136,7 @@ testing::AssertionResult cells_coloured(const terminal_session& session, int row
     return testing::AssertionSuccess();
 }
 
-std::string cell_look(const terminal_session& session, int column, int row) {
+std::string cell_look(const screen_view& session, int column, int row) {
     const char32_t glyph = session.glyph(column, row);
     const bool blank = glyph == U' ';
     const bool full_block = glyph == U'\u2588';
@@ -145,7 +145,7 @@ std::string cell_look(const terminal_session& session, int column, int row) {
            (full_block ? std::string("-") : std::to_string(session.background(column, row)));
 }
 
-testing::AssertionResult cells_blank(const terminal_session& session, int row, int first_column,
+testing::AssertionResult cells_blank(const screen_view& session, int row, int first_column,
                                      int last_column) {
     for (int column = first_column; column <= last_column; ++column) {
         if (session.glyph(column, row) != U' ' || session.background(column, row) != black) {
@@ -156,7 +156,7 @@ testing::AssertionResult cells_blank(const terminal_session& session, int row, i
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult glow_shown(const terminal_session& session, const glow_layout& glow) {
+testing::AssertionResult glow_shown(const screen_view& session, const glow_layout& glow) {
     const int last = glow.column + glow.length - 1;
     if (!glow.text.empty()) {
         const std::string shown = session.text(glow.column, glow.row, glow.length);
@@ -183,7 +183,7 @@ testing::AssertionResult glow_shown(const terminal_session& session, const glow_
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult title_screen_shown(const terminal_session& session) {
+testing::AssertionResult title_screen_shown(const screen_view& session) {
     for (int row : {1, 2, 3, 21, 22, 24, 25}) {
         if (auto blank = cells_blank(session, row, 1, 80); !blank) return with_screen(blank, session);
     }
@@ -212,7 +212,7 @@ testing::AssertionResult title_screen_shown(const terminal_session& session) {
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult menu_lines_shown(const terminal_session& session) {
+testing::AssertionResult menu_lines_shown(const screen_view& session) {
     for (const menu_line& line : menu_lines) {
         const std::string shown = session.text(menu_text_column, line.row, menu_line_length);
         if (shown != utf8_from_cp437(line.text)) {
@@ -229,7 +229,7 @@ testing::AssertionResult menu_lines_shown(const terminal_session& session) {
     return with_screen(heading, session);
 }
 
-testing::AssertionResult menu_marks(const terminal_session& session, int item) {
+testing::AssertionResult menu_marks(const screen_view& session, int item) {
     for (int role = 1; role <= 6; ++role) {
         const menu_label& label = menu_labels[role - 1];
         const int colour = role == item ? light_cyan : dark_grey;
@@ -244,7 +244,7 @@ testing::AssertionResult menu_marks(const terminal_session& session, int item) {
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult closing_screen_shown(const terminal_session& session) {
+testing::AssertionResult closing_screen_shown(const screen_view& session) {
     std::array<std::array<bool, 80>, 25> covered{};
     for (const glow_layout& glow : closing_glows()) {
         if (auto shown = glow_shown(session, glow); !shown) return with_screen(shown, session);

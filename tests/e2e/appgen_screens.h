@@ -1,5 +1,6 @@
 // Starting the application generator in a terminal, and the checks of its
-// screens that several end-to-end tests share.
+// screens that several end-to-end tests share, on any screen: the terminal
+// edition's through libvterm, or a door caller's ANSI-BBS screen.
 #pragma once
 
 #include <map>
@@ -54,16 +55,16 @@ struct appgen_terminal {
 
 // Every cell of the columns first..last of a row: black background, and the
 // colour given as foreground wherever a glyph stands.
-testing::AssertionResult cells_coloured(const terminal_session& session, int row,
+testing::AssertionResult cells_coloured(const screen_view& session, int row,
                                         int first_column, int last_column, int foreground);
 
 // How a cell looks: its glyph, the foreground unless it is a blank, and the
 // background unless it is a full block. Cells that look alike may hold
 // other colours where those do not show.
-std::string cell_look(const terminal_session& session, int column, int row);
+std::string cell_look(const screen_view& session, int column, int row);
 
 // Cells of the columns first..last of a row are blank on black.
-testing::AssertionResult cells_blank(const terminal_session& session, int row, int first_column,
+testing::AssertionResult cells_blank(const screen_view& session, int row, int first_column,
                                      int last_column);
 
 // A glow text as its three layers leave it: the text from its column, the
@@ -79,17 +80,17 @@ struct glow_layout {
     int middle;
     int bright;
 };
-testing::AssertionResult glow_shown(const terminal_session& session, const glow_layout& glow);
+testing::AssertionResult glow_shown(const screen_view& session, const glow_layout& glow);
 
 // The title screen waiting for its key: the caption row, "Press A Key",
 // blank rows around them, the cursor hidden.
-testing::AssertionResult title_screen_shown(const terminal_session& session);
+testing::AssertionResult title_screen_shown(const screen_view& session);
 
 // The role menu's panel text: the heading and the six lines.
-testing::AssertionResult menu_lines_shown(const terminal_session& session);
+testing::AssertionResult menu_lines_shown(const screen_view& session);
 
 // The label of this item (1..6) light cyan, all others dark grey.
-testing::AssertionResult menu_marks(const terminal_session& session, int item);
+testing::AssertionResult menu_marks(const screen_view& session, int item);
 
 // The closing screen, complete: rules, credits, the upload notice.
-testing::AssertionResult closing_screen_shown(const terminal_session& session);
+testing::AssertionResult closing_screen_shown(const screen_view& session);

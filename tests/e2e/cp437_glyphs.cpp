@@ -1,39 +1,52 @@
 #include "cp437_glyphs.h"
 
 #include <cstdint>
+#include <iterator>
 
 namespace {
-struct glyph_entry {
-    int code;
-    char32_t character;
+// The glyphs of the codes 0x7F..0xFF, as the Unicode characters a UTF-8
+// terminal (or a CP437 terminal's font) shows for them.
+constexpr char32_t upper_half[129] = {
+    U'\u2302',  // 0x7F house
+    // 0x80: accented letters
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    // 0x90
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    // 0xA0
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    // 0xB0: shades and box drawing
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    // 0xC0
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    // 0xD0: box drawing, blocks and half blocks
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    // 0xE0: Greek letters and mathematics
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    // 0xF0; 0xFA is the middle dot of a field's free position
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
-
-// The glyphs the program draws besides ASCII text.
-constexpr glyph_entry glyph_table[] = {
-    {0xB0, U'\u2591'},  // light shade
-    {0xB1, U'\u2592'},  // medium shade
-    {0xB2, U'\u2593'},  // dark shade
-    {0xC4, U'\u2500'},  // single horizontal line
-    {0xDB, U'\u2588'},  // full block
-    {0xDC, U'\u2584'},  // lower half block
-    {0xDF, U'\u2580'},  // upper half block
-    {0xFA, U'\u00B7'},  // middle dot, the free position of a field
-};
+constexpr int first_upper_code = 0x7F;
 }  // namespace
 
 int cp437_from_unicode(char32_t character) {
     if (character >= 0x20 && character <= 0x7E) return static_cast<int>(character);
-    for (const glyph_entry& entry : glyph_table) {
-        if (entry.character == character) return entry.code;
+    for (int index = 0; index < static_cast<int>(std::size(upper_half)); ++index) {
+        if (upper_half[index] == character) return first_upper_code + index;
     }
     return -1;
 }
 
 char32_t unicode_from_cp437(int code) {
     if (code >= 0x20 && code <= 0x7E) return static_cast<char32_t>(code);
-    for (const glyph_entry& entry : glyph_table) {
-        if (entry.code == code) return entry.character;
-    }
+    if (code >= first_upper_code && code <= 0xFF) return upper_half[code - first_upper_code];
     return U'\uFFFD';
 }
 

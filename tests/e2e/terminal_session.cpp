@@ -346,10 +346,6 @@ char32_t terminal_session::glyph(int column, int row) const {
     return found.chars[0] == 0 ? U' ' : static_cast<char32_t>(found.chars[0]);
 }
 
-int terminal_session::cp437_code(int column, int row) const {
-    return cp437_from_unicode(glyph(column, row));
-}
-
 int terminal_session::foreground(int column, int row) const {
     const VTermScreenCell found = cell(column, row);
     return pc_colour(found.attrs.reverse ? found.bg : found.fg);
@@ -359,16 +355,6 @@ int terminal_session::background(int column, int row) const {
     const VTermScreenCell found = cell(column, row);
     return pc_colour(found.attrs.reverse ? found.fg : found.bg);
 }
-
-std::string terminal_session::text(int column, int row, int length) const {
-    std::string result;
-    for (int offset = 0; offset < length; ++offset) {
-        result += utf8_from_unicode(glyph(column + offset, row));
-    }
-    return result;
-}
-
-std::string terminal_session::row_text(int row) const { return text(1, row, columns_); }
 
 std::string terminal_session::screen_dump() const {
     std::ostringstream dump;

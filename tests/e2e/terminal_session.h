@@ -23,6 +23,7 @@
 #include <vterm.h>
 
 #include "support/pty_launcher.h"
+#include "screen_view.h"
 #include "support/unprivileged_user.h"
 
 // The program, its environment, working directory and user, and the size of
@@ -36,7 +37,7 @@ struct session_options : program_launch {
 // sanitizer options of the test run if any are set.
 std::map<std::string, std::string> terminal_environment(const std::string& home);
 
-class terminal_session {
+class terminal_session : public screen_view {
 public:
     explicit terminal_session(const session_options& options);
     ~terminal_session();
@@ -60,31 +61,26 @@ public:
     bool ended() const { return exit_status_.has_value() || signal_.has_value(); }
     std::optional<int> exit_status() const { return exit_status_; }
 
-    // Cells: 1-based column and row as the program counts them.
-    char32_t glyph(int column, int row) const;         // an empty cell reads as a blank
-    int cp437_code(int column, int row) const;         // -1 if no code-page-437 glyph
-    int foreground(int column, int row) const;         // PC colour 0..15, or -1
-    int background(int column, int row) const;         // PC colour 0..15, or -1
+    // The cells as screen_view reads them, and libvterm's own.
+    char32_t glyph(int column, int row) const override;
+    int foreground(int column, int row) const override;
+    int background(int column, int row) const override;
     VTermScreenCell cell(int column, int row) const;
-    std::string text(int column, int row, int length) const;  // UTF-8
-    std::string row_text(int row) const;                      // the whole row, UTF-8
-    std::string screen_dump() const;                          // every row, for messages
-    std::string describe_cell(int column, int row) const;
+    std::string screen_dump() const override;
+    std::string describe_cell(int column, int row) const override;
 
-    int columns() const { return columns_; }
-    int rows() const { return rows_; }
-    int cursor_column() const;
-    int cursor_row() const;
-    bool cursor_visible() const { return cursor_visible_; }
+    int columns() const override { return columns_; }
+    int rows() const override { return rows_; }
+    int cursor_column() const override;
+    int cursor_row() const override;
+    bool cursor_visible() const override { return cursor_visible_; }
     int cursor_shape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_*
     bool alternate_screen_active() const { return alternate_screen_active_; }
     bool alternate_screen_ever_used() const { return alternate_screen_ever_used_; }
     // The last setting of a DEC private mode (for example 7, autowrap) in
     // the output; nothing if the program never set it.
     std::optional<bool> last_private_mode(int mode) const;
-    // Whether a row ever showed this text, even if it was drawn over soon
-    // after: every row is looked at after every change to it.
-    bool was_shown(std::string_view text) const;
+    bool was_shown(std::string_view text) const override;
     // Everything the program wrote to the terminal, byte for byte.
     const std::string& transcript() const { return transcript_; }
 

@@ -1,6 +1,10 @@
 #include "support/process_watch.h"
 
 #include <sys/syscall.h>
+#include <sys/types.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -58,6 +62,59 @@ bool waits_for_key(pid_t pid) {
         return arguments[2] == 0;
     case blocking_call::read:  // a blocking read of standard input
         return arguments[0] == 0;
+    }
+    return false;
+}
+
+namespace {
+// The call the main thread is blocked in with all six arguments; -1 while it
+// runs or when there is no such process.
+long blocked_call_number(pid_t pid, unsigned long long (&arguments)[6]) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(file >> number)) return -1;
+    for (unsigned long long& argument : arguments) {
+        std::string text;
+        if (!(file >> text)) return -1;
+        argument = std::strtoull(text.c_str(), nullptr, 16);
+    }
+    return number;
+}
+
+// The timeout a blocked ppoll() was given, read from the process's memory
+// (allowed to its parent and to root); nothing if it cannot be read.
+bool read_timeout_ms(pid_t pid, unsigned long long address, long long& milliseconds) {
+    const int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (memory < 0) return false;
+    timespec timeout{};
+    const bool read_whole = pread(memory, &timeout, sizeof timeout, static_cast<off_t>(address)) ==
+                            static_cast<ssize_t>(sizeof timeout);
+    close(memory);
+    if (!read_whole) return false;
+    milliseconds = static_cast<long long>(timeout.tv_sec) * 1000 + timeout.tv_nsec / 1000000;
+    return true;
+}
+}  // namespace
+
+bool waits_for_input(pid_t pid, long shortest_wait_ms) {
+    unsigned long long arguments[6];
+    const long number = blocked_call_number(pid, arguments);
+    if (number < 0) return false;
+    const auto long_enough = [shortest_wait_ms](long long milliseconds) {
+        return milliseconds < 0 || milliseconds >= shortest_wait_ms;
+    };
+    if (number == SYS_read) return true;
+#ifdef SYS_poll
+    if (number == SYS_poll) return long_enough(static_cast<std::int32_t>(arguments[2] & 0xFFFFFFFFu));
+#endif
+#ifdef SYS_epoll_wait
+    if (number == SYS_epoll_wait) return long_enough(static_cast<std::int32_t>(arguments[3] & 0xFFFFFFFFu));
+#endif
+    if (number == SYS_epoll_pwait) return long_enough(static_cast<std::int32_t>(arguments[3] & 0xFFFFFFFFu));
+    if (number == SYS_ppoll) {
+        if (arguments[2] == 0) return true;
+        long long milliseconds = 0;
+        return read_timeout_ms(pid, arguments[2], milliseconds) && long_enough(milliseconds);
     }
     return false;
 }

@@ -8,6 +8,12 @@
 // read() of standard input.
 bool waits_for_key(pid_t pid);
 
+// Blocked waiting for input on any descriptor for at least the given time
+// (a door waits for a key with its inactivity limit as the timeout): in
+// poll(), ppoll() or epoll_wait() without a timeout or with one of at least
+// that many milliseconds, or in a read().
+bool waits_for_input(pid_t pid, long shortest_wait_ms);
+
 // Waiting out one of its pauses (an animation step): in ppoll() with a
 // timeout, reading the keyboard meanwhile.
 bool in_pause(pid_t pid);

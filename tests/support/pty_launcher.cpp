@@ -49,7 +49,14 @@ void prepared_exec::run() const {
     if (!launch.working_directory.empty() && chdir(launch.working_directory.c_str()) != 0) child_fail("chdir");
     if (launch.as_unprivileged_user && !become_unprivileged_user()) child_fail("becoming the unprivileged user");
     if (launch.in_child) launch.in_child();
-    close_range(3, ~0U, 0);
+    const int kept = launch.kept_descriptor;
+    if (kept >= 3) {
+        if (kept > 3) close_range(3, static_cast<unsigned>(kept - 1), 0);
+        close_range(static_cast<unsigned>(kept + 1), ~0U, 0);
+        if (fcntl(kept, F_SETFD, 0) != 0) child_fail("keeping the descriptor");
+    } else {
+        close_range(3, ~0U, 0);
+    }
     execve(argv[0], argv.data(), envp.data());
     child_fail("execve");
 }

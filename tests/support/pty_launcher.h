@@ -20,6 +20,9 @@ struct program_launch {
     std::map<std::string, std::string> environment;  // the child's whole environment
     std::string working_directory;       // empty: the test's own
     bool as_unprivileged_user = false;   // become the unprivileged user before the exec
+    // A descriptor from 3 up that stays open across the exec, as a board
+    // hands its door the caller's socket; -1 for none.
+    int kept_descriptor = -1;
     // Runs in the child after the working directory and the user are set,
     // just before the exec: async-signal-safe calls only. A child that is not
     // a program (a small shell, or code of the test) does its whole work here
@@ -33,7 +36,7 @@ class prepared_exec {
 public:
     explicit prepared_exec(const program_launch& launch);
     // In the child: the launch's directory, user and hook, every descriptor
-    // from 3 up closed, then the program. On failure the reason goes to
+    // from 3 up closed but the kept one, then the program. On failure the reason goes to
     // standard error and the child ends with status 127.
     [[noreturn]] void run() const;
 

@@ -1,0 +1,270 @@
+#include "door_call.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/process_watch.h"
+
+namespace {
+using clock_type = std::chrono::steady_clock;
+
+// A door waiting for a key blocks for its inactivity limit (a second at
+// the least) or for ever; its animation steps and the Escape wait are far
+// shorter.
+constexpr long shortest_key_wait_ms = 1000;
+// How long the line must stay silent, with the door still waiting, before
+// the screen counts as complete.
+constexpr std::chrono::milliseconds quiet_period{20};
+constexpr std::chrono::milliseconds look_interval{1};
+constexpr std::chrono::milliseconds poll_slice{10};
+// How long output may still trickle in after the door has ended.
+constexpr std::chrono::milliseconds drain_after_exit{2000};
+
+constexpr const char* passed_on_variables[] = {
+    "ASAN_OPTIONS",   // address sanitizer settings
+    "UBSAN_OPTIONS",  // undefined-behaviour sanitizer settings
+    "LSAN_OPTIONS",   // leak sanitizer settings
+};
+
+std::chrono::milliseconds elapsed_since(clock_type::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start);
+}
+
+int poll_milliseconds(std::chrono::milliseconds duration) { return static_cast<int>(duration.count()); }
+
+std::string describe_status(std::optional<int> exit_status, std::optional<int> signal) {
+    if (exit_status) return "exit status " + std::to_string(*exit_status);
+    if (signal) return std::string("signal ") + strsignal(*signal);
+    return "still running";
+}
+}  // namespace
+
+std::map<std::string, std::string> board_environment(const std::string& home) {
+    std::map<std::string, std::string> environment = {
+        {"TERM", "xterm-256color"},
+        {"COLORTERM", "truecolor"},
+        {"LANG", "C.UTF-8"},
+        {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+        {"HOME", home},
+    };
+    for (const char* name : passed_on_variables) {
+        if (const char* value = std::getenv(name)) environment[name] = value;
+    }
+    return environment;
+}
+
+door_call::door_call(const door_call_options& options) {
+    board = std::make_unique<board_stand_in>(options.launch);
+    telnet_ = std::make_unique<telnet_caller>(options.telnet, [this](std::string_view bytes) {
+        note_stimulus();
+        write_line(bytes);
+    });
+    screen_ = std::make_unique<bbs_screen>(options.columns, options.rows, options.answers,
+                                           [this](std::string_view bytes) { send(bytes); });
+    if (board->telnet_line()) telnet_->start();
+}
+
+door_call::~door_call() = default;
+
+void door_call::write_line(std::string_view bytes) {
+    while (!bytes.empty() && board->caller() >= 0) {
+        // A socket whose other end has gone must not raise SIGPIPE here.
+        ssize_t written = ::send(board->caller(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (written < 0 && errno == ENOTSOCK) written = write(board->caller(), bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EPIPE || errno == ECONNRESET || errno == EIO) return;  // the door has gone
+            if (errno != EAGAIN && errno != EINTR) {
+                ADD_FAILURE() << "writing to the line failed: " << std::strerror(errno);
+                return;
+            }
+            read_available();
+            pollfd writable{board->caller(), POLLOUT, 0};
+            poll(&writable, 1, poll_milliseconds(poll_slice));
+            continue;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void door_call::send(std::string_view keys) {
+    note_stimulus();
+    write_line(board->telnet_line() ? telnet_caller::encode(keys) : std::string(keys));
+}
+
+void door_call::send_raw(std::string_view bytes) {
+    note_stimulus();
+    write_line(bytes);
+}
+
+void door_call::send_slowly(std::string_view keys, std::chrono::milliseconds gap) {
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        if (index > 0) {
+            const auto until = clock_type::now() + gap;
+            while (clock_type::now() < until) {
+                read_available();
+                std::this_thread::sleep_for(look_interval);
+            }
+        }
+        send(keys.substr(index, 1));
+    }
+}
+
+bool door_call::read_available() {
+    bool any = false;
+    char buffer[4096];
+    while (board->caller() >= 0 && !line_closed) {
+        const ssize_t count = read(board->caller(), buffer, sizeof buffer);
+        if (count > 0) {
+            const std::string_view bytes(buffer, static_cast<std::size_t>(count));
+            line_bytes_.append(bytes);
+            const std::string data = board->telnet_line() ? telnet_->receive(bytes) : std::string(bytes);
+            data_bytes_ += data;
+            screen_->feed(data);
+            any = true;
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) line_closed = true;
+        break;
+    }
+    while (board->door_errors() >= 0) {
+        const ssize_t count = read(board->door_errors(), buffer, sizeof buffer);
+        if (count > 0) {
+            standard_error_.append(buffer, static_cast<std::size_t>(count));
+            any = true;
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        break;
+    }
+    return any;
+}
+
+bool door_call::reap(bool block) {
+    if (ended()) return true;
+    const std::optional<int> status = board->reap(block, &usage_);
+    if (!status) return false;
+    if (hung_up_at) {
+        end_after_hang_up_ = std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now() - *hung_up_at);
+    }
+    if (WIFEXITED(*status)) exit_status_ = WEXITSTATUS(*status);
+    if (WIFSIGNALED(*status)) signal_ = WTERMSIG(*status);
+    return true;
+}
+
+long long door_call::voluntary_switches() const {
+    std::ifstream file("/proc/" + std::to_string(pid()) + "/status");
+    std::string line;
+    const std::string key = "voluntary_ctxt_switches:";
+    while (std::getline(file, line)) {
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+    }
+    return -1;
+}
+
+void door_call::note_stimulus() {
+    if (stimulus_pending || ended()) return;
+    stimulus_pending = true;
+    switches_before_stimulus = voluntary_switches();
+}
+
+testing::AssertionResult door_call::wait_for_input_wait(std::chrono::milliseconds timeout) {
+    const auto start = clock_type::now();
+    for (;;) {
+        read_available();
+        if (reap(false)) {
+            read_available();
+            return testing::AssertionFailure() << "the door ended (" << describe_status(exit_status_, signal_)
+                                               << ") instead of waiting for a key; the screen:\n"
+                                               << screen_dump();
+        }
+        if (elapsed_since(start) > timeout) {
+            return testing::AssertionFailure() << "the door did not wait for a key within " << timeout.count()
+                                               << " ms; the screen:\n"
+                                               << screen_dump();
+        }
+        const bool woken = !stimulus_pending || voluntary_switches() > switches_before_stimulus;
+        if (!woken || !waits_for_input(pid(), shortest_key_wait_ms)) {
+            std::this_thread::sleep_for(look_interval);
+            continue;
+        }
+        pollfd line{board->caller(), POLLIN, 0};
+        const bool more = board->caller() >= 0 && poll(&line, 1, poll_milliseconds(quiet_period)) > 0;
+        if (!more && waits_for_input(pid(), shortest_key_wait_ms) && !read_available()) {
+            stimulus_pending = false;
+            return testing::AssertionSuccess();
+        }
+    }
+}
+
+testing::AssertionResult door_call::wait_until(const std::function<bool()>& condition,
+                                               std::chrono::milliseconds timeout, const std::string& what) {
+    const auto start = clock_type::now();
+    for (;;) {
+        read_available();
+        if (condition()) return testing::AssertionSuccess();
+        if (reap(false)) {
+            read_available();
+            if (condition()) return testing::AssertionSuccess();
+            return testing::AssertionFailure() << "the door ended (" << describe_status(exit_status_, signal_)
+                                               << ") before " << what << "; the screen:\n"
+                                               << screen_dump();
+        }
+        if (elapsed_since(start) > timeout) {
+            return testing::AssertionFailure() << "no " << what << " within " << timeout.count()
+                                               << " ms; the screen:\n"
+                                               << screen_dump();
+        }
+        pollfd line{board->caller(), POLLIN, 0};
+        poll(&line, 1, poll_milliseconds(look_interval));
+    }
+}
+
+testing::AssertionResult door_call::wait_for_exit(std::chrono::milliseconds timeout) {
+    const auto start = clock_type::now();
+    while (!reap(false)) {
+        read_available();
+        if (elapsed_since(start) > timeout) {
+            return testing::AssertionFailure() << "the door did not end within " << timeout.count()
+                                               << " ms; the screen:\n"
+                                               << screen_dump();
+        }
+        // The door's end wakes the wait at once where the system says so.
+        pollfd watched[2] = {{board->exit_notice(), POLLIN, 0}, {board->caller(), POLLIN, 0}};
+        poll(watched, 2, poll_milliseconds(look_interval));
+    }
+    const auto drain_start = clock_type::now();
+    while (elapsed_since(drain_start) < drain_after_exit && board->caller() >= 0 && !line_closed) {
+        pollfd line{board->caller(), POLLIN, 0};
+        poll(&line, 1, poll_milliseconds(poll_slice));
+        if (read_available()) continue;
+        if ((line.revents & (POLLHUP | POLLERR)) != 0) break;
+    }
+    read_available();
+    return testing::AssertionSuccess();
+}
+
+void door_call::hang_up() {
+    read_available();
+    hung_up_at = clock_type::now();
+    board->hang_up();
+}
+
+void door_call::signal(int number) const { kill(pid(), number); }
+
+std::string door_call::screen_dump() const {
+    std::ostringstream dump;
+    dump << screen_->screen_dump() << describe_status(exit_status_, signal_) << "\n";
+    if (!standard_error_.empty()) dump << "standard error:\n" << standard_error_ << "\n";
+    return dump.str();
+}
