@@ -6,9 +6,9 @@
 // it is loaded.
 
 /**
- * @param {{ control: HTMLInputElement, state: HTMLElement, on_failed: () => void }} parts
+ * @param {{ control: HTMLInputElement, state: HTMLElement, on_started: () => void, on_failed: () => void }} parts
  */
-export function make_music_bridge({ control, state, on_failed }) {
+export function make_music_bridge({ control, state, on_started, on_failed }) {
   const music = {
     /** @type {any} the started synthesizer, once it runs */
     engine: null,
@@ -35,6 +35,7 @@ export function make_music_bridge({ control, state, on_failed }) {
         .then((engine) => {
           music.engine = engine;
           state.textContent = '';
+          on_started();
         })
         .catch((error) => music.fail('no sound in this browser', error));
       return music.starting;

@@ -39,6 +39,7 @@ let current_run = null;
 const music = make_music_bridge({
   control: music_control,
   state: element('music-state'),
+  on_started: () => keep_for_offline(),
   on_failed: () => current_run?.set_music(false),
 });
 
@@ -101,13 +102,17 @@ if (hooks) {
 }
 
 // Offline after the first visit, and installable: the worker keeps what the
-// page has loaded.
+// page has loaded, whatever the files are called; it is told again once the
+// music has loaded, should that have come before the worker was running.
+async function keep_for_offline() {
+  if (!('serviceWorker' in navigator)) return;
+  const worker = (await navigator.serviceWorker.ready).active;
+  const loaded = performance.getEntriesByType('resource').map((entry) => entry.name);
+  worker?.postMessage({ keep: [location.href, ...loaded] });
+}
 if ('serviceWorker' in navigator) {
-  navigator.serviceWorker.register('quarn-worker.js').then(async () => {
-    const worker = (await navigator.serviceWorker.ready).active;
-    const loaded = performance.getEntriesByType('resource').map((entry) => entry.name);
-    worker?.postMessage({ keep: [location.href, ...loaded] });
-  }).catch((error) => console.warn('quarn: no offline copy:', error));
+  navigator.serviceWorker.register('quarn-worker.js').then(keep_for_offline)
+    .catch((error) => console.warn('quarn: no offline copy:', error));
 }
 
 canvas.focus();
