@@ -78,6 +78,23 @@ describe('reading the screen', { concurrency: true }, () => {
     assert.deepEqual(session.problems, []);
   });
 
+  test('a failure\'s message', async () => {
+    // A synthesizer that refuses the song: the music road ends the program.
+    const session = await browser.open({
+      before: (page) => page.route('**/quarn-music.js', async (route) => {
+        const response = await route.fetch();
+        const script = (await response.text()).replace('async play(bytes, last_tick, on_end) {',
+                                                       'async play() { return false; }\n  async unused(bytes, last_tick, on_end) {');
+        await route.fulfill({ response, body: script });
+      }),
+    });
+    await press(session, ' ');
+    await ended(session, 1, 30_000);
+    const said = await texts(session);
+    assert.ok(said.includes('Error outputing music.'), said.join(' | '));
+    assert.ok(said.some((text) => text.startsWith('Song QUARN.MUS: ')), said.join(' | '));
+  });
+
   test('the kept files\' buttons say what they do, and the page\'s controls follow the screen in the focus order', async () => {
     const session = await browser.open();
     await session.page.evaluate(() => localStorage.setItem('quarn-applications', JSON.stringify(
