@@ -154,4 +154,25 @@ TEST(web_key_map, a_character_gives_what_the_terminal_gives_for_it) {
     EXPECT_EQ(page(cp437_utf8(0x0D)), codes{}) << "the note of code 13 would be Enter";
     EXPECT_EQ(page(cp437_utf8(0x82)), codes{0x82});
 }
+
+// Bytes that are no character in UTF-8's shortest form are no key: the
+// page refuses them as the terminal does, also where the character they
+// would stand for has a glyph ('/', the full block, e acute).
+TEST(web_key_map, a_key_text_that_is_no_shortest_utf8_character_is_refused_as_the_terminal_refuses_it) {
+    const std::string_view refused[] = {
+        "\xC0\xAF",          // '/' in two bytes
+        "\xE0\x80\xAF",      // '/' in three
+        "\xF0\x80\x80\xAF",  // '/' in four
+        "\xC1\xA9",          // 'i' in two
+        "\xE0\x83\xA9",      // e acute in three
+        "\xF0\x82\x96\x88",  // the full block in four
+        "\xED\xA0\x80",      // a surrogate
+        "\xF4\x90\x80\x80",  // past U+10FFFF
+        "\xC3",              // a character broken off
+    };
+    for (const std::string_view text : refused) {
+        EXPECT_EQ(page(text), codes{}) << testing::PrintToString(std::string(text));
+        EXPECT_EQ(terminal(text), codes{}) << testing::PrintToString(std::string(text));
+    }
+}
 }  // namespace
