@@ -77,3 +77,5 @@ loaded_driver load_driver(const char* name) {
 }
 
 const char* driver_file_path() { return found_path; }
+
+void forget_driver_file() { found_path[0] = '\0'; }

@@ -24,3 +24,5 @@ loaded_driver load_driver(const char* name);
 // The path of the driver file that load_driver found last (empty before),
 // for the lines that say what is wrong with it.
 const char* driver_file_path();
+// Forgets it, as before the first load.
+void forget_driver_file();

@@ -3,11 +3,15 @@
 #include <cstring>
 #include <iterator>
 
+#include "music/driver_loader.h"
 #include "platform/audio/library_output.h"
+#include "platform/system/file_search.h"
 
 namespace {
 // A cause and its line. "{subject}" and "{reason}" are filled in from the
 // note; a {reason} the note left empty becomes what a library said last.
+// "{description}" is the driver description that was read, by its whole
+// path, so that the user edits the one the program took.
 struct cause_row {
     failure_cause cause;
     const char* text;
@@ -48,11 +52,11 @@ const cause_row cause_table[] = {
     {failure_cause::sound_font_refused, "Sound font {subject}: FluidSynth could not load it: {reason}."},
     // No soundfont line, and none of the standard fonts loads.
     {failure_cause::no_standard_sound_font,
-     "No General MIDI sound font found: install timgm6mb-soundfont, or set soundfont = PATH in QUARN.DAT."},
+     "No General MIDI sound font found: install timgm6mb-soundfont, or set soundfont = PATH in {description}."},
     // Neither the sound server nor a card could be opened.
     {failure_cause::no_audio_output,
      "No audio output could be opened (PulseAudio, ALSA). Set output = silent or output = file PATH in "
-     "QUARN.DAT."},
+     "{description}."},
     // The WAV file of "output = file" cannot be written.
     {failure_cause::output_file_unwritable, "Output file {subject}: {reason}."},
     // The song file cannot be opened or read.
@@ -69,6 +73,7 @@ static_assert(std::size(cause_table) == static_cast<std::size_t>(failure_cause::
 
 constexpr std::string_view subject_mark = "{subject}";
 constexpr std::string_view reason_mark = "{reason}";
+constexpr std::string_view description_mark = "{description}";
 constexpr std::string_view no_reason = "no reason given";
 
 failure_cause noted = failure_cause::none;
@@ -79,6 +84,12 @@ const char* row_text(failure_cause cause) {
     for (const cause_row& row : cause_table)
         if (row.cause == cause) return row.text;
     return "";
+}
+
+// The driver description the music start read; before one was found, its name.
+std::string description_read() {
+    const char* path = driver_file_path();
+    return path[0] == '\0' ? std::string("QUARN.DAT") : absolute_path(path);
 }
 
 // A library's line ends in a full stop often enough; the cause text adds its
@@ -115,6 +126,9 @@ std::string failure_cause_text(failure_cause cause, std::string_view subject, st
         if (text.substr(at, subject_mark.size()) == subject_mark) {
             line += subject;
             at += subject_mark.size();
+        } else if (text.substr(at, description_mark.size()) == description_mark) {
+            line += description_read();
+            at += description_mark.size();
         } else if (text.substr(at, reason_mark.size()) == reason_mark) {
             line += without_final_stop(reason);
             at += reason_mark.size();

@@ -32,6 +32,7 @@ void reset_music_state() {
     midi_terminate();
     release_driver();
     midi_status = 0;
+    forget_driver_file();
     music = music_state{};
 }
 

@@ -75,6 +75,12 @@ TEST(library_output, no_audio_output_says_how_to_go_on_without_one) {
     ASSERT_NE(message_row, 0) << session.screen_dump();
     EXPECT_EQ(session.row_text(message_row + 1).rfind("No audio output could be opened (PulseAudio, ALSA). Set ", 0), 0u)
         << session.screen_dump();
+    // The cause names the driver description the program read, by its whole
+    // path, over the rows below the message.
+    std::string cause;
+    for (int row = message_row + 1; row <= 25; ++row) cause += session.row_text(row) + " ";
+    EXPECT_NE(cause.find("output = file PATH in " + directory.file_path("QUARN.DAT") + "."), std::string::npos)
+        << session.screen_dump();
     EXPECT_EQ(session.transcript().find("ALSA lib"), std::string::npos) << session.screen_dump();
 }
 

@@ -203,7 +203,7 @@ TEST(music_road, a_long_cause_is_broken_at_blanks_into_rows_short_of_column_80) 
     const long_cause cases[] = {
         {"no audio output", failure_cause::no_audio_output, "",
          {"No audio output could be opened (PulseAudio, ALSA). Set output = silent or",
-          "output = file PATH in QUARN.DAT."}},
+          "output = file PATH in {description}."}},
         {"a path longer than a row", failure_cause::output_file_unwritable, long_word,
          {"Output file " + long_word.substr(0, 67), long_word.substr(67) + ": Permission denied."}},
         {"a path longer than a row after a short word", failure_cause::sound_font_unopenable, long_word,
@@ -221,7 +221,11 @@ TEST(music_road, a_long_cause_is_broken_at_blanks_into_rows_short_of_column_80) 
         ASSERT_NE(message_row, 0) << c.name << "\n" << program.screen_text();
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
             const int row = message_row + 1 + static_cast<int>(i);
-            EXPECT_EQ(row_text(console.frame, row), c.rows[i] + std::string(80 - c.rows[i].size(), ' '))
+            // The driver description is named by its whole path.
+            std::string expected = c.rows[i];
+            if (const auto mark = expected.find("{description}"); mark != std::string::npos)
+                expected.replace(mark, 13, program.directory.file_path("QUARN.DAT"));
+            EXPECT_EQ(row_text(console.frame, row), expected + std::string(80 - expected.size(), ' '))
                 << c.name << ", row " << row << "\n" << program.screen_text();
         }
         const int row_after = message_row + 1 + static_cast<int>(c.rows.size());

@@ -127,4 +127,23 @@ TEST_P(unreadable_driver, names_the_candidate_path) {
 INSTANTIATE_TEST_SUITE_P(places, unreadable_driver,
                          testing::Values(unreadable_case{std::nullopt, "QUARN.DAT"},
                                          unreadable_case{"snd", "snd/DRV/QUARN.DAT"}));
+
+// What to change in the driver description is said of the one that was read,
+// by its whole path, wherever it was found; before any was, by its name.
+TEST(driver_description_named, by_the_whole_path_of_the_one_read) {
+    EXPECT_NE(failure_cause_text(failure_cause::no_audio_output, {}, {}).find(" in QUARN.DAT."), std::string::npos);
+    for (const unreadable_case& c : {unreadable_case{std::nullopt, "QUARN.DAT"}, unreadable_case{"snd", "snd/DRV/QUARN.DAT"}}) {
+        std::map<std::string, std::string> variables;
+        if (c.sound) variables["SOUND"] = *c.sound;
+        music_fixture fixture(variables);
+        fixture.write(c.path, "QUARN MIDI DRIVER 1.00\n");
+        const loaded_driver driver = load_driver("QUARN.DAT");
+        ASSERT_NE(driver.image, nullptr) << c.path;
+        const std::string whole_path = fixture.directory.file_path(c.path);
+        for (const failure_cause cause : {failure_cause::no_audio_output, failure_cause::no_standard_sound_font})
+            EXPECT_NE(failure_cause_text(cause, {}, {}).find(" in " + whole_path + "."), std::string::npos)
+                << failure_cause_text(cause, {}, {});
+        std::free(driver.block);
+    }
+}
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/pc_codes/ascii.h"
 
@@ -116,6 +118,15 @@ bool ordinary_file_exists(const char* path) {
     const std::size_t slash = resolved.rfind('/');
     const std::string name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
     return !name.empty() && is_ordinary(resolved, name.c_str());
+}
+
+std::string absolute_path(const char* path) {
+    if (path[0] == '/') return path;
+    const std::unique_ptr<char, decltype(&std::free)> directory(getcwd(nullptr, 0), &std::free);
+    if (directory == nullptr) return path;  // a directory since removed: the path as it was given
+    std::string absolute = directory.get();
+    if (absolute.back() != '/') absolute += '/';
+    return absolute + path;
 }
 
 int open_for_reading(const char* path) {

@@ -33,6 +33,9 @@ bool find_next_file(file_search& search, std::string& name_out);
 
 // True when the path names an ordinary file.
 bool ordinary_file_exists(const char* path);
+// The path as a user can find it from anywhere: a relative one is put after
+// the current directory (as it stands; links are not resolved).
+std::string absolute_path(const char* path);
 
 // A handle for reading, or -1 with errno set when the file cannot be opened
 // or is not a regular file (EINVAL then; a FIFO, a device or a terminal is
