@@ -2,8 +2,8 @@
 #
 # cmake --install puts the program in bin/ (src/CMakeLists.txt), the shipped
 # song and the driver description under share/quarn-appgen/ (the description
-# in its DRV/ subdirectory, so that SOUND=<prefix>/share/quarn-appgen finds
-# it), the manual page quarn-appgen(6) and the copyright file under
+# and the sound font made for the song in its DRV/ subdirectory, so that
+# SOUND=<prefix>/share/quarn-appgen finds them), the manual page quarn-appgen(6) and the copyright file under
 # share/doc/quarn-appgen/. CPack makes a Debian package of the same files,
 # installed under /usr, whose dependencies are worked out from the program's
 # run-time libraries by dpkg-shlibdeps, with the libraries it loads only when
@@ -13,6 +13,12 @@ include(GNUInstallDirs)
 set(QUARN_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quarn-appgen)
 install(FILES ${PROJECT_SOURCE_DIR}/data/QUARN.MUS DESTINATION ${QUARN_DATA_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/QUARN.DAT DESTINATION ${QUARN_DATA_DIR}/DRV)
+# The sound font made for the shipped song (tools/song_font), beside the
+# driver description, where the driver looks for it.
+if(TARGET made_sound_font)
+  get_target_property(QUARN_MADE_SOUND_FONT made_sound_font QUARN_FONT_FILE)
+  install(FILES ${QUARN_MADE_SOUND_FONT} DESTINATION ${QUARN_DATA_DIR}/DRV)
+endif()
 
 # Manual pages are installed compressed, as Debian ships them; -n keeps the
 # file's name and time out of the archive, so the build is reproducible.

@@ -93,7 +93,8 @@ struct track_facts {
 // ends after a whole event; anything that is not an event, or a tempo of 0,
 // spoils it. A track that the end of the file cuts off must reach its
 // end-of-track event before that: FluidSynth refuses it otherwise.
-track_facts read_track(reader track, bool cut_by_file_end, std::vector<tempo_change>& tempos) {
+track_facts read_track(reader track, bool cut_by_file_end, std::vector<tempo_change>& tempos,
+                       const song_event_visitor& visit, std::uint32_t track_number) {
     track_facts facts;
     std::uint8_t running_status = 0;
     long long tick = 0;
@@ -130,6 +131,7 @@ track_facts read_track(reader track, bool cut_by_file_end, std::vector<tempo_cha
             const std::uint32_t length = track.quantity();
             if (track.failed || !track.skip(length)) break;
             facts.last_tick = tick;
+            if (visit) visit({track_number, tick, status, 0, 0});
         } else if (status >= 0xF0) {
             return facts;  // no other system message belongs in a file
         } else {
@@ -143,6 +145,7 @@ track_facts read_track(reader track, bool cut_by_file_end, std::vector<tempo_cha
             if (track.failed) break;
             if ((status & 0xF0) == note_on && data[1] != 0) facts.has_note = true;
             facts.last_tick = tick;
+            if (visit) visit({track_number, tick, status, data[0], data[1]});
         }
     }
     return facts;  // the data ended inside an event
@@ -166,7 +169,7 @@ std::int64_t playing_time(std::vector<tempo_change> tempos, long long last_tick,
 }
 }  // namespace
 
-std::optional<song_facts> check_song(const std::uint8_t* bytes, std::size_t length) {
+std::optional<song_facts> check_song(const std::uint8_t* bytes, std::size_t length, const song_event_visitor& visit) {
     reader file{bytes, bytes + length};
     if (!file.chunk_named("MThd")) return std::nullopt;
     const std::uint32_t header_size = file.big_endian(4);
@@ -191,7 +194,7 @@ std::optional<song_facts> check_song(const std::uint8_t* bytes, std::size_t leng
             size = static_cast<std::uint32_t>(file.end - file.at);  // the last track ends with the file
         }
         if (is_track) {
-            const track_facts facts = read_track(reader{file.at, file.at + size}, cut, tempos);
+            const track_facts facts = read_track(reader{file.at, file.at + size}, cut, tempos, visit, found);
             if (!facts.well_formed) return std::nullopt;
             last_tick = std::max(last_tick, facts.last_tick);
             has_note = has_note || facts.has_note;

@@ -17,6 +17,17 @@ struct song_facts {
     std::int64_t length_microseconds;   // its playing time, with its tempo changes
 };
 
+// A channel message or a system-exclusive one (status 0xF0 or 0xF7, no
+// data) as a song's track holds it, with running status resolved.
+struct song_event {
+    std::uint32_t track;  // counted from 0, in the file's order
+    long long tick;
+    std::uint8_t status;
+    std::uint8_t data1;
+    std::uint8_t data2;  // 0 for messages with one data byte
+};
+using song_event_visitor = std::function<void(const song_event&)>;
+
 // The facts of the song, or nothing when the bytes are not such a song: a
 // bad or cut-off header, a track cut off by the end of the file (the last
 // track's length may run past it when its end-of-track event comes before),
@@ -24,7 +35,11 @@ struct song_facts {
 // needs no end-of-track event), an event that is not one, more tracks than the
 // synthesizer loads, a tempo of 0, time in SMPTE frames (the player counts
 // beats only), no note, or no time between the first event and the last.
-std::optional<song_facts> check_song(const std::uint8_t* bytes, std::size_t length);
+// When a visitor is given, it sees every event of every well-formed track,
+// track by track, each in its order; what it saw counts only when the song
+// passes.
+std::optional<song_facts> check_song(const std::uint8_t* bytes, std::size_t length,
+                                     const song_event_visitor& visit = {});
 
 // The last tick alone.
 std::optional<int> song_last_tick(const std::uint8_t* bytes, std::size_t length);

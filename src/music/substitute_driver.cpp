@@ -10,9 +10,11 @@
 #include "music/failure_causes.h"
 #include "music/midi_driver.h"
 #include "music/midi_file_check.h"
+#include "music/song_font.h"
 #include "music/song_list.h"
 #include "music/sound_settings.h"
 #include "platform/audio/synth_player.h"
+#include "platform/system/file_search.h"
 
 namespace {
 constexpr std::uint16_t done = 0;
@@ -23,6 +25,11 @@ bool initialised = false;
 std::atomic<std::uint16_t>* status_word = nullptr;  // registered by function 7
 const song_block* prepared_song = nullptr;          // checked by function 8, played by function 9
 song_facts prepared_facts{};
+// Without a "soundfont" setting each song chooses its font as it starts:
+// the font made for it beside the description when there is one, else the
+// standard General MIDI fonts.
+bool font_by_song = false;
+std::string made_font_path;
 
 // What the user is told when the synthesizer says why it failed.
 struct synth_failure_row {
@@ -58,6 +65,23 @@ void mark_ended() {
     if (status_word != nullptr) status_word->store(0);
 }
 
+// Looks for the made font in the directory of the driver description; true
+// when it is there.
+bool made_font_beside_description() {
+    const std::string description = driver_file_path();
+    made_font_path = description.substr(0, description.rfind('/') + 1) + made_sound_font_name;
+    return regular_file_readable(made_font_path.c_str());
+}
+
+// Loads the font the song plays with: the made font when it was made for
+// this song, the standard fonts for any other, so that no song plays with
+// an instrument missing.
+bool load_font_for(const song_block& song) {
+    if (!font_by_song) return true;
+    const bool made_for_it = sound_font_made_for(made_font_path.c_str(), song_hash(song.bytes, song.length));
+    return synth_load_sound_font(made_for_it ? made_font_path.c_str() : "");
+}
+
 std::uint16_t get_version(std::string_view image, const void*, bool&) { return description_version(image); }
 
 std::uint16_t set_midi_env(std::string_view, const void* argument, bool&) {
@@ -79,7 +103,10 @@ std::uint16_t init(std::string_view image, const void*, bool&) {
                            driver_file_path(), refused_line);
         return failed;
     }
-    if (!synth_load_sound_font(description->sound_font.c_str()) ||
+    font_by_song = description->sound_font.empty() && made_font_beside_description();
+    // With a font made for the shipped song the whole General MIDI font is
+    // loaded only for a song that needs it.
+    if ((!font_by_song && !synth_load_sound_font(description->sound_font.c_str())) ||
         !synth_choose_output(description->output, description->output_file.c_str())) {
         note_synth_failure();
         return failed;
@@ -134,6 +161,10 @@ std::uint16_t start_output(std::string_view, const void*, bool&) {
     if (!initialised || prepared_song == nullptr || status_word == nullptr) return failed;
     const song_block* song = prepared_song;
     prepared_song = nullptr;  // the player keeps its own copy; the block may go once the song has ended
+    if (!load_font_for(*song)) {
+        note_synth_failure();
+        return failed;
+    }
     if (synth_play(song->bytes, song->length, prepared_facts.last_tick, prepared_facts.length_microseconds,
                    status_word))
         return done;

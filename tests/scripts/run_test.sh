@@ -35,6 +35,7 @@ elif [[ $1 == --build ]]; then
     exit 0
   fi
   echo "[1/1] Linking CXX executable quarn-appgen"
+  echo "the song's sound font" >"$2/QUARN.SF2"
   cat >"$2/quarn-appgen" <<'PROGRAM'
 #!/usr/bin/env bash
 echo "in $(basename "$PWD")"
@@ -64,6 +65,7 @@ cmp -s "$run_dir/QUARN.DAT" "$source_root/data/QUARN.DAT" || fail "the shipped Q
 [[ $(cat "$work/errors") == "[1/1] Linking CXX executable quarn-appgen"$'\n'"the program ran" ]] ||
   fail "the first run, which built the program, said: $(cat "$work/errors")"
 cmp -s "$run_dir/QUARN.MUS" "$source_root/data/QUARN.MUS" || fail "the song was not copied"
+cmp -s "$run_dir/QUARN.SF2" "$work/root/build/QUARN.SF2" || fail "the song's sound font was not copied"
 
 # With nothing to build, only the program speaks.
 run_script >/dev/null || fail "the second run failed"

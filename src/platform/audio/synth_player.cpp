@@ -117,6 +117,7 @@ struct playback_state {
     bool sounding = false;     // a song plays: rendered, timed or sent to the sound driver
     clock_type::time_point song_end;   // output = silent: when the last event is due
     clock_type::time_point rendered_to;  // output = file: the time the recording has reached
+    bool unpaced = false;                // output = file: rendered ahead of real time (tests)
     bool thread_started = false;
 };
 // Made once and never destroyed: the thread may still wait on it while the
@@ -298,6 +299,11 @@ clock_type::time_point serve(unsigned serving) {
     const clock_type::time_point now = clock_type::now();
     switch (chosen_kind) {
     case synth_output_kind::file: {
+        if (playback.unpaced) {
+            record(frames_in(longest_catch_up));
+            if (!watch.ended.load()) return now;
+            break;
+        }
         const auto due = std::min(now - playback.rendered_to, clock_type::duration(longest_catch_up));
         const int frames = static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(due).count() *
                                             sample_rate / 1000000);
@@ -473,6 +479,13 @@ bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std
     ++playback.song_number;
     playback.wake.notify_all();
     return true;
+}
+
+const char* synth_sound_font() { return loaded_font.c_str(); }
+
+void synth_record_unpaced(bool on) {
+    std::lock_guard<std::mutex> output(playback.output_lock);
+    playback.unpaced = on;
 }
 
 void synth_stop() {

@@ -55,6 +55,9 @@ constexpr double largest_synth_gain = 10.0;  // FluidSynth's limit
 // or no font could be.
 bool synth_load_sound_font(const char* path);
 
+// The path of the sound font loaded now; empty before one has loaded.
+const char* synth_sound_font();
+
 // Chooses where the sound goes, trying the output once. False when it cannot
 // be reached (no sound server or card, or a file that cannot be written or
 // is not a regular file). A WAV file is emptied when it is first chosen and
@@ -78,3 +81,7 @@ bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std
 // Fades out what plays over a few milliseconds, stops the player, lets the
 // output rest (the WAV file is whole after this) and silences every voice.
 void synth_stop();
+
+// Tests: a recording is rendered as fast as the machine allows instead of in
+// real time (what is rendered is the same, sample for sample).
+void synth_record_unpaced(bool on);
