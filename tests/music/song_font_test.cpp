@@ -25,6 +25,7 @@
 #include "platform/audio/synth_player.h"
 #include "support/scratch_directory.h"
 #include "support/test_songs.h"
+#include "support/wav_sound.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -200,16 +201,11 @@ TEST(made_sound_font, plays_the_shipped_song_sample_for_sample_as_the_whole_font
     const std::string whole = file_bytes(whole_wav);
     const std::string made = file_bytes(made_wav);
 
-    // The recordings are WAV files of 16-bit stereo at 44.1 kHz, the song
-    // 2:39 long: the whole song is in them, and it is heard.
-    constexpr std::size_t header = 44;
-    constexpr std::size_t song_bytes = 159 * 44100 * 4;
-    ASSERT_GT(whole.size(), header + song_bytes);
-    int loudest = 0;
-    for (std::size_t at = header; at + 1 < whole.size(); at += 2)
-        loudest = std::max(loudest, std::abs(static_cast<std::int16_t>(static_cast<std::uint8_t>(whole[at]) |
-                                                                       static_cast<std::uint8_t>(whole[at + 1]) << 8)));
-    EXPECT_GT(loudest, 8000);
+    // The recordings hold the whole song, 2:39 long, and it is heard.
+    const wav_sound sound = wav_from_bytes(whole);
+    ASSERT_TRUE(sound.holds_samples() && sound.sizes_complete);
+    EXPECT_GT(sound.length(), 159s);
+    EXPECT_GT(loudest_sample(sound), 8000);
     ASSERT_EQ(made.size(), whole.size());
     const auto differ = std::mismatch(whole.begin(), whole.end(), made.begin());
     EXPECT_TRUE(differ.first == whole.end())
