@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "font_subset.h"
-#include "midi_writer.h"
+#include "support/midi_writer.h"
 #include "music/song_font.h"
 #include "sound_font_file.h"
 
