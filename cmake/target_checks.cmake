@@ -4,16 +4,23 @@
 # target's source list (the lists are written out, so a new file that is in
 # none would otherwise be silently left unbuilt).
 
-# quarn_listed_folder([folder...]): every C++ source in these folders (the
-# current one without arguments) is in a target of this configuration.
+# quarn_listed_folder([folder...] [BUILT_ELSEWHERE file...]): every C++
+# source in these folders (the current one without any) is in a target of
+# this configuration, except the files named, which another configuration
+# builds (the page, the terminal edition).
 function(quarn_listed_folder)
-  set(folders ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 0 listed "" "" "BUILT_ELSEWHERE")
+  set(folders ${listed_UNPARSED_ARGUMENTS})
   if(NOT folders)
     set(folders ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   foreach(folder IN LISTS folders)
     cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
     set_property(GLOBAL APPEND PROPERTY QUARN_LISTED_FOLDERS ${folder})
+  endforeach()
+  foreach(file IN LISTS listed_BUILT_ELSEWHERE)
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    set_property(GLOBAL APPEND PROPERTY QUARN_SOURCES_BUILT_ELSEWHERE ${file})
   endforeach()
 endfunction()
 
@@ -58,6 +65,8 @@ function(quarn_check_targets)
     return()
   endif()
   get_property(quarn_listed_folders GLOBAL PROPERTY QUARN_LISTED_FOLDERS)
+  get_property(built_elsewhere GLOBAL PROPERTY QUARN_SOURCES_BUILT_ELSEWHERE)
+  list(APPEND quarn_built_sources ${built_elsewhere})
   foreach(folder IN LISTS quarn_listed_folders)
     file(GLOB present ${folder}/*.cpp)
     foreach(source IN LISTS present)

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "vga_render.h"
+#include "platform/vga/vga_render.h"
 
 namespace {
 constexpr int colour_resolution_bits = 4;  // 16 palette entries

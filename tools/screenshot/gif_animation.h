@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/console_io.h"
-#include "vga_font.h"
+#include "platform/vga/vga_font.h"
 
 using centiseconds = std::chrono::duration<long, std::centi>;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vga_render.h"
+#include "platform/vga/vga_render.h"
 
 // False, with the reason in error, when the file cannot be written.
 bool write_png(const std::string& path, const indexed_image& image, std::string& error);

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "font_file.h"
 #include "gif_animation.h"
 #include "png_writer.h"
 #include "screenshot_script.h"
 #include "session_recorder.h"
-#include "vga_font.h"
-#include "vga_render.h"
+#include "platform/vga/vga_render.h"
 
 namespace {
 constexpr const char default_font[] = "/usr/share/consolefonts/default8x16.psf.gz";

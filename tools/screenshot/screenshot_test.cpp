@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "font_file.h"
 #include "gif_animation.h"
 #include "png_writer.h"
 #include "session_recorder.h"
-#include "vga_font.h"
-#include "vga_render.h"
+#include "platform/vga/vga_render.h"
 #include "support/memory_console.h"
 #include "support/scratch_directory.h"
 #include "support/vga_colours.h"

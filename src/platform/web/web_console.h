@@ -11,7 +11,7 @@
 
 #include "platform/console_io.h"
 #include "platform/system/monotonic_clock.h"
-#include "vga_render.h"
+#include "platform/vga/vga_render.h"
 
 // Draws the cells that changed since the last frame into an RGBA picture of
 // the screen and hands the page the rectangle that holds them.

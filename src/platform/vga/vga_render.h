@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/console_io.h"
-#include "vga_font.h"
+#include "platform/vga/vga_font.h"
 
 constexpr int cell_width = 9;
 constexpr int cell_height = glyph_height;

@@ -1,43 +1,13 @@
-#include "vga_font.h"
-
-#include <zlib.h>
+#include "platform/vga/vga_font.h"
 
 #include <cstring>
-#include <vector>
 
 namespace {
-// Console fonts are a few kilobytes; anything far larger is not one.
-constexpr std::size_t largest_font_file = 1 << 20;
-
 constexpr std::uint8_t psf1_magic[2] = {0x36, 0x04};
 constexpr std::uint8_t psf2_magic[4] = {0x72, 0xB5, 0x4A, 0x86};
 constexpr std::uint8_t psf1_mode_512 = 0x01;  // the font has 512 glyphs
 constexpr std::size_t psf1_header_size = 4;
 constexpr std::size_t psf2_header_size = 32;
-
-// gzread also passes an uncompressed file through unchanged.
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = "cannot open " + path;
-        return false;
-    }
-    std::uint8_t chunk[4096];
-    int count = 0;
-    while ((count = gzread(file, chunk, sizeof chunk)) > 0 && bytes.size() <= largest_font_file)
-        bytes.insert(bytes.end(), chunk, chunk + count);
-    const bool failed = count < 0;
-    gzclose(file);
-    if (failed) {
-        error = "cannot read " + path;
-        return false;
-    }
-    if (bytes.size() > largest_font_file) {
-        error = path + " is too large for a console font";
-        return false;
-    }
-    return true;
-}
 
 std::uint32_t little_endian_32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -52,7 +22,7 @@ struct glyph_table {
     std::uint32_t height;
 };
 
-bool read_header(const std::vector<std::uint8_t>& bytes, glyph_table& table, std::string& error) {
+bool read_header(std::span<const std::uint8_t> bytes, glyph_table& table, std::string& error) {
     if (bytes.size() >= psf1_header_size && std::memcmp(bytes.data(), psf1_magic, sizeof psf1_magic) == 0) {
         table = {psf1_header_size, (bytes[2] & psf1_mode_512) != 0 ? 512u : 256u, bytes[3], 8, bytes[3]};
         return true;
@@ -69,24 +39,19 @@ bool read_header(const std::vector<std::uint8_t>& bytes, glyph_table& table, std
 }
 }  // namespace
 
-bool load_vga_font(const std::string& path, vga_font& font, std::string& error) {
-    std::vector<std::uint8_t> bytes;
-    if (!read_whole_file(path, bytes, error)) return false;
+bool read_vga_font(std::span<const std::uint8_t> file, vga_font& font, std::string& error) {
     glyph_table table{};
-    if (!read_header(bytes, table, error)) {
-        error = path + ": " + error;
-        return false;
-    }
+    if (!read_header(file, table, error)) return false;
     if (table.width != glyph_width || table.height != glyph_height || table.glyph_bytes != glyph_height) {
-        error = path + ": the glyphs are " + std::to_string(table.width) + " x " + std::to_string(table.height) +
+        error = "the glyphs are " + std::to_string(table.width) + " x " + std::to_string(table.height) +
                 ", not 8 x 16";
         return false;
     }
-    if (table.count < glyph_count || table.offset > bytes.size() ||
-        bytes.size() - table.offset < glyph_count * table.glyph_bytes) {
-        error = path + ": fewer than 256 glyphs";
+    if (table.count < glyph_count || table.offset > file.size() ||
+        file.size() - table.offset < glyph_count * table.glyph_bytes) {
+        error = "fewer than 256 glyphs";
         return false;
     }
-    std::memcpy(font.glyphs, &bytes[table.offset], sizeof font.glyphs);
+    std::memcpy(font.glyphs, &file[table.offset], sizeof font.glyphs);
     return true;
 }

@@ -1,4 +1,4 @@
-#include "vga_render.h"
+#include "platform/vga/vga_render.h"
 
 namespace {
 constexpr int cursor_first_line = 14;  // the underline cursor's scan lines
