@@ -2,7 +2,8 @@
 // The screen's text for screen readers: a document beside the canvas that
 // says what the screen shows whenever the program waits for a key (never on
 // every frame of an animation). The menu is a list with its marked role
-// selected; the field being typed in is announced as it changes.
+// selected; what changes is announced politely: the field being typed in as
+// it changes, the marked role as it moves, any other screen once, whole.
 
 const rows = 25, columns = 80;
 const dark_grey = 8;     // the colour of the menu's unmarked lines
@@ -24,7 +25,7 @@ function pieces(row) {
 
 /**
  * @param {HTMLElement} document_part   where the screen's text goes
- * @param {HTMLElement} field_part      the field being typed in (a polite live region)
+ * @param {HTMLElement} field_part      what is announced (a polite live region)
  */
 export function make_reader(document_part, field_part) {
   /** @type {string[]} */
@@ -56,6 +57,7 @@ export function make_reader(document_part, field_part) {
       said.push(text);
     };
     let field = '';
+    let marked = '';
     for (let row = 1; row <= rows; row += 1) {
       if (menu && row === menu_heading_row) parts.append(menu_list(row));
       const row_text = text_of(row);
@@ -106,6 +108,7 @@ export function make_reader(document_part, field_part) {
         option.textContent = pieces(menu_text(role)).join(' ');
         list.append(option);
         said.push(`${option.textContent}${selected ? ' (selected)' : ''}`);
+        if (selected) marked = option.textContent;
       }
       return list;
     }
@@ -114,7 +117,7 @@ export function make_reader(document_part, field_part) {
       shown = said;
       document_part.replaceChildren(parts);
     }
-    const announced = editing ? field : '';
+    const announced = editing ? field : menu ? marked : said.join(' ');
     if (field_part.textContent !== announced) field_part.textContent = announced;
   }
 

@@ -42,9 +42,12 @@ describe('reading the screen', { concurrency: true }, () => {
     await press(session, ' ');
     await settled(session);
     assert.deepEqual(await menu_options(session), roles.map((role, index) => [role, index === 0]));
+    const announced = () => session.page.evaluate(() => document.getElementById('screen-field').textContent.replace(/\s+/g, ' '));
+    assert.equal(await announced(), 'Ansi Artist');
     await type(session, '{ArrowUp}');
     await settled(session);
     assert.deepEqual(await menu_options(session), roles.map((role, index) => [role, index === 5]));
+    assert.equal(await announced(), 'Distribution Site');
     assert.deepEqual(session.problems, []);
   });
 
@@ -75,6 +78,8 @@ describe('reading the screen', { concurrency: true }, () => {
       assert.ok(said.includes(text), `${text} in ${said.join(' | ')}`);
     }
     assert.ok(said.some((text) => text.startsWith('Upload Your Application To:')), said.join(' | '));
+    // A screen that is neither the menu nor a form is announced whole, once.
+    assert.match(await session.page.textContent('#screen-field'), /^Quarn Application Generator Coded By: Zed Orr .* reviewed\.$/);
     assert.deepEqual(session.problems, []);
   });
 
