@@ -12,6 +12,7 @@
 #include "flow/program_run.h"
 #include "forms/application_files.h"
 #include "platform/audio/library_output.h"
+#include "platform/system/descriptor_write.h"
 #include "platform/door/door_session.h"
 #include "platform/door/line_console.h"
 #ifdef QUARN_CRASH_SWITCH
@@ -103,11 +104,14 @@ int run_door(const program_options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    fill_closed_standard_descriptors();
     program_options options;
     if (const std::optional<int> answered = command_line_answer(argc, argv, options)) return *answered;
     // A file-size limit makes writes fail with an error the forms report,
-    // instead of killing the program.
+    // and a standard error whose reader has gone (a pipe into head) makes the
+    // forwarding of what libraries say stop, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     if (door_requested(options)) return run_door(options);
     if (options.app_dir) application_directory = options.app_dir;
     return run_in_terminal();

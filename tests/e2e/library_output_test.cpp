@@ -1,7 +1,15 @@
 // What the libraries behind the music print never reaches the terminal while
-// the program holds it; their words can name the cause of a failure; and a
-// library that ends the program with exit() leaves the terminal handed back,
-// with what it said written after the program's last screen.
+// the program holds it, also when standard error is the terminal under the
+// name /dev/tty; their words can name the cause of a failure; a library that
+// ends the program with exit() leaves the terminal handed back, with what it
+// said written after the program's last screen; and a program started with
+// standard error closed keeps its own pipes apart from it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -104,6 +112,74 @@ TEST(library_output, a_library_that_calls_exit_leaves_the_terminal_handed_back) 
     ASSERT_NE(said, std::string::npos) << session.screen_dump();
     EXPECT_GT(said, session.transcript().rfind("\x1b[?7h")) << "written before the terminal was handed back";
     EXPECT_TRUE(menu_lines_shown(session)) << session.screen_dump();
+}
+
+// Standard error on /dev/tty, the controlling terminal by its other name:
+// a library's line must not land on the screen.
+TEST(library_output, standard_error_on_dev_tty_counts_as_the_terminal) {
+    scratch_directory directory;
+    session_options options = appgen_options(directory, {});
+    options.program = QUARN_APPGEN_CRASH_PATH;
+    options.environment["QUARN_TEST_CRASH"] = "note";  // F12: a library's line goes out
+    options.in_child = [] {
+        const int terminal = open("/dev/tty", O_WRONLY | O_NOCTTY);
+        if (terminal < 0) _exit(126);
+        dup2(terminal, STDERR_FILENO);
+        close(terminal);
+    };
+    terminal_session session(options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send("\x1b[24~");
+    ASSERT_TRUE(session.wait_for_input_wait());
+    EXPECT_EQ(session.transcript().find("libtest"), std::string::npos) << session.screen_dump();
+    EXPECT_TRUE(menu_lines_shown(session)) << session.screen_dump();
+    session.send("q");
+    ASSERT_TRUE(session.wait_for_exit(10s));
+    EXPECT_EQ(session.exit_status(), 0);
+}
+
+// Bytes waiting unread in the pipes the process holds.
+long unread_pipe_bytes(pid_t pid) {
+    long unread = 0;
+    const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* listing = opendir(descriptors.c_str());
+    if (listing == nullptr) return -1;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string path = descriptors + "/" + entry->d_name;
+        char target[64] = {};
+        if (readlink(path.c_str(), target, sizeof target - 1) <= 0 || std::string(target).rfind("pipe:", 0) != 0)
+            continue;
+        const int pipe_end = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int waiting = 0;
+        if (pipe_end >= 0 && ioctl(pipe_end, FIONREAD, &waiting) == 0) unread += waiting;
+        if (pipe_end >= 0) close(pipe_end);
+    }
+    closedir(listing);
+    return unread;
+}
+
+// Started with standard error closed (`2>&-`): descriptor 2 is filled before
+// anything is opened, so the signal handlers' wake-up pipe stays their own
+// and every wake-up is taken.
+TEST(library_output, closed_standard_error_leaves_the_wake_up_pipe_its_own) {
+    scratch_directory directory;
+    session_options options = appgen_options(directory, {});
+    options.in_child = [] { close(STDERR_FILENO); };
+    terminal_session session(options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    for (int signal = 0; signal < 50; ++signal) {
+        ASSERT_EQ(kill(session.pid(), SIGWINCH), 0);
+        ASSERT_TRUE(session.wait_for_input_wait());
+    }
+    EXPECT_EQ(unread_pipe_bytes(session.pid()), 0);
+    EXPECT_TRUE(title_screen_shown(session)) << session.screen_dump();
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send("q");
+    ASSERT_TRUE(session.wait_for_exit(10s));
+    EXPECT_EQ(session.exit_status(), 0);
 }
 
 }  // namespace

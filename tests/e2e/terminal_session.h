@@ -60,6 +60,7 @@ public:
     pid_t pid() const { return process->pid(); }
     bool ended() const { return exit_status_.has_value() || signal_.has_value(); }
     std::optional<int> exit_status() const { return exit_status_; }
+    std::optional<int> ending_signal() const { return signal_; }  // the signal that ended it, if one did
 
     // The cells as screen_view reads them, and libvterm's own.
     char32_t glyph(int column, int row) const override;

@@ -16,7 +16,7 @@ namespace {
 // differ between architectures, so they come from the system's own table;
 // some calls exist only on some architectures (arm64 has no poll, 32-bit
 // ones add a variant with 64-bit times).
-enum class blocking_call { poll, ppoll, read };
+enum class blocking_call { poll, ppoll, read, write };
 
 struct known_call {
     long number;
@@ -31,7 +31,8 @@ constexpr known_call known_calls[] = {
 #ifdef SYS_ppoll_time64
     {SYS_ppoll_time64, blocking_call::ppoll},  // the same, with a 64-bit time
 #endif
-    {SYS_read, blocking_call::read},  // read(fd, buffer, count)
+    {SYS_read, blocking_call::read},    // read(fd, buffer, count)
+    {SYS_write, blocking_call::write},  // write(fd, buffer, count)
 };
 
 // The call the process's main thread is blocked in, with its first three
@@ -62,6 +63,8 @@ bool waits_for_key(pid_t pid) {
         return arguments[2] == 0;
     case blocking_call::read:  // a blocking read of standard input
         return arguments[0] == 0;
+    case blocking_call::write:
+        return false;
     }
     return false;
 }
@@ -123,6 +126,16 @@ bool in_pause(pid_t pid) {
     blocking_call call{};
     unsigned long long arguments[3];
     return blocked_call(pid, call, arguments) && call == blocking_call::ppoll && arguments[2] != 0;
+}
+
+bool blocked_in_write(pid_t pid, int fd, unsigned long long& count) {
+    blocking_call call{};
+    unsigned long long arguments[3];
+    if (!blocked_call(pid, call, arguments) || call != blocking_call::write ||
+        arguments[0] != static_cast<unsigned long long>(fd))
+        return false;
+    count = arguments[2];
+    return true;
 }
 
 char process_state(pid_t pid) {

@@ -18,6 +18,10 @@ bool waits_for_input(pid_t pid, long shortest_wait_ms);
 // timeout, reading the keyboard meanwhile.
 bool in_pause(pid_t pid);
 
+// Blocked in a write() to the descriptor (a terminal that takes no more);
+// `count` is then the number of bytes the call was given.
+bool blocked_in_write(pid_t pid, int fd, unsigned long long& count);
+
 // The state letter of /proc/PID/stat ('S' sleeping, 'T' stopped, 'Z' ended
 // but not reaped), or 0 when there is no such process.
 char process_state(pid_t pid);

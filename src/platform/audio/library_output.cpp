@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +36,7 @@ struct capture {
     int read_end = -1;    // non-blocking: read only under the lock, by either thread
     int stop_pipe[2] = {-1, -1};
     bool forward = false; // the real standard error is not our terminal
+    bool broken = false;  // a write to it failed (its reader has gone): nothing more goes there
     std::thread reader;
     std::string partial;  // a line not ended yet
     std::deque<std::string> lines;
@@ -83,6 +86,14 @@ void take_bytes(capture& c, const char* bytes, std::size_t length) {
     }
 }
 
+// Passes bytes on to the real standard error when they go there. One that
+// fails (a pipe whose reader has gone, a full disk) ends the forwarding:
+// what the program shows matters more than where libraries talk.
+void forward(capture& c, const char* bytes, std::size_t length) {
+    if (!c.forward || c.broken) return;
+    if (write_all(c.saved, bytes, length) != 0) c.broken = true;
+}
+
 // Reads what the pipe holds now; the caller holds the lock.
 void read_pipe(capture& c) {
     char buffer[read_size];
@@ -90,7 +101,7 @@ void read_pipe(capture& c) {
         const ssize_t count = read(c.read_end, buffer, sizeof buffer);
         if (count > 0) {
             take_bytes(c, buffer, static_cast<std::size_t>(count));
-            if (c.forward) write_all(c.saved, buffer, static_cast<std::size_t>(count));
+            forward(c, buffer, static_cast<std::size_t>(count));
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else {
@@ -115,10 +126,23 @@ void reader_loop(capture* c) {
     }
 }
 
+// The device number of the terminal behind a character device: the real
+// one also through /dev/tty or /dev/console, whose own number names no
+// terminal in particular.
+dev_t terminal_device(int fd, const struct stat& status) {
+    unsigned int real = 0;
+    if (ioctl(fd, TIOCGDEV, &real) == 0) return makedev(real >> 20, real & 0xFFFFF);  // the kernel's own encoding
+    return status.st_rdev;
+}
+
+// Whether `one` reaches what `other` reaches: the same file, or the same
+// terminal by any of its names.
 bool same_file(int one, int other) {
     struct stat a {};
     struct stat b {};
-    return fstat(one, &a) == 0 && fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (fstat(one, &a) != 0 || fstat(other, &b) != 0) return false;
+    if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return terminal_device(one, a) == terminal_device(other, b);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void close_if_open(int& fd) {
@@ -139,7 +163,7 @@ void write_out_at_exit() {
     library_output_capture_stop();
     capture& c = state();
     const std::lock_guard<std::mutex> held(c.lock);
-    if (c.discarded || c.forward) return;
+    if (c.discarded || c.forward || c.broken) return;
     for (const std::string& line : c.lines) {
         write_all(STDERR_FILENO, line.data(), line.size());
         write_all(STDERR_FILENO, "\n", 1);
@@ -233,6 +257,7 @@ void library_output_capture_start() {
     if (c.saved >= 0) report_sanitizer_findings_to(c.saved);
     c.running = true;
     c.discarded = false;
+    c.broken = false;
     if (!c.exit_hook) c.exit_hook = std::atexit(write_out_at_exit) == 0;
 }
 
@@ -266,9 +291,9 @@ void library_output_capture_stop() {
 void library_output_note(std::string_view message) {
     capture& c = state();
     const std::lock_guard<std::mutex> held(c.lock);
-    if (c.running && c.forward) {
-        write_all(c.saved, message.data(), message.size());
-        write_all(c.saved, "\n", 1);
+    if (c.running) {
+        forward(c, message.data(), message.size());
+        forward(c, "\n", 1);
     }
     keep_line(c, message);
 }

@@ -6,7 +6,8 @@
 // cause of a failure (music/failure_causes.h).
 //
 // When standard error was not the terminal the program holds (a log file,
-// another terminal), what is read goes on to it as well. A library that
+// another terminal; the program's terminal under another name, /dev/tty,
+// is the terminal), what is read goes on to it as well. A library that
 // ends the program with exit() finds the terminal handed back at exit, and
 // what was said last is written to the real standard error after it.
 #pragma once

@@ -1,5 +1,6 @@
 #include "platform/system/descriptor_write.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -34,4 +35,17 @@ int write_all(int fd, const void* bytes, std::size_t length) { return write_full
 
 int write_all_at(int fd, const void* bytes, std::size_t length, std::uint64_t offset) {
     return write_fully(fd, bytes, length, &offset);
+}
+
+void fill_closed_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, as those below it are open.
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened < 0) return;
+        if (opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/library_output.h"
+
 namespace {
 constexpr std::uint8_t crash_key = 134;  // F12's scan code, the second code of the key
 constexpr int library_exit_status = 3;   // what the library hands exit()
@@ -23,6 +25,10 @@ void crash_switch_key(std::uint8_t code) {
     if (how == nullptr) return;
     if (std::strcmp(how, "segv") == 0) fault();
     if (std::strcmp(how, "abort") == 0) std::abort();
+    if (std::strcmp(how, "note") == 0) {
+        library_output_note("libtest: a line for standard error");
+        return;
+    }
     if (std::strcmp(how, "exit") == 0) {
         std::fputs("libtest: giving up\n", stderr);
         std::exit(library_exit_status);

@@ -3,7 +3,8 @@
 // and with the environment variable QUARN_TEST_CRASH set to "segv" or "abort"
 // the program crashes that way when the scan code of F12 is read, so that
 // tests can check how a crash hands the terminal back; "exit" makes it end as
-// a library that gives up does, with a line on standard error and exit().
+// a library that gives up does, with a line on standard error and exit();
+// "note" makes a library's log line go out, as FluidSynth's do, and goes on.
 #pragma once
 
 #include <cstdint>

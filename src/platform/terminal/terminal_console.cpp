@@ -96,9 +96,12 @@ void update_restore_text(int row, bool cursor_shown) {
 }
 
 // Sends a drawing. An ending while its bytes are on their way shows the
-// cursor, unless the drawing keeps it shown all along.
+// cursor, unless the drawing keeps it shown all along. Before the first
+// drawing there is no row of an earlier one: the shell then goes on below
+// the rows this one draws.
 void send_drawing(bool cursor_kept_shown, int row, bool cursor_shown) {
-    if (!cursor_kept_shown) update_restore_text(session.restore_row, false);
+    const int row_meanwhile = session.restore_row == 0 ? row : session.restore_row;
+    if (!cursor_kept_shown || row_meanwhile != session.restore_row) update_restore_text(row_meanwhile, false);
     send(session.out);
     update_restore_text(row, cursor_shown);
 }

@@ -11,14 +11,34 @@
 
 namespace {
 
-// Signals that end the program: the terminal is handed back first.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals whose default action ends the program: the terminal is handed
+// back first. The real-time signals, which end it too, are added to these
+// at run time (SIGRTMIN is not a constant). SIGPIPE and SIGXFSZ are not
+// here: the program ignores them, and a failed write says so itself.
+constexpr int ending_signals[] = {
+    SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGXCPU,
+    SIGALRM, SIGUSR1,   SIGUSR2, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGPWR,  SIGIO,   SIGSTKFLT,
+};
 
 // Faults raised by the processor: returning from the handler runs the
 // faulting instruction again, which now meets the previous disposition.
 bool is_fault(int signal_number) {
     return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE ||
            signal_number == SIGILL;
+}
+
+// Signals the program's own instructions raise (the faults, a breakpoint, a
+// refused system call): blocking them would let the kernel end the program
+// without the handler.
+bool is_synchronous(int signal_number) {
+    return is_fault(signal_number) || signal_number == SIGTRAP || signal_number == SIGSYS;
+}
+
+// Every signal handed to the ending handler, the real-time ones included.
+template <typename visit>
+void for_each_ending_signal(visit&& each) {
+    for (int signal_number : ending_signals) each(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) each(signal_number);
 }
 
 // The bytes written at an ending. Two buffers: the program fills the one not
@@ -47,7 +67,7 @@ struct saved_action {
     bool installed;
 };
 
-saved_action previous_actions[std::size(ending_signals) + 3];
+saved_action previous_actions[NSIG];  // every signal at most once
 std::size_t previous_count = 0;
 
 // Room for the handlers of a stack overflow.
@@ -184,7 +204,7 @@ bool terminal_signals_install(int input, int output, const termios& original, co
     previous_count = 0;
     struct sigaction ending = action_of(SIG_DFL, SA_SIGINFO | SA_NODEFER | SA_ONSTACK);
     ending.sa_sigaction = on_ending_signal;
-    for (int signal_number : ending_signals) install(signal_number, ending);
+    for_each_ending_signal([&](int signal_number) { install(signal_number, ending); });
     install(SIGTSTP, action_of(on_stop, SA_RESTART));
     install(SIGCONT, action_of(on_continue, SA_RESTART));
     install(SIGWINCH, action_of(on_resize, SA_RESTART));
@@ -242,9 +262,10 @@ bool terminal_signals_take_resize() {
 signal_block_guard::signal_block_guard() {
     sigset_t blocked;
     sigemptyset(&blocked);
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) {
-        sigaddset(&blocked, signal_number);
-    }
+    for_each_ending_signal([&](int signal_number) {
+        if (!is_synchronous(signal_number)) sigaddset(&blocked, signal_number);
+    });
+    for (int signal_number : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&blocked, signal_number);
     sigprocmask(SIG_BLOCK, &blocked, &previous_);
 }
 

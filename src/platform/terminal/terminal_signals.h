@@ -1,6 +1,8 @@
-// Signals while the terminal is in the program's hands. Endings (SIGTERM,
-// SIGHUP, SIGINT, SIGQUIT, and the crash signals) hand the terminal back to
-// the shell before the signal takes its default course. SIGTSTP does the same
+// Signals while the terminal is in the program's hands. Endings (every
+// signal whose default action ends the program: SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT, the crash signals, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, the timers'
+// and SIGIO, SIGPWR, SIGSYS, SIGTRAP, the real-time signals) hand the
+// terminal back to the shell before the signal takes its default course. SIGTSTP does the same
 // and stops; SIGCONT puts the program's modes back and asks for a full
 // repaint; SIGWINCH asks for a new look at the size. The handlers only use
 // async-signal-safe calls (write, tcsetattr, sigaction, raise).
@@ -39,8 +41,9 @@ bool terminal_signals_take_resize();
 // Async-signal-safe.
 void raise_unblocked(int signal_number);
 
-// Blocks the signals whose handlers touch the terminal, for as long as the
-// guard lives (the ending's own hand-back must not run twice).
+// Blocks the signals whose handlers touch the terminal (all but those the
+// program's own instructions raise), for as long as the guard lives (the
+// ending's own hand-back must not run twice).
 class signal_block_guard {
 public:
     signal_block_guard();
