@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/system/library_output.h"
+#include "platform/audio/library_output.h"
 
 namespace {
 constexpr std::uint8_t crash_key = 134;  // F12's scan code, the second code of the key
