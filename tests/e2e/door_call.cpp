@@ -18,10 +18,12 @@
 namespace {
 using clock_type = std::chrono::steady_clock;
 
-// A door waiting for a key blocks for its inactivity limit (a second at
-// the least) or for ever; its animation steps and the Escape wait are far
-// shorter.
-constexpr long shortest_key_wait_ms = 1000;
+// A door waiting for a key blocks until its inactivity limit draws near
+// (a minute at a time with the default limit) or for ever; its animation
+// steps, the Escape wait and its wait for the terminal's answers at the
+// start (1.5 s at most) are shorter. With an inactivity limit of a few
+// seconds a test waits for what the screen shows instead.
+constexpr long shortest_key_wait_ms = 2000;
 // How long the line must stay silent, with the door still waiting, before
 // the screen counts as complete.
 constexpr std::chrono::milliseconds quiet_period{20};
@@ -63,14 +65,21 @@ std::map<std::string, std::string> board_environment(const std::string& home) {
     return environment;
 }
 
-door_call::door_call(const door_call_options& options) {
+door_call::door_call(const door_call_options& options) : answer_delay(options.answer_delay) {
     board = std::make_unique<board_stand_in>(options.launch);
     telnet_ = std::make_unique<telnet_caller>(options.telnet, [this](std::string_view bytes) {
         note_stimulus();
         write_line(bytes);
     });
     screen_ = std::make_unique<bbs_screen>(options.columns, options.rows, options.answers,
-                                           [this](std::string_view bytes) { send(bytes); });
+                                           [this](std::string_view bytes) {
+                                               if (answer_delay.count() == 0) {
+                                                   send(bytes);
+                                               } else {
+                                                   delayed_answers.emplace_back(clock_type::now() + answer_delay,
+                                                                                std::string(bytes));
+                                               }
+                                           });
     if (board->telnet_line()) telnet_->start();
 }
 
@@ -119,7 +128,16 @@ void door_call::send_slowly(std::string_view keys, std::chrono::milliseconds gap
     }
 }
 
+void door_call::send_due_answers() {
+    while (!delayed_answers.empty() && delayed_answers.front().first <= clock_type::now()) {
+        const std::string bytes = std::move(delayed_answers.front().second);
+        delayed_answers.erase(delayed_answers.begin());
+        send(bytes);
+    }
+}
+
 bool door_call::read_available() {
+    send_due_answers();
     bool any = false;
     char buffer[4096];
     while (board->caller() >= 0 && !line_closed) {
@@ -260,7 +278,11 @@ void door_call::hang_up() {
     board->hang_up();
 }
 
-void door_call::signal(int number) const { kill(pid(), number); }
+void door_call::signal(int number) {
+    read_available();
+    hung_up_at = clock_type::now();
+    kill(pid(), number);
+}
 
 std::string door_call::screen_dump() const {
     std::ostringstream dump;

@@ -3,8 +3,9 @@
 // reading code page 437) shows what it sends, and keys go back as the
 // terminal sends them. The waits are deterministic as in the terminal
 // session: the door is "waiting for a key" when its main thread is blocked
-// waiting for input for at least a second (its inactivity limit) or without
-// a timeout, and nothing more is on the line.
+// waiting for input for at least two seconds (its inactivity limit draws
+// near no faster with the default limit) or without a timeout, and nothing
+// more is on the line.
 #pragma once
 
 #include <sys/resource.h>
@@ -15,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,9 @@ struct door_call_options {
     int rows = 25;
     bbs_terminal_answers answers{std::string(cterm_device_attributes), true};
     telnet_caller_options telnet{window_size{80, 25}};
+    // The terminal's answers to queries reach the door this much later, as
+    // over a line with a long round trip.
+    std::chrono::milliseconds answer_delay{0};
 };
 
 // A small environment of a board started from a sysop's UTF-8 terminal
@@ -63,14 +69,15 @@ public:
 
     // The caller hangs up; the time from here to the door's end is kept.
     void hang_up();
-    // Sends a signal to the door, as the board does.
-    void signal(int number) const;
+    // Sends a signal to the door, as the board does; the time from here to
+    // the door's end is kept.
+    void signal(int number);
 
     pid_t pid() const { return board->door(); }
     bool ended() const { return exit_status_.has_value() || signal_.has_value(); }
     std::optional<int> exit_status() const { return exit_status_; }
     std::optional<int> end_signal() const { return signal_; }
-    // From hang_up() to the door's end, once both have happened.
+    // From hang_up() or signal() to the door's end, once both have happened.
     std::optional<std::chrono::microseconds> end_after_hang_up() const { return end_after_hang_up_; }
     const rusage& usage() const { return usage_; }  // once ended
     bool session_left() const { return board->session_left(); }
@@ -106,6 +113,7 @@ private:
     bool reap(bool block);
     long long voluntary_switches() const;
     void note_stimulus();
+    void send_due_answers();
 
     std::unique_ptr<board_stand_in> board;
     std::unique_ptr<telnet_caller> telnet_;
@@ -119,6 +127,8 @@ private:
     rusage usage_{};
     std::optional<std::chrono::steady_clock::time_point> hung_up_at;
     std::optional<std::chrono::microseconds> end_after_hang_up_;
+    std::chrono::milliseconds answer_delay;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> delayed_answers;
     bool stimulus_pending = false;
     long long switches_before_stimulus = 0;
 };

@@ -1,0 +1,337 @@
+// A door's line and its endings: the caller hangs up or the board ends the
+// door mid-form, the caller's time and the inactivity limit run out, 0xFF
+// and telnet commands among the keys, the Escape wait over a slow line, the
+// caller's screen size, and the stand-alone telnet line.
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "door_setup.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+// The earlier application of the caller whose form is left unfinished.
+const std::string earlier_application = "Board Name: Earlier\r\n\r";
+
+// From the title into the distribution site's form (Up from the first
+// role), with the first field's keys typed.
+testing::AssertionResult into_the_form(door_call& call, std::string_view typed = "ab") {
+    if (auto waited = call.wait_for_input_wait(); !waited) return waited;
+    for (std::string_view keys : {std::string_view("A"), door_keys::doorway_up, door_keys::enter, typed}) {
+        if (auto waited = door_keys_sent(call, keys); !waited) return waited << " (after " << keys.size() << " bytes)";
+    }
+    return testing::AssertionSuccess();
+}
+
+// The caller's directory with an earlier application in it.
+std::string with_earlier_application(const board_node& board, const door_call_options& options) {
+    const std::string directory = board.caller_directory(options.launch.fields.user_number, options.launch.fields.alias);
+    std::filesystem::create_directories(directory);
+    board.node.write_file("applications/" + std::filesystem::path(directory).filename().string() + "/QUARNDIS.APP",
+                          earlier_application);
+    return directory;
+}
+
+enum class ending { line_closed, line_closed_while_drawing, hang_up_signal, board_terminates };
+
+struct hang_up_case {
+    const char* name;
+    ending how;
+};
+
+void PrintTo(const hang_up_case& entry, std::ostream* out) { *out << entry.name; }
+
+class door_hang_up : public testing::TestWithParam<hang_up_case> {};
+
+// However the caller goes, the door goes at once, leaving the caller's
+// earlier application as it was and nothing beside it, and no process.
+TEST_P(door_hang_up, mid_form_ends_at_once_and_keeps_the_earlier_application) {
+    board_node board;
+    door_setup setup;
+    // The form's animation at its own pace, to be caught in the middle.
+    if (GetParam().how == ending::line_closed_while_drawing) setup.clock = program_clock::real;
+    door_call_options options = door_options(board, setup);
+    const std::string directory = with_earlier_application(board, options);
+    door_call call(options);
+    if (GetParam().how == ending::line_closed_while_drawing) {
+        // Enter on the role, and the line closes while the form's title
+        // and labels are being sent.
+        ASSERT_TRUE(call.wait_for_input_wait());
+        ASSERT_TRUE(door_keys_sent(call, "A"));
+        call.send(door_keys::enter);
+        ASSERT_TRUE(call.wait_until([&] { return call.was_shown("Quarn ANSi"); }, 10s, "the form's title"));
+    } else {
+        ASSERT_TRUE(into_the_form(call));
+    }
+
+    switch (GetParam().how) {
+    case ending::line_closed:
+    case ending::line_closed_while_drawing:
+        call.hang_up();
+        break;
+    case ending::hang_up_signal:
+        call.signal(SIGHUP);
+        break;
+    case ending::board_terminates:
+        call.signal(SIGTERM);
+        break;
+    }
+    ASSERT_TRUE(call.wait_for_exit(5s));
+    ASSERT_TRUE(call.end_after_hang_up());
+    // Not at the inactivity limit, nor when the board's SIGKILL would come
+    // 5 s after its SIGTERM; tests/README.md has the time it takes.
+    EXPECT_LT(*call.end_after_hang_up(), 1s);
+    switch (GetParam().how) {
+    case ending::line_closed:
+    case ending::line_closed_while_drawing:
+        EXPECT_EQ(call.exit_status(), 3) << "carrier lost";
+        break;
+    case ending::hang_up_signal:
+        EXPECT_EQ(call.end_signal(), SIGHUP);
+        break;
+    case ending::board_terminates:
+        EXPECT_EQ(call.end_signal(), SIGTERM);
+        break;
+    }
+    EXPECT_EQ(file_bytes(directory + "/QUARNDIS.APP"), earlier_application);
+    EXPECT_EQ(directory_entries(directory), std::set<std::string>{"QUARNDIS.APP"});
+    EXPECT_FALSE(call.session_left());
+    EXPECT_EQ(call.standard_error(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    endings, door_hang_up,
+    testing::Values(hang_up_case{"line_closed", ending::line_closed},
+                    hang_up_case{"line_closed_while_drawing", ending::line_closed_while_drawing},
+                    hang_up_case{"sighup", ending::hang_up_signal},
+                    hang_up_case{"sigterm", ending::board_terminates}),
+    [](const testing::TestParamInfo<hang_up_case>& entry) { return std::string(entry.param.name); });
+
+// The limits end the session with a notice on the caller's screen and a
+// status of their own, the terminal handed back and the form abandoned.
+TEST(door_limits, inactivity_warns_then_ends_the_session_with_status_5) {
+    board_node board;
+    door_call_options options = door_options(board);
+    options.launch.idle_seconds = 2;
+    const std::string directory = with_earlier_application(board, options);
+    door_call call(options);
+    ASSERT_TRUE(call.wait_until([&] { return title_screen_shown(call); }, 10s, "the title"));
+    call.send("A");
+    ASSERT_TRUE(call.wait_until([&] { return menu_marks(call, 1); }, 10s, "the menu"));
+    // Keys more often than the limit keep the caller on.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 3s) {
+        call.send("Z");  // no meaning in the menu
+        ASSERT_FALSE(call.wait_until([&] { return call.ended(); }, 700ms, "an end"));
+    }
+    call.send(door_keys::doorway_up);
+    call.send(door_keys::enter);
+    const auto last_key = std::chrono::steady_clock::now();
+    call.send("ab");
+    ASSERT_TRUE(call.wait_until([&] { return call.was_shown("Ab"); }, 10s, "the typed field"));
+    ASSERT_TRUE(call.wait_for_exit(10s));
+    const auto ended_after = std::chrono::steady_clock::now() - last_key;
+    EXPECT_EQ(call.exit_status(), 5);
+    EXPECT_GE(ended_after, 1900ms);
+    EXPECT_TRUE(call.was_shown("Still there? Press a key within 1 second, or the session ends.")) << call.screen_dump();
+    EXPECT_TRUE(call.was_shown("No key for 2 seconds: the session has ended.")) << call.screen_dump();
+    EXPECT_TRUE(terminal_handed_back(call)) << call.screen_dump();
+    EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
+    EXPECT_EQ(file_bytes(directory + "/QUARNDIS.APP"), earlier_application);
+    EXPECT_EQ(directory_entries(directory), std::set<std::string>{"QUARNDIS.APP"});
+}
+
+// The smallest time a drop file gives is a minute: this test waits for it.
+TEST(door_limits, the_callers_time_warns_then_ends_the_session_with_status_4) {
+    board_node board;
+    door_call_options options = door_options(board);
+    options.launch.fields.minutes_left = 1;
+    const std::string directory = with_earlier_application(board, options);
+    const auto start = std::chrono::steady_clock::now();
+    door_call call(options);
+    ASSERT_TRUE(into_the_form(call));
+    ASSERT_TRUE(call.wait_for_exit(75s));
+    const auto ended_after = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(call.exit_status(), 4);
+    EXPECT_GE(ended_after, 59s);
+    EXPECT_TRUE(call.was_shown("Your time on the board ends in 30 seconds.")) << call.screen_dump();
+    EXPECT_TRUE(call.was_shown("Your time on the board is up. Goodbye.")) << call.screen_dump();
+    EXPECT_TRUE(terminal_handed_back(call)) << call.screen_dump();
+    EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
+    EXPECT_EQ(file_bytes(directory + "/QUARNDIS.APP"), earlier_application);
+    EXPECT_EQ(directory_entries(directory), std::set<std::string>{"QUARNDIS.APP"});
+}
+
+struct line_kind {
+    const char* name;
+    door_connection connection;
+};
+
+void PrintTo(const line_kind& entry, std::ostream* out) { *out << entry.name; }
+
+class door_0xff : public testing::TestWithParam<line_kind> {};
+
+// The code-page-437 byte 0xFF (a blank that is not a space) typed, echoed
+// and written: doubled on a telnet line both ways, one byte on a plain
+// line; telnet commands among the keys are no keys.
+TEST_P(door_0xff, is_a_letter_of_the_answer_and_doubled_only_on_telnet) {
+    const bool telnet = GetParam().connection == door_connection::door32_socket;
+    board_node board;
+    door_setup setup;
+    setup.connection = GetParam().connection;
+    door_call call(door_options(board, setup));
+    ASSERT_TRUE(into_the_form(call, "a"));
+    const std::size_t echo_start = call.line_bytes().size();
+    call.send("\xFF");
+    if (telnet) {
+        // A no-operation and a window size told again, between two keys.
+        call.send_raw(std::string("\xFF\xF1", 2));
+        call.send_raw(std::string("\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0", 9));
+    }
+    ASSERT_TRUE(door_keys_sent(call, "b"));
+    EXPECT_EQ(call.text(13, 5, 3), "A\u00A0b") << call.screen_dump();
+    const std::string echo = call.line_bytes().substr(echo_start);
+    EXPECT_NE(echo.find(telnet ? "\xFF\xFF" : "\xFF"), std::string::npos) << testing::PrintToString(echo);
+    if (!telnet) {
+        EXPECT_EQ(echo.find("\xFF\xFF"), std::string::npos) << testing::PrintToString(echo);
+    }
+    for (int field = 1; field <= 12; ++field) ASSERT_TRUE(door_keys_sent(call, door_keys::enter)) << field;
+    const std::string file = file_bytes(board.caller_directory(1, "tester") + "/QUARNDIS.APP");
+    EXPECT_EQ(file.substr(0, 18), "Board Name: A\xFF" "b\r\n\r") << testing::PrintToString(file);
+    EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    lines, door_0xff,
+    testing::Values(line_kind{"telnet", door_connection::door32_socket},
+                    line_kind{"plain", door_connection::stdio_socket}),
+    [](const testing::TestParamInfo<line_kind>& entry) { return std::string(entry.param.name); });
+
+struct slow_line {
+    const char* name;
+    std::chrono::milliseconds round_trip;
+    bool arrow;  // the split arrow is taken as one (else its ESC quits the menu)
+};
+
+void PrintTo(const slow_line& entry, std::ostream* out) { *out << entry.name; }
+
+class door_escape_wait : public testing::TestWithParam<slow_line> {};
+
+// An arrow whose bytes come 200 ms apart is an arrow on a line whose round
+// trip (measured when the door starts) is long, and an Esc where the line
+// is quick.
+TEST_P(door_escape_wait, grows_with_the_lines_round_trip) {
+    board_node board;
+    door_setup setup;
+    setup.terminal = caller_terminal::ansi;
+    door_call_options options = door_options(board, setup);
+    options.answer_delay = GetParam().round_trip;
+    door_call call(options);
+    ASSERT_TRUE(call.wait_for_input_wait());
+    ASSERT_TRUE(door_keys_sent(call, "A"));
+    call.send_slowly("\x1b[B", 200ms);
+    if (GetParam().arrow) {
+        ASSERT_TRUE(call.wait_for_input_wait());
+        EXPECT_TRUE(menu_marks(call, 2));
+        EXPECT_FALSE(call.ended());
+    } else {
+        ASSERT_TRUE(call.wait_for_exit());
+        EXPECT_EQ(call.exit_status(), 0);
+        EXPECT_TRUE(closing_screen_shown(call));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    lines, door_escape_wait,
+    testing::Values(slow_line{"quick", 0ms, false}, slow_line{"slow", 150ms, true}),
+    [](const testing::TestParamInfo<slow_line>& entry) { return std::string(entry.param.name); });
+
+struct caller_size {
+    const char* name;
+    std::optional<window_size> naws;
+    caller_terminal terminal;
+    int columns;  // the caller's screen
+    int rows;
+    int rows_shown;  // of the program's 25: 25, 24, or 0 for the notice
+};
+
+void PrintTo(const caller_size& entry, std::ostream* out) { *out << entry.name; }
+
+class door_screen_size : public testing::TestWithParam<caller_size> {};
+
+// The size from NAWS, or from the cursor's position after a move to
+// 255,255; the 80 x 24 view where the caller has 24 rows or says nothing;
+// the notice below that.
+TEST_P(door_screen_size, is_told_by_naws_or_the_cursor_position) {
+    const caller_size& entry = GetParam();
+    board_node board;
+    door_setup setup;
+    setup.naws = entry.naws;
+    setup.terminal = entry.terminal;
+    door_call_options options = door_options(board, setup);
+    options.columns = entry.columns;
+    options.rows = entry.rows;
+    door_call call(options);
+    ASSERT_TRUE(call.wait_for_input_wait());
+    if (entry.rows_shown == 25) {
+        EXPECT_TRUE(title_screen_shown(call));
+    } else if (entry.rows_shown == 24) {
+        EXPECT_EQ(call.text(34, 23, 11), "Press A Key") << call.screen_dump();
+        EXPECT_EQ(call.text(11, 20, 13), "A P P L I C A") << call.screen_dump();
+    } else {
+        std::string notice;
+        for (int row = 1; row <= entry.rows; ++row) notice += call.row_text(row) + " ";
+        EXPECT_NE(notice.find("at least 80 x 24"), std::string::npos) << call.screen_dump();
+    }
+    EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
+    call.hang_up();
+    ASSERT_TRUE(call.wait_for_exit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    sizes, door_screen_size,
+    testing::Values(caller_size{"naws_80x25", window_size{80, 25}, caller_terminal::cterm, 80, 25, 25},
+                    caller_size{"cursor_position_80x25", std::nullopt, caller_terminal::cterm, 80, 25, 25},
+                    caller_size{"naws_80x24", window_size{80, 24}, caller_terminal::cterm, 80, 24, 24},
+                    caller_size{"told_nothing", std::nullopt, caller_terminal::silent, 80, 24, 24},
+                    caller_size{"naws_70x20", window_size{70, 20}, caller_terminal::cterm, 70, 20, 0}),
+    [](const testing::TestParamInfo<caller_size>& entry) { return std::string(entry.param.name); });
+
+// inetd or a systemd socket with Accept=yes: telnet on standard input and
+// output, no drop file, the applications straight into --app-dir.
+TEST(door_stand_alone_line, speaks_telnet_on_standard_input_and_output) {
+    board_node board;
+    door_setup setup;
+    setup.connection = door_connection::telnet_stdio;
+    setup.drop = drop_file_kind::none;
+    door_call call(door_options(board, setup));
+    ASSERT_TRUE(call.wait_for_input_wait());
+    EXPECT_TRUE(title_screen_shown(call));
+    EXPECT_TRUE(call.telnet().door_will(telnet::echo));
+    EXPECT_TRUE(call.telnet().door_will(telnet::suppress_go_ahead));
+    EXPECT_TRUE(call.telnet().caller_will(telnet::window_size));
+    EXPECT_TRUE(call.screen().doorway_mode());
+    ASSERT_TRUE(door_keys_sent(call, "A"));
+    ASSERT_TRUE(door_keys_sent(call, door_keys::doorway_up));
+    ASSERT_TRUE(door_keys_sent(call, std::string("\r\n", 2)));
+    for (const std::string& answer : distribution_site_answers()) {
+        ASSERT_TRUE(door_keys_sent(call, answer + "\r\n"));
+    }
+    EXPECT_EQ(file_bytes(board.app_dir + "/QUARNDIS.APP"), distribution_site_application());
+    EXPECT_EQ(permission_bits(board.app_dir + "/QUARNDIS.APP"), 0640u);
+    call.send("q");
+    ASSERT_TRUE(call.wait_for_exit());
+    EXPECT_EQ(call.exit_status(), 0);
+    EXPECT_TRUE(closing_screen_shown(call));
+    EXPECT_TRUE(terminal_handed_back(call));
+    EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
+}
+
+}  // namespace
