@@ -158,3 +158,12 @@ export const page_state = (session) => session.page.evaluate(() => {
 export async function ended(session, status = 0, timeout = 20_000) {
   await session.page.waitForFunction((expected) => window.quarn.ended === expected, status, { timeout });
 }
+
+// For open's `before`: the page's synthesizer refuses to play any song, so
+// the program's music road ends it with its message.
+export const refuse_songs = (page) => page.route('**/quarn-music.js', async (route) => {
+  const response = await route.fetch();
+  const script = (await response.text()).replace('async play(bytes, last_tick, on_end) {',
+                                                 'async play() { return false; }\n  async unused(bytes, last_tick, on_end) {');
+  await route.fulfill({ response, body: script });
+});

@@ -5,7 +5,7 @@
 // browser has no sound, the program takes its silent road.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { page_state, press, settled, start_browser, type } from './browser.mjs';
+import { page_state, press, refuse_songs, settled, start_browser, type } from './browser.mjs';
 
 let browser;
 before(async () => { browser = await start_browser(); });
@@ -177,14 +177,7 @@ describe('music', { concurrency: true }, () => {
   });
 
   test('a song the synthesizer refuses ends the run with the message; the next run is silent', async () => {
-    const session = await browser.open({
-      before: (page) => page.route('**/quarn-music.js', async (route) => {
-        const response = await route.fetch();
-        const script = (await response.text()).replace('async play(bytes, last_tick, on_end) {',
-                                                       'async play() { return false; }\n  async unused(bytes, last_tick, on_end) {');
-        await route.fulfill({ response, body: script });
-      }),
-    });
+    const session = await browser.open({ before: refuse_songs });
     await press(session, ' ');
     await session.page.waitForFunction(() => window.quarn.ended === 1, null, { timeout: 30_000 });
     let state = await page_state(session);

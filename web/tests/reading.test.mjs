@@ -5,7 +5,7 @@
 // reached and worked from the keyboard.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ended, press, settled, start_browser, type } from './browser.mjs';
+import { ended, press, refuse_songs, settled, start_browser, type } from './browser.mjs';
 
 let browser;
 before(async () => { browser = await start_browser(); });
@@ -85,14 +85,7 @@ describe('reading the screen', { concurrency: true }, () => {
 
   test('a failure\'s message', async () => {
     // A synthesizer that refuses the song: the music road ends the program.
-    const session = await browser.open({
-      before: (page) => page.route('**/quarn-music.js', async (route) => {
-        const response = await route.fetch();
-        const script = (await response.text()).replace('async play(bytes, last_tick, on_end) {',
-                                                       'async play() { return false; }\n  async unused(bytes, last_tick, on_end) {');
-        await route.fulfill({ response, body: script });
-      }),
-    });
+    const session = await browser.open({ before: refuse_songs });
     await press(session, ' ');
     await ended(session, 1, 30_000);
     const said = await texts(session);
