@@ -1,0 +1,177 @@
+// Setting up a door run: the caller's directory name can never leave DIR,
+// the directory is made private to the board's group, and every drop file
+// or line that cannot be served is refused before anything is sent.
+#include "platform/door/door_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/scratch_directory.h"
+
+namespace {
+
+struct alias_case {
+    const char* name;
+    std::string alias;
+    std::string directory;
+};
+
+void PrintTo(const alias_case& c, std::ostream* out) { *out << c.name; }
+
+class caller_directory_names : public testing::TestWithParam<alias_case> {};
+
+TEST_P(caller_directory_names, are_the_user_number_and_the_alias_made_safe) {
+    EXPECT_EQ(caller_directory_name(42, GetParam().alias), GetParam().directory);
+}
+
+const alias_case alias_cases[] = {
+    {"plain", "Ace", "42-Ace"},
+    {"blanks", "Ace Of Spades", "42-Ace_Of_Spades"},
+    {"climbing", "../../etc", "42-_._.__etc"},
+    {"dots_only", "..", "42-_."},
+    {"leading_dot", ".hidden", "42-_hidden"},
+    {"slashes", "a/b\\c", "42-a_b_c"},
+    {"control_bytes", std::string("a\x01\x1b[2Jb\x7f", 8), "42-a___2Jb_"},
+    {"nul_byte", std::string("a\0b", 3), "42-a_b"},
+    {"code_page_437", "Jos\x82", "42-Jos_"},
+    {"empty", "", "42-caller"},
+    {"long", std::string(100, 'x'), "42-" + std::string(alias_name_limit, 'x')},
+};
+
+INSTANTIATE_TEST_SUITE_P(aliases, caller_directory_names, testing::ValuesIn(alias_cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+std::string door32(const std::string& comm, int handle, const std::string& alias = "Ace",
+                   const std::string& minutes = "30") {
+    return comm + "\r\n" + std::to_string(handle) + "\r\n38400\r\nBoard\r\n42\r\nReal Name\r\n" + alias +
+           "\r\n10\r\n" + minutes + "\r\n1\r\n1\r\n";
+}
+
+class door_preparation : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+        previous_umask = umask(027);
+    }
+    void TearDown() override {
+        close(sockets[0]);
+        close(sockets[1]);
+        umask(previous_umask);
+    }
+    bool prepare(const std::string& drop, door_plan& plan, std::string& error, bool stdio = false) {
+        scratch.write_file("door32.sys", drop);
+        const std::string drop_path = scratch.file_path("door32.sys");
+        const std::string apps = scratch.file_path("apps");
+        door_request request;
+        request.drop_file = drop_path.c_str();
+        request.app_dir = apps.c_str();
+        request.stdio = stdio;
+        request.idle_seconds = 120;
+        return door_prepare(request, plan, error);
+    }
+
+    scratch_directory scratch;
+    int sockets[2] = {-1, -1};
+    mode_t previous_umask = 0;
+};
+
+TEST_F(door_preparation, a_telnet_door_takes_the_socket_and_makes_the_callers_directory) {
+    door_plan plan;
+    std::string error;
+    ASSERT_TRUE(prepare(door32("2", sockets[1], "../Ace"), plan, error)) << error;
+    EXPECT_FALSE(plan.local);
+    EXPECT_EQ(plan.line.input, sockets[1]);
+    EXPECT_EQ(plan.line.output, sockets[1]);
+    EXPECT_TRUE(plan.line.telnet);
+    EXPECT_EQ(plan.line.idle_limit, std::chrono::seconds(120));
+    EXPECT_TRUE(plan.line.time_limited);
+    EXPECT_EQ(plan.line.time_left, std::chrono::minutes(30));
+    EXPECT_EQ(plan.app_directory, scratch.file_path("apps") + "/42-_._Ace");
+    struct stat status;
+    ASSERT_EQ(lstat(plan.app_directory.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0750u);
+}
+
+TEST_F(door_preparation, stdio_overrides_the_handle_and_local_mode_is_the_console) {
+    door_plan plan;
+    std::string error;
+    ASSERT_TRUE(prepare(door32("2", 999), plan, error, true)) << error;
+    EXPECT_EQ(plan.line.input, 0);
+    EXPECT_EQ(plan.line.output, 1);
+    EXPECT_FALSE(plan.line.telnet);
+    ASSERT_TRUE(prepare(door32("0", 0), plan, error)) << error;
+    EXPECT_TRUE(plan.local);
+}
+
+TEST_F(door_preparation, an_existing_callers_directory_is_put_back_to_0750) {
+    ASSERT_EQ(mkdir(scratch.file_path("apps").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(scratch.file_path("apps/42-Ace").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(scratch.file_path("apps/42-Ace").c_str(), 0777), 0);
+    door_plan plan;
+    std::string error;
+    ASSERT_TRUE(prepare(door32("2", sockets[1]), plan, error)) << error;
+    struct stat status;
+    ASSERT_EQ(stat(scratch.file_path("apps/42-Ace").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0750u);
+}
+
+TEST_F(door_preparation, a_callers_directory_that_is_a_link_is_refused) {
+    ASSERT_EQ(mkdir(scratch.file_path("apps").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/tmp", scratch.file_path("apps/42-Ace").c_str()), 0);
+    door_plan plan;
+    std::string error;
+    EXPECT_FALSE(prepare(door32("2", sockets[1]), plan, error));
+    EXPECT_NE(error.find("cannot open the caller's directory"), std::string::npos) << error;
+}
+
+struct line_refusal {
+    const char* name;
+    std::string comm;
+    int handle;  // -2: a descriptor of a regular file
+    const char* reason;
+};
+
+void PrintTo(const line_refusal& r, std::ostream* out) { *out << r.name; }
+
+class door_line_refusals : public door_preparation, public testing::WithParamInterface<line_refusal> {};
+
+TEST_P(door_line_refusals, say_why_and_make_nothing) {
+    const line_refusal& r = GetParam();
+    int handle = r.handle;
+    int file = -1;
+    if (handle == -2) {
+        scratch.write_file("plain", "x");
+        file = open(scratch.file_path("plain").c_str(), O_RDONLY);
+        handle = file;
+    }
+    door_plan plan;
+    std::string error;
+    EXPECT_FALSE(prepare(door32(r.comm, handle), plan, error));
+    EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+    EXPECT_FALSE(scratch.has_file("apps/42-Ace"));
+    if (file >= 0) close(file);
+}
+
+const line_refusal line_refusals[] = {
+    {"serial", "1", 3, "serial line (comm type 1)"},
+    {"handle_not_open", "2", 987, "comm handle 987 is not an open socket"},
+    {"handle_a_file", "2", -2, "is not an open socket"},
+};
+
+INSTANTIATE_TEST_SUITE_P(lines, door_line_refusals, testing::ValuesIn(line_refusals),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(door_preparation, a_caller_without_time_is_refused) {
+    door_plan plan;
+    std::string error;
+    EXPECT_FALSE(prepare(door32("2", sockets[1], "Ace", "0"), plan, error));
+    EXPECT_NE(error.find("no time left"), std::string::npos) << error;
+}
+
+}  // namespace
