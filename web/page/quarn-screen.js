@@ -34,14 +34,14 @@ export function make_screen(canvas) {
 // pixel of the picture.
 export const touch_first = () => window.matchMedia('(pointer: coarse)').matches;
 
-// The largest size in CSS pixels for the room: the scale in CSS pixels per
-// picture pixel.
+// The largest size for the room: the scale in CSS pixels per picture pixel,
+// 0 where not even one device pixel a pixel fits.
 /** @param {number} width @param {number} height @param {boolean} fill */
 function scale_for(width, height, fill) {
-  const fits = Math.min(width / screen_width, height / screen_height);
-  if (fill) return Math.max(fits, 0);
+  const fits = Math.max(0, Math.min(width / screen_width, height / screen_height));
+  if (fill) return fits;
   const ratio = window.devicePixelRatio || 1;
-  return Math.max(1, Math.floor(fits * ratio + 1e-9)) / ratio;
+  return Math.floor(fits * ratio + 1e-9) / ratio;
 }
 
 // Sizes the canvas and places the panel beside the screen or below it,
@@ -62,8 +62,11 @@ export function fit_screen(canvas, main, keys) {
   const keys_below = keys_shown && !landscape ? keys.offsetHeight + gap_between : 0;
   const beside = scale_for(width - keys_beside - panel_width - gap_between, height - keys_below, fill);
   const below = scale_for(width - keys_beside, height - keys_below, fill);
-  const scale = beside >= below ? beside : below;
-  main.classList.toggle('panel-below', beside < below);
+  const panel_beside = beside > 0 && beside >= below;
+  // A window too small for the screen shows it at one device pixel a pixel
+  // all the same, to be scrolled.
+  const scale = (panel_beside ? beside : below) || 1 / (window.devicePixelRatio || 1);
+  main.classList.toggle('panel-below', !panel_beside);
   canvas.style.width = `${screen_width * scale}px`;
   canvas.style.height = `${screen_height * scale}px`;
 }

@@ -28,6 +28,8 @@ test('the title and the menu are the screenshot tool\'s pictures to the pixel', 
 // the panel is below the screen.
 const desktops = [
   [{ width: 1280, height: 900 }, 1, [720, 400], false],
+  [{ width: 1160, height: 900 }, 1, [720, 400], true],    // no room beside
+  [{ width: 600, height: 400 }, 1, [720, 400], true],     // too small: one pixel a pixel, scrolled
   [{ width: 1440, height: 900 }, 1, [720, 400], false],
   [{ width: 1920, height: 1080 }, 1, [1440, 800], false],
   [{ width: 2400, height: 1400 }, 1, [2160, 1200], true],
