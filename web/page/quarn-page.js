@@ -57,8 +57,8 @@ music_control.addEventListener('click', back_to_screen);
 const files = make_files({ list: element('files'), state: element('files-state'), after_click: back_to_screen });
 
 function begin() {
-  /** @type {{ key_waits: number, waiting: boolean } | null} */
-  const probe = hooks ? { key_waits: 0, waiting: false } : null;
+  /** @type {{ waiting: boolean } | null} */
+  const probe = hooks ? { waiting: false } : null;
   again_button.hidden = true;
   current_run = start_run({
     screen,

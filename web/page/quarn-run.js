@@ -9,6 +9,7 @@ const working_directory = '/quarn';
 const application_file = /^QUARN[A-Z]{3}\.APP$/;
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
+const screen_cells = 80 * 25;   // the text screen's columns by its rows
 
 // The C0 controls and DEL: a paste's control characters type nothing.
 /** @param {string} character */
@@ -26,7 +27,7 @@ const control_character = (character) => character.length === 1 && (character.ch
  * @property {(view: screen_view) => void} screen_calm   the program waits for a key with none pending
  * @property {(status: number) => void} ended
  * @property {page_figures} figures
- * @property {{ key_waits: number, waiting: boolean } | null} probe   for the tests, when they ask
+ * @property {{ waiting: boolean } | null} probe   for the tests, when they ask: the program waits for a key with none pending
  */
 
 /** @typedef {{ text: string, colours: Uint8Array, cursor: { column: number, row: number, shown: boolean } }} screen_view */
@@ -84,7 +85,7 @@ export function start_run(parts) {
     const start = module._web_screen_text();
     const text = decoder.decode(module.HEAPU8.subarray(start, module.HEAPU8.indexOf(0, start)));
     const at = module._web_screen_colours();
-    const colours = module.HEAPU8.slice(at, at + 80 * 25);
+    const colours = module.HEAPU8.slice(at, at + screen_cells);
     const cursor = module._web_screen_cursor();
     return { text, colours, cursor: { column: cursor & 0xff, row: (cursor >> 8) & 0xff, shown: (cursor & 0x10000) !== 0 } };
   };
@@ -123,7 +124,6 @@ export function start_run(parts) {
           wake();
           return;
         }
-        if (probe) probe.key_waits += 1;
         set_waiting(true);
         parts.screen_calm(screen_view());
       });
