@@ -1,42 +1,26 @@
 #include "flow/role_menu.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "flow/main_cycle.h"
 #include "flow/quit_path.h"
 #include "forms/field_editor.h"
 #include "forms/form_catalogue.h"
+#include "forms/roles.h"
 #include "platform/pc_codes/ascii.h"
 #include "screen/screen_images.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
 namespace {
-constexpr const char* menu_lines[7] = {
-    "\xC4\xC4 Select Choice \xC4\xC4",
-    "   Ansi  Artist    ",
-    "    VGA Artist     ",
-    "Coder / Demo Maker ",
-    "     Courier       ",
-    "     Musician      ",
-    "Distribution  Site ",
-};
+constexpr const char* menu_heading = "\xC4\xC4 Select Choice \xC4\xC4";
+constexpr int menu_line_width = 19;  // the heading's, and every role's line, its label in blanks
 
-struct menu_item {
-    const char* label;
-    int column_offset;  // from menu_column
-};
-
-// Role n's label, which the highlight redraws, on row menu_row + n.
-constexpr menu_item menu_items[7] = {
-    {nullptr, 0},
-    {"Ansi  Artist", 4},
-    {"VGA Artist", 5},
-    {"Coder / Demo Maker", 1},
-    {"Courier", 6},
-    {"Musician", 6},
-    {"Distribution  Site", 1},
-};
+// Each role's label stands on its own row below the heading.
+int item_column(role item) { return menu_column + facts_of(item).menu_label_offset; }
+int item_row(role item) { return menu_row + 1 + place_of(item); }
 
 enum class menu_action { none, quit, up, down, confirm };
 
@@ -60,17 +44,14 @@ constexpr menu_key menu_keys[] = {
     {0x0D, menu_action::confirm},  // Enter
 };
 
-int item_column(int item) { return menu_column + menu_items[item].column_offset; }
-int item_row(int item) { return menu_row + item; }
-
-void unhighlight_item(int item) {
+void unhighlight_item(role item) {
     move_cursor(item_column(item), item_row(item));
     set_text_colour(pc_colour::cyan);
-    write_text(menu_items[item].label);
+    write_text(facts_of(item).menu_label);
     pause_ms(pulse_step_pause);
     move_cursor(item_column(item), item_row(item));
     set_text_colour(pc_colour::dark_grey);
-    write_text(menu_items[item].label);
+    write_text(facts_of(item).menu_label);
 }
 
 void draw_menu_screen() {
@@ -78,9 +59,16 @@ void draw_menu_screen() {
     clear_screen();
     draw_screen_image(menu_backdrop, menu_backdrop_cells);
     set_text_colour(pc_colour::dark_grey);
-    for (int line = 0; line < 7; ++line) {
-        move_cursor(menu_column + 1, menu_row + line);
-        write_text(menu_lines[line]);
+    move_cursor(menu_column + 1, menu_row);
+    write_text(menu_heading);
+    for (int place = 0; place < role_count; ++place) {
+        const role item = role_at(place);
+        const std::string label = facts_of(item).menu_label;
+        std::string line(static_cast<std::size_t>(facts_of(item).menu_label_offset - 1), ' ');
+        line += label;
+        line.resize(static_cast<std::size_t>(menu_line_width), ' ');
+        move_cursor(menu_column + 1, item_row(item));
+        write_text(line.c_str());
     }
 }
 
@@ -94,9 +82,9 @@ std::uint8_t read_menu_code() {
 
 // Esc in a field abandons the form: the music stops and the program starts
 // over at the title screen.
-void run_form(int role) {
+void run_form(role item) {
     try {
-        run_application_form(role);
+        run_application_form(item);
     } catch (const form_abandoned&) {
         stop_music();
         restart_from_title();
@@ -113,24 +101,25 @@ menu_action action_of(std::uint8_t code) {
 
 void role_menu() {
     draw_menu_screen();
-    int current_item = 1;
-    int previous_item = 0;
+    int current_place = 0;
+    std::optional<role> previous_item;  // none before the first highlight
     for (;;) {
+        const role current_item = role_at(current_place);
         move_cursor(1, 1);
         set_text_colour(pc_colour::dark_grey);
-        if (previous_item >= 1 && previous_item <= 6) unhighlight_item(previous_item);
+        if (previous_item) unhighlight_item(*previous_item);
         set_text_colour(pc_colour::dark_grey);
-        pulse_highlight(cyan_glow, item_column(current_item), item_row(current_item), menu_items[current_item].label);
+        pulse_highlight(cyan_glow, item_column(current_item), item_row(current_item), facts_of(current_item).menu_label);
         previous_item = current_item;
         switch (action_of(read_menu_code())) {
         case menu_action::quit:
             stop_music();
             closing_screen();
         case menu_action::up:
-            --current_item;
+            --current_place;
             break;
         case menu_action::down:
-            ++current_item;
+            ++current_place;
             break;
         case menu_action::confirm:
             set_cursor_shape(cursor_shape::normal);
@@ -139,7 +128,7 @@ void role_menu() {
         case menu_action::none:
             break;
         }
-        if (current_item > 6) current_item = 1;
-        if (current_item < 1) current_item = 6;
+        if (current_place >= role_count) current_place = 0;
+        if (current_place < 0) current_place = role_count - 1;
     }
 }

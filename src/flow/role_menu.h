@@ -2,7 +2,7 @@
 #pragma once
 
 constexpr int menu_column = 28;  // origin of the menu: its lines begin one column right
-constexpr int menu_row = 12;     // row of the heading; role n is n rows below
+constexpr int menu_row = 12;     // row of the heading; the roles on the rows below, in order
 
 // Returns once the chosen role's form is over: its file written, or the form
 // refused before it was drawn because the file cannot be made. Esc in the

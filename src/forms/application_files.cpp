@@ -6,38 +6,28 @@
 #include <string>
 
 #include "forms/form_catalogue.h"
-#include "forms/role_sets.h"
+#include "forms/roles.h"
 #include "screen/text_console.h"
 
 text_file application_stream;
 std::string application_directory;
 
 namespace {
-const char* const file_names[7] = {
-    nullptr,
-    "QUARNANS.APP",  // 1 ANSI artist
-    "QUARNVGA.APP",  // 2 VGA artist
-    "QUARNCOD.APP",  // 3 coder or demo maker
-    "QUARNCUR.APP",  // 4 courier
-    "QUARNMUS.APP",  // 5 musician
-    "QUARNDIS.APP",  // 6 distribution site
-};
-
 // One line of a file: a format ending in "\n\r" whose %s is the answer, or a
 // heading without answer. The stream turns "\n\r" into 0x0D 0x0A 0x0D.
 struct file_line {
-    int roles;  // bit r set: the line is in role r's file
+    role_set roles;  // the files the line is in
     const char* format;
     const char* answer;  // null for a heading
     std::size_t answer_size;
 };
 
 template <std::size_t size>
-constexpr file_line answer_line(int roles, const char* format, const char (&answer)[size]) {
+constexpr file_line answer_line(role_set roles, const char* format, const char (&answer)[size]) {
     return {roles, format, answer, size};
 }
 
-constexpr file_line heading_line(int roles, const char* text) { return {roles, text, nullptr, 0}; }
+constexpr file_line heading_line(role_set roles, const char* text) { return {roles, text, nullptr, 0}; }
 
 const file_line file_lines[] = {
     answer_line(all_but_distribution, "Handle: %s\n\r", answers.handle),
@@ -51,13 +41,13 @@ const file_line file_lines[] = {
     answer_line(all_but_distribution, "Sex: %s\n\r", answers.sex),
     answer_line(all_but_distribution, "Modem Speed: %s\n\r", answers.modem_speed),
     answer_line(all_but_distribution, "Years Modeming: %s\n\r", answers.years_modeming),
-    answer_line(only(1), "Can You Do Ansimation: %s\n\r", answers.ansimation),
-    answer_line(only(3), "What Language Do You Use: %s\n\r", answers.language),
+    answer_line(only(role::ansi_artist), "Can You Do Ansimation: %s\n\r", answers.ansimation),
+    answer_line(only(role::coder), "What Language Do You Use: %s\n\r", answers.language),
     // The screen asks "How Many U/Ls Can You Make A Week:".
-    answer_line(only(4), "How Many Boards Can You Call A Week: %s\n\r", answers.uploads_per_week),
-    answer_line(only(4), "Can You Call LD Boards: %s\n\r", answers.calls_ld_boards),
-    answer_line(only(5), "What Kind Of Music Files Do You Make: %s\n\r", answers.music_file_kinds),
-    answer_line(only(5), "How Long Does Your Average Song Last: %s\n\r", answers.song_length),
+    answer_line(only(role::courier), "How Many Boards Can You Call A Week: %s\n\r", answers.uploads_per_week),
+    answer_line(only(role::courier), "Can You Call LD Boards: %s\n\r", answers.calls_ld_boards),
+    answer_line(only(role::musician), "What Kind Of Music Files Do You Make: %s\n\r", answers.music_file_kinds),
+    answer_line(only(role::musician), "How Long Does Your Average Song Last: %s\n\r", answers.song_length),
     heading_line(all_but_distribution, "User References\n\r"),
     answer_line(all_but_distribution, "1: %s\n\r", answers.user_reference_1),
     answer_line(all_but_distribution, "2: %s\n\r", answers.user_reference_2),
@@ -71,22 +61,23 @@ const file_line file_lines[] = {
     answer_line(all_but_distribution, "1: %s\n\r", answers.reason_1),
     answer_line(all_but_distribution, "2: %s\n\r", answers.reason_2),
     answer_line(all_but_distribution, "3: %s\n\r", answers.reason_3),
-    answer_line(only(6), "Board Name: %s\n\r", answers.board_name),
-    answer_line(only(6), "Sysop Handle: %s\n\r", answers.handle),
-    answer_line(only(6), "Sysop Real Name: %s\n\r", answers.real_name),
-    answer_line(only(6), "Board City: %s\n\r", answers.address),
-    answer_line(only(6), "     State: %s\n\r", answers.address_line_2),  // its colon under the city's
-    answer_line(only(6), "Phone Number: %s\n\r", answers.data_number),
-    answer_line(only(6), "BBS Software: %s\n\r", answers.bbs_software),
-    answer_line(only(6), "Number of Nodes: %s\n\r", answers.node_count),
-    answer_line(only(6), "Hard Drive Size: %s\n\r", answers.hard_drive_size),
-    heading_line(only(6), "Other Affils:\n\r"),
-    answer_line(only(6), ": %s\n\r", answers.user_reference_1),
-    answer_line(only(6), ": %s\n\r", answers.user_reference_2),
-    answer_line(only(6), ": %s\n\r", answers.user_reference_3),
+    answer_line(only(role::distribution_site), "Board Name: %s\n\r", answers.board_name),
+    answer_line(only(role::distribution_site), "Sysop Handle: %s\n\r", answers.handle),
+    answer_line(only(role::distribution_site), "Sysop Real Name: %s\n\r", answers.real_name),
+    answer_line(only(role::distribution_site), "Board City: %s\n\r", answers.address),
+    // Its colon under the city's.
+    answer_line(only(role::distribution_site), "     State: %s\n\r", answers.address_line_2),
+    answer_line(only(role::distribution_site), "Phone Number: %s\n\r", answers.data_number),
+    answer_line(only(role::distribution_site), "BBS Software: %s\n\r", answers.bbs_software),
+    answer_line(only(role::distribution_site), "Number of Nodes: %s\n\r", answers.node_count),
+    answer_line(only(role::distribution_site), "Hard Drive Size: %s\n\r", answers.hard_drive_size),
+    heading_line(only(role::distribution_site), "Other Affils:\n\r"),
+    answer_line(only(role::distribution_site), ": %s\n\r", answers.user_reference_1),
+    answer_line(only(role::distribution_site), ": %s\n\r", answers.user_reference_2),
+    answer_line(only(role::distribution_site), ": %s\n\r", answers.user_reference_3),
 };
 
-const char* application_file_name(int role) { return file_names[role]; }
+const char* application_file_name(role which) { return facts_of(which).file_name; }
 
 constexpr int notice_row = 25;     // below every screen the forms and the menu draw
 constexpr pc_colour notice_colour = pc_colour::light_red;
@@ -94,10 +85,10 @@ constexpr pc_colour notice_colour = pc_colour::light_red;
 // One line naming the file and the reason, and how to go on, centred on the
 // bottom row (never reaching column 80, whose cell would scroll the screen),
 // shown until a key is pressed. A long reason is cut so the line fits.
-void show_file_failure(const char* action, int role, int result) {
+void show_file_failure(const char* action, role which, int result) {
     static const char way_on[] = ". Press a key.";
     char head[screen_columns];
-    std::snprintf(head, sizeof head, "Cannot %s %s: ", action, application_file_name(role));
+    std::snprintf(head, sizeof head, "Cannot %s %s: ", action, application_file_name(which));
     const int room = screen_columns - 1 - static_cast<int>(std::strlen(head)) - static_cast<int>(sizeof way_on - 1);
     char line[screen_columns];
     // room keeps the line within the buffer; the length is taken from what was written all the same.
@@ -117,19 +108,19 @@ std::string answer_text(const file_line& line) {
 }
 }  // namespace
 
-int create_application_file(int role) {
+int create_application_file(role which) {
     const std::string path = application_directory.empty()
-                                 ? std::string(application_file_name(role))
-                                 : application_directory + "/" + application_file_name(role);
+                                 ? std::string(application_file_name(which))
+                                 : application_directory + "/" + application_file_name(which);
     const int error = text_file_create(application_stream, path.c_str());
     if (error == 0) return 0;
-    show_file_failure("create", role, error);
+    show_file_failure("create", which, error);
     return 1;
 }
 
-int write_application_file(int role) {
+int write_application_file(role which) {
     for (const file_line& line : file_lines) {
-        if (!has_role(line.roles, role)) continue;
+        if (!has_role(line.roles, which)) continue;
         if (line.answer == nullptr) {
             text_file_print(application_stream, "%s", line.format);
         } else {
@@ -138,7 +129,7 @@ int write_application_file(int role) {
     }
     const int error = text_file_finish(application_stream);
     if (error == 0) return 0;
-    show_file_failure("write", role, error);
+    show_file_failure("write", which, error);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "forms/roles.h"
 #include "platform/system/text_file_writer.h"
 
 // The open file of the form in progress. Its empty_file_at_start says
@@ -13,8 +14,8 @@
 // before an application is complete turns it off.
 extern text_file application_stream;
 
-// The files, one per role, are "QUARNANS.APP" to "QUARNDIS.APP" in this
-// directory; empty (as at the start) for the current directory.
+// The files, one per role, "QUARNANS.APP" to "QUARNDIS.APP" (forms/roles.cpp),
+// are in this directory; empty (as at the start) for the current directory.
 extern std::string application_directory;
 
 // Opens application_stream on the role's file, leaving an earlier
@@ -23,12 +24,12 @@ extern std::string application_directory;
 // shown until a key is pressed, with no file open. Only a regular file is
 // taken: a symbolic link, a FIFO, a device or a directory of that name is
 // refused, and so is a directory where no file can be made beside the name.
-int create_application_file(int role);
+int create_application_file(role which);
 
 // Writes every line of the role's file and closes it; the whole application
 // replaces what the file held at once. 0; or 1 after a message as above, the
 // file left as it was.
-int write_application_file(int role);
+int write_application_file(role which);
 
 // Closes application_stream without writing: a form abandoned by Esc leaves
 // its file as it was. Does nothing when no file is open.

@@ -1,6 +1,8 @@
 // The six application forms and the answer buffers they share.
 #pragma once
 
+#include "forms/roles.h"
+
 // The answer buffers the six forms share, one for the whole program. Each
 // holds one zero-terminated answer in code page 437; its size is the widest
 // field that uses it plus one.
@@ -49,8 +51,8 @@ void reset_masked_answers();
 // program more than once in one process).
 void reset_answers();
 
-// Shows the form of role 1..6, takes its answers and writes its file.
+// Shows the role's form, takes its answers and writes its file.
 // Returns after the file is written, or at once, drawing nothing, when the
 // file cannot be made; Esc in a field throws form_abandoned
 // (forms/field_editor.h) with the file closed, as it was.
-void run_application_form(int role);
+void run_application_form(role which);

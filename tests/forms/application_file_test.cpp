@@ -44,7 +44,7 @@ int open_descriptors() {
 
 // Every field confirmed with Enter and nothing typed.
 struct empty_form {
-    int role;
+    role which;
     const char* file;
     int fields;
     std::size_t size;
@@ -67,21 +67,21 @@ const std::string empty_references = application_bytes(
      "Why Should You Be In QuArN:", "1: ", "2: ", "3: "});
 
 const empty_form empty_forms[] = {
-    {1, "QUARNANS.APP", 21, 300,
+    {role::ansi_artist, "QUARNANS.APP", 21, 300,
      empty_personal() + application_bytes({"Can You Do Ansimation: "}) + empty_references},
-    {2, "QUARNVGA.APP", 20, 274, empty_personal() + empty_references},
-    {3, "QUARNCOD.APP", 21, 303,
+    {role::vga_artist, "QUARNVGA.APP", 20, 274, empty_personal() + empty_references},
+    {role::coder, "QUARNCOD.APP", 21, 303,
      empty_personal() + application_bytes({"What Language Do You Use: "}) + empty_references},
-    {4, "QUARNCUR.APP", 22, 341,
+    {role::courier, "QUARNCUR.APP", 22, 341,
      empty_personal() +
          application_bytes({"How Many Boards Can You Call A Week: ", "Can You Call LD Boards: "}) +
          empty_references},
-    {5, "QUARNMUS.APP", 22, 356,
+    {role::musician, "QUARNMUS.APP", 22, 356,
      empty_personal() +
          application_bytes({"What Kind Of Music Files Do You Make: ",
                             "How Long Does Your Average Song Last: "}) +
          empty_references},
-    {6, "QUARNDIS.APP", 12, 188,
+    {role::distribution_site, "QUARNDIS.APP", 12, 188,
      application_bytes({"Board Name: ", "Sysop Handle: ", "Sysop Real Name: ", "Board City: ",
                         "     State: ", "Phone Number: (", "BBS Software: ", "Number of Nodes: ",
                         "Hard Drive Size: ", "Other Affils:", ": ", ": ", ": "})},
@@ -92,7 +92,7 @@ TEST(application_files, every_role_filled_with_enter_only) {
         SCOPED_TRACE(form.file);
         form_state state;
         state.mc.keys.add(repeated("\r", form.fields));
-        run_application_form(form.role);
+        run_application_form(form.which);
         EXPECT_TRUE(state.mc.keys.pending.empty());
         const std::string bytes = state.directory.read_file(form.file);
         EXPECT_EQ(bytes.size(), form.size);
@@ -104,7 +104,7 @@ TEST(application_files, every_role_filled_with_enter_only) {
 
 // One form as typed, and the file it must leave.
 struct typed_form {
-    int role;
+    role which;
     const char* file;
     std::vector<std::string> fields;  // the keys of each field, its ending included
     std::string bytes;
@@ -113,7 +113,7 @@ struct typed_form {
 // One run of the program: the answers stay in their buffers from form to
 // form, the masks are reset before each (as before every menu).
 const typed_form typed_run[] = {
-    {1, "QUARNANS.APP",
+    {role::ansi_artist, "QUARNANS.APP",
      {"dark ang\x82l\r", "jos\x82 n\xA4\x81" "ez\r", "12 main st\b\bstreet\r", "springfield, il\r", "\r",
       "5551234567\r", "555\r", "070499\r", "m\r", "28800" + ext(75) + "\r", "5\r", "y\r",
       "the sysop of nowhere\r", "\r", "\r", "nowhere bbs (555)555-0100\r", "\r", "\r",
@@ -127,7 +127,7 @@ const typed_form typed_run[] = {
                         "3: ", "Why Should You Be In QuArN:", "1: i drawgood ansi", "2: ", "3: "})},
     // The distribution site writes into the artist's buffers: line feed keeps
     // the tail of the earlier real name, and of the phone its template.
-    {6, "QUARNDIS.APP",
+    {role::distribution_site, "QUARNDIS.APP",
      {"pixel hut\r", "zed\r", "jon\n", "springfield\r", "ca\r", "\n", "renegade\r", "2\r",
       "1.2 gb\r", "\r", "quarn\r", "\r"},
      application_bytes({"Board Name: Pixel Hut", "Sysop Handle: Zed",
@@ -136,7 +136,7 @@ const typed_form typed_run[] = {
                         "BBS Software: Renegade", "Number of Nodes: 2", "Hard Drive Size: 1.2 gb",
                         "Other Affils:", ": ", ": quarn", ": "})},
     // Enter in the handle gives an empty handle though the sysop's is held.
-    {2, "QUARNVGA.APP",
+    {role::vga_artist, "QUARNVGA.APP",
      {"\r", "\r", "\n", "\r", "\r", "\r", "\n", "12\r", "f\r", "14400\r", "105\r", "\r", "\n", "\r",
       "\r", "\r", "\r", std::string(80, 'x') + "\r", "\r", "\r"},
      application_bytes({"Handle: ", "Real Name: ", "Address: Springfield", "Line 2 : ", "Line 3 : ",
@@ -144,7 +144,7 @@ const typed_form typed_run[] = {
                         "Sex: F", "Modem Speed: 14400", "Years Modeming: 10", "User References",
                         "1: ", "2: quarn", "3: ", "Board References", "1: ", "2: ", "3: ",
                         "Why Should You Be In QuArN:", "1: " + std::string(76, 'x'), "2: ", "3: "})},
-    {3, "QUARNCOD.APP",
+    {role::coder, "QUARNCOD.APP",
      {"c0der\r", "\r", "\r", "\r", "\r", "123\b4567890\r", "\r", "1231\b\b\b99\r", "\r", "\r", "\r",
       "c++ and asm\r", "1st place\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r"},
      application_bytes({"Handle: C0der", "Real Name: ", "Address: ", "Line 2 : ", "Line 3 : ",
@@ -152,7 +152,7 @@ const typed_form typed_run[] = {
                         "Modem Speed: ", "Years Modeming: ", "What Language Do You Use: C++ And Asm",
                         "User References", "1: 1St Place", "2: ", "3: ", "Board References", "1: ",
                         "2: ", "3: ", "Why Should You Be In QuArN:", "1: ", "2: ", "3: "})},
-    {4, "QUARNCUR.APP",
+    {role::courier, "QUARNCUR.APP",
      {"\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "3\r", "15\r", "n\r", "\r", "\r",
       "\r", "\r", "\r", "\r", "\r", "\r", "\r"},
      application_bytes({"Handle: ", "Real Name: ", "Address: ", "Line 2 : ", "Line 3 : ",
@@ -161,7 +161,7 @@ const typed_form typed_run[] = {
                         "Can You Call LD Boards: N", "User References", "1: ", "2: ", "3: ",
                         "Board References", "1: ", "2: ", "3: ", "Why Should You Be In QuArN:",
                         "1: ", "2: ", "3: "})},
-    {5, "QUARNMUS.APP",
+    {role::musician, "QUARNMUS.APP",
      {"\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "2\r", "mod s3m xm\r", "3 min\r",
       "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r"},
      application_bytes({"Handle: ", "Real Name: ", "Address: ", "Line 2 : ", "Line 3 : ",
@@ -179,7 +179,7 @@ TEST(application_files, typed_applications_in_one_run_share_buffers) {
         SCOPED_TRACE(form.file);
         reset_masked_answers();
         for (const std::string& keys : form.fields) state.mc.keys.add(keys);
-        run_application_form(form.role);
+        run_application_form(form.which);
         EXPECT_TRUE(state.mc.keys.pending.empty());
         EXPECT_EQ(state.directory.read_file(form.file), form.bytes);
         written.insert(form.file);
@@ -193,10 +193,10 @@ TEST(application_files, typed_applications_in_one_run_share_buffers) {
 TEST(application_files, same_role_twice_keeps_only_the_second) {
     form_state state;
     state.mc.keys.add("first\r" + repeated("\r", 19));
-    run_application_form(2);
+    run_application_form(role::vga_artist);
     reset_masked_answers();
     state.mc.keys.add("again\r" + repeated("\r", 19));
-    run_application_form(2);
+    run_application_form(role::vga_artist);
     EXPECT_EQ(state.directory.read_file("QUARNVGA.APP"),
               application_bytes({"Handle: Again"}) +
                   empty_forms[1].bytes.substr(std::string("Handle: \r\n\r").size()));
@@ -224,7 +224,7 @@ TEST(application_files, escape_leaves_the_file_empty_and_closed) {
             state.directory.write_file("QUARNVGA.APP", "another role's file\r\n\r");
             const int descriptors = open_descriptors();
             state.mc.keys.add(c.keys + "after");
-            EXPECT_THROW(run_application_form(1), form_abandoned);
+            EXPECT_THROW(run_application_form(role::ansi_artist), form_abandoned);
             EXPECT_EQ(state.mc.keys.pending.size(), 5u) << "keys read after Esc";
             EXPECT_EQ(state.directory.read_file("QUARNANS.APP"), earlier ? "an earlier application\r\n\r" : "");
             EXPECT_EQ(directory_entries(state.directory.path()), (std::set<std::string>{"QUARNANS.APP", "QUARNVGA.APP"}));
@@ -235,7 +235,7 @@ TEST(application_files, escape_leaves_the_file_empty_and_closed) {
     }
     form_state state;
     state.mc.keys.add("ace\rbob\rca\x1b");
-    EXPECT_THROW(run_application_form(1), form_abandoned);
+    EXPECT_THROW(run_application_form(role::ansi_artist), form_abandoned);
     EXPECT_STREQ(answers.handle, "Ace");
     EXPECT_STREQ(answers.real_name, "Bob");
     EXPECT_STREQ(answers.address, "Ca");  // typed, not confirmed: still in the buffer
@@ -246,12 +246,12 @@ TEST(application_files, escape_leaves_the_file_empty_and_closed) {
 TEST(application_files, second_form_abandoned_keeps_the_first) {
     form_state state;
     state.mc.keys.add(repeated("\r", 12));
-    run_application_form(6);
+    run_application_form(role::distribution_site);
     const std::string completed = state.directory.read_file("QUARNDIS.APP");
     ASSERT_EQ(completed.size(), 188u);
     reset_masked_answers();
     state.mc.keys.add("\r\r\x1b");
-    EXPECT_THROW(run_application_form(6), form_abandoned);
+    EXPECT_THROW(run_application_form(role::distribution_site), form_abandoned);
     EXPECT_EQ(state.directory.read_file("QUARNDIS.APP"), completed);
 }
 
@@ -261,14 +261,14 @@ TEST(application_files, created_before_the_form_is_drawn) {
     form_state state;
     state.directory.write_file("QUARNCUR.APP", "old");
     state.mc.keys.add("ace");
-    EXPECT_THROW(run_application_form(4), keys_exhausted);
+    EXPECT_THROW(run_application_form(role::courier), keys_exhausted);
     ASSERT_FALSE(state.mc.display.frames.empty());
     EXPECT_EQ(state.directory.read_file("QUARNCUR.APP"), "old");
     EXPECT_FALSE(text_file_is_open(application_stream));
 
     form_state fresh;
     fresh.mc.keys.add("ace");
-    EXPECT_THROW(run_application_form(4), keys_exhausted);
+    EXPECT_THROW(run_application_form(role::courier), keys_exhausted);
     EXPECT_EQ(directory_entries(fresh.directory.path()), std::set<std::string>{"QUARNCUR.APP"});
     EXPECT_EQ(fresh.directory.read_file("QUARNCUR.APP"), "");
 }
@@ -280,30 +280,30 @@ TEST(application_files, nothing_appears_before_the_end_when_asked) {
     {
         form_state state;
         state.mc.keys.add("ace\x1b");
-        EXPECT_THROW(run_application_form(1), form_abandoned);
+        EXPECT_THROW(run_application_form(role::ansi_artist), form_abandoned);
         EXPECT_TRUE(directory_entries(state.directory.path()).empty());
     }
     {
         form_state state;
         state.mc.keys.add(repeated("\r", 20));
-        EXPECT_THROW(run_application_form(1), keys_exhausted);
+        EXPECT_THROW(run_application_form(role::ansi_artist), keys_exhausted);
         EXPECT_TRUE(directory_entries(state.directory.path()).empty());
     }
     {
         form_state state;
         state.mc.keys.add(repeated("\r", 21));
-        run_application_form(1);
+        run_application_form(role::ansi_artist);
         EXPECT_EQ(state.directory.read_file("QUARNANS.APP").size(), 300u);
     }
     application_stream.empty_file_at_start = true;
 }
 
 // What a refused or failed form leaves behind, read in the process that ran it.
-std::string failure_outcome(form_state& state, int role, const std::string& keys) {
+std::string failure_outcome(form_state& state, role which, const std::string& keys) {
     state.mc.keys.add(keys + "z");  // the key that dismisses the message
     std::string outcome;
     try {
-        run_application_form(role);
+        run_application_form(which);
         outcome = "returned";
     } catch (const keys_exhausted&) {
         return "ran out of keys";
@@ -333,7 +333,7 @@ TEST(application_files, unwritable_directory_refuses_the_form) {
     write_text("the menu");
     const screen_frame before = console.frame;
     const std::string outcome = in_child_process(true, [&] {
-        std::string result = failure_outcome(state, 1, "");
+        std::string result = failure_outcome(state, role::ansi_artist, "");
         // Refused at once: nothing of the form was drawn over the screen.
         for (int row = 1; row <= 24; ++row) {
             if (row_text(console.frame, row) != row_text(before, row)) result += "|row drawn";
@@ -353,7 +353,7 @@ TEST(application_files, directory_without_room_beside_the_file_refuses_the_form)
     state.directory.write_file("QUARNMUS.APP", "an earlier application\r\n\r");
     chmod((state.directory.path() + "/QUARNMUS.APP").c_str(), 0666);
     chmod(state.directory.path().c_str(), 0555);
-    const std::string outcome = in_child_process(true, [&] { return failure_outcome(state, 5, ""); });
+    const std::string outcome = in_child_process(true, [&] { return failure_outcome(state, role::musician, ""); });
     EXPECT_EQ(outcome, centred("Cannot create QUARNMUS.APP: Permission denied"));
     EXPECT_EQ(state.directory.read_file("QUARNMUS.APP"), "an earlier application\r\n\r");
     EXPECT_EQ(directory_entries(state.directory.path()), std::set<std::string>{"QUARNMUS.APP"});
@@ -364,7 +364,7 @@ TEST(application_files, read_only_file_refuses_the_form) {
     chmod(state.directory.path().c_str(), 0777);
     state.directory.write_file("QUARNMUS.APP", "kept as it was");
     chmod((state.directory.path() + "/QUARNMUS.APP").c_str(), 0444);
-    const std::string outcome = in_child_process(true, [&] { return failure_outcome(state, 5, ""); });
+    const std::string outcome = in_child_process(true, [&] { return failure_outcome(state, role::musician, ""); });
     EXPECT_EQ(outcome, centred("Cannot create QUARNMUS.APP: Permission denied"));
     EXPECT_EQ(state.directory.read_file("QUARNMUS.APP"), "kept as it was");
     EXPECT_EQ(directory_entries(state.directory.path()), std::set<std::string>{"QUARNMUS.APP"});
@@ -377,7 +377,7 @@ TEST(application_files, extended_key_dismisses_the_message) {
     chmod(state.directory.path().c_str(), 0555);
     const std::string outcome = in_child_process(true, [&] {
         state.mc.keys.add(ext(80));
-        run_application_form(2);
+        run_application_form(role::vga_artist);
         return "keys left " + std::to_string(state.mc.keys.pending.size());
     });
     EXPECT_EQ(outcome, "keys left 0");
@@ -412,7 +412,7 @@ TEST(application_files, a_name_that_is_not_a_regular_file_is_refused) {
         form_state state;
         c.make(state.directory.path() + "/QUARNDIS.APP");
         const std::set<std::string> before = directory_entries(state.directory.path());
-        EXPECT_EQ(failure_outcome(state, 6, ""), centred(std::string("Cannot create QUARNDIS.APP: ") + c.reason));
+        EXPECT_EQ(failure_outcome(state, role::distribution_site, ""), centred(std::string("Cannot create QUARNDIS.APP: ") + c.reason));
         EXPECT_EQ(directory_entries(state.directory.path()), before);
         EXPECT_FALSE(std::filesystem::exists("/tmp/quarn-never-made"));
     }
@@ -438,7 +438,7 @@ TEST(application_files, file_size_limit_leaves_the_file_as_it_was) {
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{100, 100};
             setrlimit(RLIMIT_FSIZE, &limit);
-            return failure_outcome(state, 1, repeated("\r", 21));
+            return failure_outcome(state, role::ansi_artist, repeated("\r", 21));
         });
         EXPECT_EQ(outcome, centred("Cannot write QUARNANS.APP: File too large"));
         EXPECT_EQ(state.directory.read_file("QUARNANS.APP"), earlier ? "an earlier application\r\n\r" : "");

@@ -23,7 +23,7 @@ struct frame_place {
 };
 
 struct form_layout {
-    int role;
+    role which;
     std::string title;
     int title_column;
     std::vector<label> labels;
@@ -60,28 +60,28 @@ std::vector<T> joined(std::vector<T> first, const std::vector<T>& middle, const 
 }
 
 const std::vector<form_layout> layouts = {
-    {1, "Quarn ANSi Artist Application Generator", 20,
+    {role::ansi_artist, "Quarn ANSi Artist Application Generator", 20,
      joined(personal_left, {{1, 11, "Years Modeming:"}, {1, 12, "Can You Do Ansimation:"}}, reference_labels),
      joined(personal_fields, {{16, 11, 2}, {23, 12, 1}}, reference_fields)},
-    {2, "Quarn VGA Artist Application Generator.", 20,
+    {role::vga_artist, "Quarn VGA Artist Application Generator.", 20,
      joined(personal_left, {{1, 11, "Years Modeming:"}}, reference_labels),
      joined(personal_fields, {{16, 11, 2}}, reference_fields)},
-    {3, "Quarn Coder/Demo Application Generator.", 20,
+    {role::coder, "Quarn Coder/Demo Application Generator.", 20,
      joined(personal_left, {{1, 11, "Years Modeming:"}, {1, 12, "What Language Do You Use:"}}, reference_labels),
      joined(personal_fields, {{16, 11, 2}, {27, 12, 20}}, reference_fields)},
-    {4, "Quarn Curier Application Generator.", 25,
+    {role::courier, "Quarn Curier Application Generator.", 25,
      joined(personal_left,
             {{1, 11, "Years Modeming:"}, {1, 12, "How Many U/Ls Can You Make A Week:"},
              {40, 12, "Can You Call LD Boards:"}},
             reference_labels),
      joined(personal_fields, {{16, 11, 2}, {35, 12, 3}, {63, 12, 1}}, reference_fields)},
-    {5, "QuArN Musician Application Generator.", 22,
+    {role::musician, "QuArN Musician Application Generator.", 22,
      joined(personal_left,
             {{40, 10, "Years Modeming:"}, {1, 11, "What Kind Of Music Files Do You Make:"},
              {1, 12, "How Long Does Your Average Song Last:"}},
             reference_labels),
      joined(personal_fields, {{55, 10, 2}, {38, 11, 20}, {38, 12, 20}}, reference_fields)},
-    {6, "Quarn Dist. Site Application Generator.", 22,
+    {role::distribution_site, "Quarn Dist. Site Application Generator.", 22,
      {{1, 5, "Board Name:"}, {1, 6, "SysOp Handle:"}, {1, 7, "SysOp Name:"}, {1, 8, "City :"},
       {1, 9, "State:"}, {1, 10, "BBS Phone Number:"}, {1, 11, "BBS Software:"},
       {1, 12, "Number Of Nodes:"}, {1, 13, "Hard Drive Size:"}, {1, 14, "List Other Affiliations:"},
@@ -113,7 +113,7 @@ TEST_P(form_screens, title_labels_and_each_field_frame) {
     const form_layout& layout = GetParam();
     form_state state;
     for (std::size_t i = 0; i < layout.fields.size(); ++i) state.mc.keys.add("\r");
-    run_application_form(layout.role);
+    run_application_form(layout.which);
     ASSERT_TRUE(state.mc.keys.pending.empty()) << "the form has another number of fields";
 
     const std::vector<std::string> expected = labelled_screen(layout);
@@ -157,14 +157,14 @@ TEST_P(form_screens, title_labels_and_each_field_frame) {
 
 INSTANTIATE_TEST_SUITE_P(run_application_form, form_screens, testing::ValuesIn(layouts),
                          [](const testing::TestParamInfo<form_layout>& info) {
-                             return "role_" + std::to_string(info.param.role);
+                             return "role_" + std::to_string(place_of(info.param.which) + 1);
                          });
 
 // The title glows first, the labels slide in after it, all while the cursor
 // is hidden; the normal cursor shows only at the first field.
 TEST(form_screen, title_then_labels_with_hidden_cursor) {
     form_state state;
-    EXPECT_THROW(run_application_form(1), keys_exhausted);
+    EXPECT_THROW(run_application_form(role::ansi_artist), keys_exhausted);
     const std::vector<recorded_pause>& pauses = state.mc.clock.pauses;
     // 20 + 17 + 14 steps for the three layers of a 39-character title.
     ASSERT_GT(pauses.size(), 51u);
@@ -194,7 +194,7 @@ TEST(form_screen, confirmed_answer_replaces_frame) {
     form_state state;
     std::snprintf(answers.real_name, sizeof answers.real_name, "Earlier Name");
     state.mc.keys.add("ace\r");
-    EXPECT_THROW(run_application_form(6), keys_exhausted);
+    EXPECT_THROW(run_application_form(role::distribution_site), keys_exhausted);
     EXPECT_EQ(row_text(console.frame, 5, 12, 22), " Ace                  ");
     EXPECT_EQ(foreground_at(console.frame, 13, 5), 15);
     EXPECT_EQ(foreground_at(console.frame, 14, 5), 7);
@@ -209,7 +209,7 @@ TEST(form_screen, confirmed_answer_replaces_frame) {
 TEST(form_screen, reason_line_fills_its_row) {
     form_state state;
     state.mc.keys.add(std::string(17, '\r') + std::string(80, 'r'));
-    EXPECT_THROW(run_application_form(2), keys_exhausted);
+    EXPECT_THROW(run_application_form(role::vga_artist), keys_exhausted);
     EXPECT_EQ(row_text(console.frame, 22, 3, 78), "[" + std::string(76, 'r') + "]");
     EXPECT_EQ(row_text(console.frame, 23), "2:" + std::string(78, ' '));
     EXPECT_EQ(console.frame.cursor_column, 80);
