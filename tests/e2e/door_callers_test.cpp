@@ -1,0 +1,250 @@
+// The callers of a door and the files they leave: drop files the door
+// refuses, aliases that try to climb out of the application directory, fifty
+// callers at once, and two calls of one user.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "door_setup.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+struct refused_drop {
+    const char* name;
+    std::string text;  // the drop file; empty with no_file: none at all
+    bool no_file = false;
+    handle_target handle = handle_target::socket;
+    const char* reason;  // in the one line on standard error
+};
+
+void PrintTo(const refused_drop& entry, std::ostream* out) { *out << entry.name; }
+
+class door_refusal : public testing::TestWithParam<refused_drop> {};
+
+drop_file_fields plain_fields() { return drop_file_fields{}; }
+
+std::string with_line(int number, const std::string& text) {
+    std::string file = door32_sys_text(plain_fields());
+    std::size_t start = 0;
+    for (int line = 1; line < number; ++line) start = file.find("\r\n", start) + 2;
+    const std::size_t end = file.find("\r\n", start);
+    return file.replace(start, end - start, text);
+}
+
+std::string first_lines(const std::string& text, int count) {
+    std::size_t end = 0;
+    for (int line = 0; line < count; ++line) end = text.find("\r\n", end) + 2;
+    return text.substr(0, end);
+}
+
+// A drop file the door cannot use ends it at once with one line on standard
+// error and status 1, before anything goes to the caller or the disk.
+TEST_P(door_refusal, says_why_on_standard_error_with_status_1) {
+    const refused_drop& entry = GetParam();
+    board_node board;
+    door_call_options options = door_options(board);
+    options.launch.drop_file_text = entry.text;
+    options.launch.handle = entry.handle;
+    if (entry.no_file) {
+        options.launch.drop = drop_file_kind::none;
+        options.launch.arguments = {"--door", board.node.file_path("door32.sys")};
+    }
+    door_call call(options);
+    ASSERT_TRUE(call.wait_for_exit(10s));
+    EXPECT_EQ(call.exit_status(), 1) << call.screen_dump();
+    const std::string& error = call.standard_error();
+    EXPECT_EQ(error.rfind("quarn-appgen: ", 0), 0u) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_EQ(error.back(), '\n') << error;
+    EXPECT_NE(error.find(entry.reason), std::string::npos) << error;
+    EXPECT_EQ(call.line_bytes(), "") << "the caller got something";
+    EXPECT_EQ(directory_entries(board.app_dir), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    drop_files, door_refusal,
+    testing::Values(
+        refused_drop{"no_file", "", true, handle_target::socket, "door32.sys"},
+        refused_drop{"empty", "", false, handle_target::socket, "empty"},
+        refused_drop{"door32_lines_missing", first_lines(door32_sys_text(plain_fields()), 6), false,
+                     handle_target::socket, "line 7"},
+        refused_drop{"door_sys_lines_missing", first_lines(door_sys_text(plain_fields()), 30), false,
+                     handle_target::socket, "line 31"},
+        refused_drop{"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), false,
+                     handle_target::socket, "DOOR32.SYS"},
+        refused_drop{"overlong_line", with_line(7, std::string(100000, 'x')), false, handle_target::socket,
+                     "longer than"},
+        refused_drop{"handle_not_a_number", with_line(2, "seven"), false, handle_target::socket, "line 2"},
+        refused_drop{"user_number_garbage", with_line(5, "-3"), false, handle_target::socket, "line 5"},
+        refused_drop{"serial_line", with_line(1, "1"), false, handle_target::socket, "serial"},
+        refused_drop{"no_time_left", with_line(9, "0"), false, handle_target::socket, "time"},
+        refused_drop{"handle_a_regular_file", door32_sys_text(plain_fields()), false, handle_target::regular_file,
+                     "not an open socket"},
+        refused_drop{"handle_not_open", door32_sys_text(plain_fields()), false, handle_target::closed,
+                     "not an open socket"}),
+    [](const testing::TestParamInfo<refused_drop>& entry) { return std::string(entry.param.name); });
+
+// Title, menu, the distribution site's form with the given answers, and
+// quit: every key typed at once once the title is there.
+std::string whole_road_keys(const std::vector<std::string>& answers) {
+    std::string keys = "A" + std::string(door_keys::doorway_up) + "\r";
+    for (const std::string& answer : answers) keys += answer + "\r";
+    return keys + "q";
+}
+
+// One caller from the connection to the end, on a thread of its own; what
+// went wrong, or nothing.
+std::string call_through(door_call& call, const std::string& keys) {
+    if (auto shown = call.wait_until([&] { return call.was_shown("Press A Key"); }, 60s, "the title"); !shown)
+        return shown.message();
+    call.send(keys);
+    if (auto ended = call.wait_for_exit(90s); !ended) return ended.message();
+    if (call.exit_status() != 0) return "status " + std::to_string(call.exit_status().value_or(-1)) + "\n" + call.screen_dump();
+    if (auto stream = ansi_bbs_stream(call); !stream) return stream.message();
+    return {};
+}
+
+struct climbing_alias {
+    const char* name;
+    std::string alias;
+};
+
+void PrintTo(const climbing_alias& entry, std::ostream* out) { *out << entry.name; }
+
+class door_alias : public testing::TestWithParam<climbing_alias> {};
+
+// Whatever the alias, the caller's files stay in one directory of their own
+// right inside the application directory, named by the user number and a
+// safe form of the alias.
+TEST_P(door_alias, never_leads_out_of_the_application_directory) {
+    board_node board;
+    door_call_options options = door_options(board);
+    options.launch.fields.user_number = 12;
+    options.launch.fields.alias = GetParam().alias;
+    door_call call(options);
+    const std::vector<std::string> answers(12, "");
+    ASSERT_EQ(call_through(call, whole_road_keys(answers)), "");
+
+    const std::set<std::string> made = directory_entries(board.app_dir);
+    ASSERT_EQ(made.size(), 1u) << "one directory for the caller";
+    const std::string name = *made.begin();
+    ASSERT_EQ(name.rfind("12-", 0), 0u) << name;
+    const std::string safe = name.substr(3);
+    EXPECT_FALSE(safe.empty());
+    EXPECT_LE(safe.size(), 64u) << name;
+    EXPECT_NE(safe.front(), '.') << name;
+    EXPECT_EQ(safe.find(".."), std::string::npos) << name;
+    EXPECT_EQ(safe.find('/'), std::string::npos) << name;
+    EXPECT_TRUE(std::none_of(safe.begin(), safe.end(),
+                             [](char byte) { return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F; }))
+        << testing::PrintToString(name);
+    EXPECT_EQ(tree_entries(board.node.path()),
+              (std::set<std::string>{"door32.sys", "applications", "applications/" + name,
+                                     "applications/" + name + "/QUARNDIS.APP"}));
+    EXPECT_EQ(permission_bits(board.app_dir + "/" + name), 0750u);
+    EXPECT_FALSE(std::filesystem::exists(board.node.path() + "/../outside"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    aliases, door_alias,
+    testing::Values(climbing_alias{"parent_of_parent", "../../outside"}, climbing_alias{"parent", ".."},
+                    climbing_alias{"hidden", ".profile"}, climbing_alias{"inner_climb", "a/../../outside"},
+                    climbing_alias{"absolute", "/etc/cron.d/x"}, climbing_alias{"controls", "\x1b[2J\x07zed\x7f"},
+                    climbing_alias{"empty", ""}, climbing_alias{"dots", "...."},
+                    climbing_alias{"long", std::string(200, 'z')}),
+    [](const testing::TestParamInfo<climbing_alias>& entry) { return std::string(entry.param.name); });
+
+constexpr int caller_count = 50;
+
+// Each caller's own answers, so that a file of one in another's place shows.
+std::vector<std::string> answers_of(int caller) {
+    char phone[16];
+    std::snprintf(phone, sizeof phone, "555000%04d", caller);
+    return {"hut " + std::to_string(caller), "zed" + std::to_string(caller), "jo", "springfield", "ca", phone,
+            "renegade", std::to_string(caller % 10), "1 gb", "quarn", "", ""};
+}
+
+std::string application_of(int caller) {
+    char phone[24];
+    std::snprintf(phone, sizeof phone, "(555)000-%04d", caller);
+    return application_bytes({"Board Name: Hut " + std::to_string(caller), "Sysop Handle: Zed" + std::to_string(caller),
+                              "Sysop Real Name: Jo", "Board City: Springfield", "     State: Ca",
+                              std::string("Phone Number: ") + phone, "BBS Software: Renegade",
+                              "Number of Nodes: " + std::to_string(caller % 10), "Hard Drive Size: 1 gb",
+                              "Other Affils:", ": quarn", ": ", ": "});
+}
+
+// Every caller is a process of its own, as on a board's nodes.
+TEST(door_callers, fifty_at_once_each_leave_their_whole_application_in_their_own_directory) {
+    board_node board;
+    std::vector<std::unique_ptr<board_node>> nodes;
+    std::vector<std::unique_ptr<door_call>> calls;
+    for (int caller = 0; caller < caller_count; ++caller) {
+        nodes.push_back(std::make_unique<board_node>());
+        door_call_options options = door_options(*nodes.back());
+        options.launch.app_dir = board.app_dir;  // one application directory for every node
+        options.launch.fields.node = caller + 1;
+        options.launch.fields.user_number = caller + 1;
+        options.launch.fields.alias = "caller" + std::to_string(caller);
+        calls.push_back(std::make_unique<door_call>(options));
+    }
+    std::vector<std::string> outcomes(caller_count);
+    std::vector<std::thread> threads;
+    for (int caller = 0; caller < caller_count; ++caller) {
+        threads.emplace_back([&, caller] {
+            outcomes[static_cast<std::size_t>(caller)] =
+                call_through(*calls[static_cast<std::size_t>(caller)], whole_road_keys(answers_of(caller)));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    for (int caller = 0; caller < caller_count; ++caller) {
+        EXPECT_EQ(outcomes[static_cast<std::size_t>(caller)], "") << "caller " << caller;
+    }
+    std::set<std::string> expected_directories;
+    for (int caller = 0; caller < caller_count; ++caller) {
+        const std::string name = std::to_string(caller + 1) + "-caller" + std::to_string(caller);
+        expected_directories.insert(name);
+        EXPECT_EQ(file_bytes(board.app_dir + "/" + name + "/QUARNDIS.APP"), application_of(caller)) << name;
+        EXPECT_EQ(directory_entries(board.app_dir + "/" + name), std::set<std::string>{"QUARNDIS.APP"}) << name;
+    }
+    EXPECT_EQ(directory_entries(board.app_dir), expected_directories);
+}
+
+// Two nodes, one user: both finish the same form at about the same time;
+// one whole application stays, exactly one of theirs.
+TEST(door_callers, two_calls_of_one_user_leave_one_whole_application) {
+    board_node board;
+    board_node second_node;
+    std::vector<std::unique_ptr<door_call>> calls;
+    for (board_node* node : {&board, &second_node}) {
+        door_call_options options = door_options(*node);
+        options.launch.app_dir = board.app_dir;
+        options.launch.fields.user_number = 5;
+        options.launch.fields.alias = "Twin";
+        calls.push_back(std::make_unique<door_call>(options));
+    }
+    std::string outcomes[2];
+    std::thread threads[2];
+    for (int call = 0; call < 2; ++call) {
+        threads[call] = std::thread([&, call] {
+            outcomes[call] = call_through(*calls[static_cast<std::size_t>(call)], whole_road_keys(answers_of(call)));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(outcomes[0], "");
+    EXPECT_EQ(outcomes[1], "");
+    const std::string kept = file_bytes(board.app_dir + "/5-Twin/QUARNDIS.APP");
+    EXPECT_TRUE(kept == application_of(0) || kept == application_of(1)) << testing::PrintToString(kept);
+    EXPECT_EQ(directory_entries(board.app_dir + "/5-Twin"), std::set<std::string>{"QUARNDIS.APP"});
+}
+
+}  // namespace
