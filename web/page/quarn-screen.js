@@ -53,13 +53,13 @@ export function fit_screen(canvas, main, keys) {
   const gap_between = fill ? touch_gap : gap;
   const width = document.documentElement.clientWidth - 2 * around;
   const height = window.innerHeight - 2 * around;
-  // On a touch screen the keys are shown: beside the screen in landscape, so
-  // that it fills the height, below it in portrait.
-  const landscape = width > height;
-  const keys_shown = getComputedStyle(keys).display !== 'none';
-  main.classList.toggle('keys-beside', keys_shown && landscape);
-  const keys_beside = keys_shown && landscape ? keys.offsetWidth + gap_between : 0;
-  const keys_below = keys_shown && !landscape ? keys.offsetHeight + gap_between : 0;
+  // The typing box (and on a touch screen the key bar) goes below the
+  // screen, except on a touch screen in landscape: beside it, so that the
+  // screen fills the height.
+  const beside_keys = fill && width > height;
+  main.classList.toggle('keys-beside', beside_keys);
+  const keys_beside = beside_keys ? keys.offsetWidth + gap_between : 0;
+  const keys_below = beside_keys ? 0 : keys.offsetHeight + gap_between;
   const beside = scale_for(width - keys_beside - panel_width - gap_between, height - keys_below, fill);
   const below = scale_for(width - keys_beside, height - keys_below, fill);
   const panel_beside = beside > 0 && beside >= below;

@@ -107,11 +107,11 @@ describe('reading the screen', { concurrency: true }, () => {
     });
     assert.equal(await focused(), 'The application generator\'s screen: type here; its text follows');
     const order = [];
-    for (let step = 0; step < 4; step += 1) {
+    for (let step = 0; step < 5; step += 1) {
       await press(session, 'Tab');
       order.push(await focused());
     }
-    assert.deepEqual(order, ['music', 'Download QUARNCOD.APP', 'Remove QUARNCOD.APP', 'Licences']);
+    assert.deepEqual(order, ['typing', 'music', 'Download QUARNCOD.APP', 'Remove QUARNCOD.APP', 'Licences']);
     // Worked from the keyboard: Space switches the music off, Enter downloads.
     await press(session, 'Tab', ['Shift']);
     await press(session, 'Tab', ['Shift']);

@@ -9,7 +9,7 @@ import { repository, settled, start_browser, type } from '../tests/browser.mjs';
 const output = process.argv[2] ?? join(repository, 'docs', 'images', 'web-page.png');
 const browser = await start_browser();
 try {
-  const session = await browser.open({ viewport: { width: 1180, height: 432 } });
+  const session = await browser.open({ viewport: { width: 1180, height: 490 } });
   const download = session.page.waitForEvent('download');
   await type(session, ` {ArrowUp}{Enter}${'{Enter}'.repeat(12)}`);
   await download;
