@@ -14,13 +14,16 @@ test('the second visit with the network off reaches the menu, with music', async
   await press(session, ' ');
   await settled(session);
   await session.page.waitForFunction(() => window.quarn.music() !== null, null, { timeout: 20_000 });
-  // What the worker keeps, once the page and the music have loaded.
-  await session.page.waitForFunction(async () => {
+  // The worker keeps every file the page and the music have loaded, whatever
+  // they are called.
+  const music_files = await session.page.evaluate(() => performance.getEntriesByType('resource')
+    .map((entry) => new URL(entry.name).pathname).filter((path) => path.startsWith('/music/')));
+  assert.ok(music_files.length > 0);
+  await session.page.waitForFunction(async (music) => {
     const copy = await caches.open('quarn-site');
     const kept = (await copy.keys()).map((request) => new URL(request.url).pathname);
-    return ['/', '/quarn.wasm', '/quarn.js', '/quarn-page.js'].every((path) => kept.includes(path)) &&
-           kept.some((path) => path.endsWith('.sf2'));
-  }, null, { timeout: 20_000, polling: 200 });
+    return ['/', '/quarn.wasm', '/quarn.js', '/quarn-page.js', ...music].every((path) => kept.includes(path));
+  }, music_files, { timeout: 20_000, polling: 200 });
   await session.context.setOffline(true);
   await session.page.reload();
   await settled(session);
