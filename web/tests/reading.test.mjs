@@ -53,7 +53,19 @@ describe('reading the screen', { concurrency: true }, () => {
 
   test('a form: its title, the labels with their answers, the field being typed in announced politely', async () => {
     const session = await browser.open();
-    await type(session, ' {ArrowDown}{ArrowDown}{Enter}night owl{Enter}ada l');
+    await type(session, ' {ArrowDown}{ArrowDown}');
+    await settled(session);
+    // The form's title and labels animate in over hundreds of frames: what is
+    // announced changes once, when the first field waits for its text.
+    await session.page.evaluate(() => {
+      window.announcements = [];
+      new MutationObserver(() => window.announcements.push(document.getElementById('screen-field').textContent))
+        .observe(document.getElementById('screen-field'), { childList: true, characterData: true, subtree: true });
+    });
+    await type(session, '{Enter}');
+    await settled(session);
+    assert.deepEqual(await session.page.evaluate(() => window.announcements), ['Handle:']);
+    await type(session, 'night owl{Enter}ada l');
     await settled(session);
     const nodes = await tree(session);
     assert.ok(nodes.some((node) => node.role === 'heading' && /^Quarn Coder\/Demo Application Generator/.test(node.name)));
