@@ -116,11 +116,28 @@ void restore_modes() {
     if (line.terminal) tcsetattr(line.options.input, TCSANOW, &line.original);
 }
 
-// The caller has gone, or the board ends the door: nothing more is sent
-// after a hang-up; an end by signal takes the signal's own course.
+std::string for_the_line(const std::string& bytes) {
+    if (!line.options.telnet) return bytes;
+    std::string escaped;
+    escaped.reserve(bytes.size() + 16);
+    telnet_escape(line.telnet, bytes, escaped);
+    return escaped;
+}
+
+// The caller has gone, or the board ends the door: after a hang-up nothing
+// more is sent; a board that ends the door otherwise may still have the
+// caller, who gets the terminal handed back if the line takes it at once.
+// An end by signal then takes the signal's own course.
 [[noreturn]] void line_gone() {
-    restore_modes();
     const int signal_number = caught_signal;
+    if (signal_number != 0 && signal_number != SIGHUP && line.open) {
+        const std::string bytes = for_the_line(bbs_render_restore(line.rows, line.doorway));
+        pollfd ready{line.options.output, POLLOUT, 0};
+        if (poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT)) {
+            [[maybe_unused]] const ssize_t written = write(line.options.output, bytes.data(), bytes.size());
+        }
+    }
+    restore_modes();
     if (signal_number != 0) {
         std::signal(signal_number, SIG_DFL);
         raise_unblocked(signal_number);
@@ -161,14 +178,6 @@ bool write_line(const std::string& bytes, std::optional<steady::time_point> dead
         return false;
     }
     return true;
-}
-
-std::string for_the_line(const std::string& bytes) {
-    if (!line.options.telnet) return bytes;
-    std::string escaped;
-    escaped.reserve(bytes.size() + 16);
-    telnet_escape(line.telnet, bytes, escaped);
-    return escaped;
 }
 
 void send(const std::string& bytes) {
