@@ -4,7 +4,8 @@
 // rows of one table (failure_causes.cpp).
 //
 // To add a cause: a name here (before `count`), a row in the table with the
-// same name, and a case in tests/music/failure_causes_test.cpp.
+// same name, and whether it names a subject and gives a reason in the table
+// of tests/music/failure_causes_test.cpp.
 #pragma once
 
 #include <string>
