@@ -11,6 +11,7 @@
 #include "flow/main_cycle.h"
 #include "flow/program_run.h"
 #include "forms/application_files.h"
+#include "music/substitute_driver.h"
 #include "platform/audio/library_output.h"
 #include "platform/system/descriptor_write.h"
 #include "platform/door/door_session.h"
@@ -50,6 +51,16 @@ int run_attached(console_display& display, key_source& line_keys_source, pause_c
     return status;
 }
 
+// After the program's own ending, below its last screen: a recording of
+// the music that stopped on the way is not passed over in silence.
+int with_recording_report(int status) {
+    const std::string stopped = stopped_recording_line();
+    if (stopped.empty()) return status;
+    std::printf("%s\n", stopped.c_str());
+    std::fflush(stdout);
+    return status == 0 ? exit_recording_stopped : status;
+}
+
 int run_in_terminal() {
     // What libraries print must not land on the terminal the program holds.
     // Started before the terminal is taken, so that at exit what it kept is
@@ -65,7 +76,7 @@ int run_in_terminal() {
     terminal_close();
     library_output_capture_stop();
     library_output_discard();  // the program said what mattered on its screen
-    return status & 0xFF;
+    return with_recording_report(status & 0xFF);
 }
 
 int run_on_line(const line_options& line) {

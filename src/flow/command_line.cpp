@@ -70,6 +70,8 @@ constexpr const char* usage_tail =
     "  3    the caller hung up (the line ended or refused a write)\n"
     "  4    the caller's time on the board ran out\n"
     "  5    no key from the caller for the inactivity limit\n"
+    "  6    the menu was quit, but the music's recording (output = file) stopped\n"
+    "       when a write failed (the line below the closing screen says why)\n"
     "  130  Ctrl+C while the terminal was too small for the screen\n"
     "\n"
     "See quarn-appgen(6) for the whole description.\n";

@@ -1,6 +1,8 @@
 #include "music/substitute_driver.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -209,4 +211,13 @@ std::uint16_t substitute_driver(const std::uint8_t* image, std::size_t image_len
     }
     const std::string_view text(reinterpret_cast<const char*>(image), image_length);
     return operations[function](text, argument, carry);
+}
+
+std::string stopped_recording_line() {
+    synth_recording_stop stop;
+    if (!synth_recording_stopped(stop)) return {};
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", stop.seconds);
+    return "The recording " + stop.path + " stopped after " + seconds + " s of music: " + std::strerror(stop.error) +
+           ". What it holds until then plays.";
 }

@@ -3,7 +3,6 @@
 // program finishing the same form in one directory, a name that is a
 // symbolic link or a FIFO, an earlier application opened again, a
 // read-only directory and a file system without a free inode.
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,24 +206,6 @@ TEST(application_file_directory, read_only_with_a_writable_file_is_refused_at_th
     EXPECT_EQ(read_file(directory.file_path(coder_file)), earlier_text);
     chmod(directory.path().c_str(), 0755);
 }
-
-// A small tmpfs of its own, mounted over a directory while it lives.
-class small_file_system {
-public:
-    small_file_system(const std::string& path, const char* options) : path_(path) {
-        mounted_ = mount("quarn-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
-    }
-    ~small_file_system() {
-        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-    }
-    small_file_system(const small_file_system&) = delete;
-    small_file_system& operator=(const small_file_system&) = delete;
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string path_;
-    bool mounted_;
-};
 
 TEST(application_file_directory, without_a_free_inode_is_refused_at_the_start) {
     scratch_directory directory;

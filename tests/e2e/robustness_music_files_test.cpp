@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -256,5 +258,107 @@ TEST(music_files, the_wav_file_holds_the_whole_run_with_a_restart) {
     EXPECT_GT(loudest_sample(wav, 0.5s, first_seconds - 0.1s), 20000) << "the first play is not heard";
     EXPECT_GT(loudest_sample(wav, first_seconds + 0.5s, all_seconds), 20000) << "the second play is not heard";
     EXPECT_FALSE(reaches_full_scale(wav)) << "a sample reaches full scale";
+}
+
+// How long a file's size has stood still before it counts as no longer
+// growing: the recording writes every 20 ms.
+constexpr auto growth_stopped = 300ms;
+
+// The size of a file once it has stopped growing, or nothing.
+std::optional<std::uintmax_t> size_once_still(const std::string& path, std::chrono::seconds limit) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    std::uintmax_t last = 0;
+    auto still_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < give_up) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (error || size != last) {
+            last = error ? 0 : size;
+            still_since = std::chrono::steady_clock::now();
+        } else if (size > 44 && std::chrono::steady_clock::now() - still_since > growth_stopped) {
+            return size;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+}
+
+// output = file on a disk that fills (a 256 KB tmpfs, about a second and a
+// half of music): the program goes on without the recording, which stays a
+// whole WAV up to where it stopped, and the end of the run says which file
+// stopped, after how much music and why, with an exit status of its own.
+TEST(music_files, a_recording_that_fills_the_disk_stops_and_the_end_says_so) {
+    scratch_directory directory;
+    session_options options = unprivileged_options(directory);
+    const std::string disk = directory.file_path("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    small_file_system small(disk, "size=256k,mode=0777");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    const std::string wav_path = disk + "/out.wav";
+    arrange_music(directory, options, driver_line + "output = file " + wav_path + "\n");
+    write_file(directory.file_path("QUARN.MUS"), loud_song(20));
+    terminal_session session(options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_input_wait(30s));
+    const std::optional<std::uintmax_t> stopped_at = size_once_still(wav_path, 20s);
+    ASSERT_TRUE(stopped_at.has_value()) << "the recording never stopped";
+    EXPECT_LT(*stopped_at, 256u * 1024u);
+    // The program goes on: the menu still takes keys.
+    session.send(terminal_keys::down);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    EXPECT_TRUE(menu_marks(session, 2)) << session.screen_dump();
+    session.send("q");
+    ASSERT_TRUE(session.wait_for_exit(30s));
+    EXPECT_EQ(session.exit_status(), 6);
+    EXPECT_NE(session.row_text(8).find("Upload Your Application To:"), std::string::npos) << session.screen_dump();
+
+    const wav_sound wav = read_wav(wav_path);
+    ASSERT_TRUE(wav.holds_samples());
+    EXPECT_TRUE(wav.sizes_complete) << "the header does not name every byte of the file";
+    EXPECT_GT(wav.length(), 1s);
+    EXPECT_GT(loudest_sample(wav, 0.2s, wav.length()), 20000) << "the recording is not heard";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", wav.length().count());
+    const std::string report = "The recording " + wav_path + " stopped after " + seconds +
+                               " s of music: No space left on device. What it holds until then plays.";
+    const std::size_t said = session.transcript().find(report);
+    ASSERT_NE(said, std::string::npos) << session.screen_dump();
+    EXPECT_GT(said, session.transcript().rfind("\x1b[?7h")) << "said before the terminal was handed back";
+    EXPECT_EQ(session.row_text(11).rfind("The recording ", 0), 0u) << "not just below the closing screen\n"
+                                                                     << session.screen_dump();
+}
+
+// Two copies in one directory recording to one WAV: the second refuses to
+// record into the file the first is recording, with the reason on the line
+// below its message, and leaves the first's recording whole.
+TEST(music_files, a_second_copy_refuses_the_wav_the_first_records) {
+    scratch_directory directory;
+    session_options options = unprivileged_options(directory);
+    arrange_music(directory, options, driver_line + "output = file out.wav\n");
+    write_file(directory.file_path("QUARN.MUS"), loud_song(20));
+    terminal_session first(options);
+    ASSERT_TRUE(first.wait_for_input_wait());
+    first.send(" ");
+    ASSERT_TRUE(first.wait_for_input_wait(30s));
+    std::this_thread::sleep_for(500ms);
+
+    terminal_session second(options);
+    ASSERT_TRUE(second.wait_for_input_wait());
+    second.send(" ");
+    ASSERT_TRUE(second.wait_for_exit(30s));
+    EXPECT_EQ(second.exit_status(), 1);
+    EXPECT_TRUE(second.was_shown(init_failed)) << second.screen_dump();
+    EXPECT_TRUE(second.was_shown("Output file out.wav: Another copy of the program is recording into it."))
+        << second.screen_dump();
+
+    std::this_thread::sleep_for(500ms);
+    first.send("q");
+    ASSERT_TRUE(first.wait_for_exit(30s));
+    EXPECT_EQ(first.exit_status(), 0);
+    const wav_sound wav = read_wav(directory.file_path("out.wav"));
+    ASSERT_TRUE(wav.holds_samples());
+    EXPECT_TRUE(wav.sizes_complete) << "the header does not name every byte of the file";
+    EXPECT_GT(wav.length(), 0.9s) << "the first copy's recording was cut";
 }
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -181,5 +182,25 @@ inline testing::AssertionResult until_in_pause(pid_t pid, std::chrono::milliseco
     }
     return testing::AssertionFailure() << "the program was never seen in a pause";
 }
+
+// A small tmpfs of its own, mounted over a directory while it lives: a disk
+// that fills, or runs out of inodes. Mounting needs root; a test skips
+// where it is not allowed.
+class small_file_system {
+public:
+    small_file_system(const std::string& path, const char* options) : path_(path) {
+        mounted_ = mount("quarn-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+    }
+    ~small_file_system() {
+        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    }
+    small_file_system(const small_file_system&) = delete;
+    small_file_system& operator=(const small_file_system&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_;
+};
 
 }  // namespace robustness

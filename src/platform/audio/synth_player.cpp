@@ -437,6 +437,14 @@ bool synth_choose_output(synth_output_kind kind, const char* file_path) {
     return false;
 }
 
+bool synth_recording_stopped(synth_recording_stop& stop) {
+    std::lock_guard<std::mutex> output(playback.output_lock);
+    const wav_file& recording = playback.recording;
+    if (!recording.failed) return false;
+    stop = {recording.path, wav_seconds(recording), recording.failure};
+    return true;
+}
+
 void synth_set_gain(double gain) {
     if (synth != nullptr) fluid->fluid_synth_set_gain(synth, static_cast<float>(gain));
 }

@@ -65,6 +65,17 @@ const char* synth_sound_font();
 // between songs left out.
 bool synth_choose_output(synth_output_kind kind, const char* file_path);
 
+// A recording (output = file) that stopped because a write failed: the
+// file, how many seconds of music it holds, and the errno of the failure.
+struct synth_recording_stop {
+    std::string path;
+    double seconds = 0;
+    int error = 0;
+};
+
+// Whether the recording has stopped so; the program goes on without it.
+bool synth_recording_stopped(synth_recording_stop& stop);
+
 // Sets the synthesizer's gain for what plays from now on.
 void synth_set_gain(double gain);
 

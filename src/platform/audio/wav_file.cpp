@@ -1,6 +1,7 @@
 #include "platform/audio/wav_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,17 @@ bool write_header(const wav_file& file) {
 }
 }  // namespace
 
+namespace {
+// After a failed write: nothing more is written, and what the header does
+// not name (a part of the samples that failed) is cut off, so the file is a
+// whole recording of what came before.
+void stop_recording(wav_file& file, int error) {
+    file.failed = true;
+    file.failure = error;
+    [[maybe_unused]] const int cut = ftruncate(file.descriptor, static_cast<off_t>(header_size + file.data_bytes));
+}
+}  // namespace
+
 int wav_open(wav_file& file, const char* path) {
     wav_close(file);
     // Non-blocking, so that a FIFO or a device never holds the program.
@@ -61,6 +73,8 @@ int wav_open(wav_file& file, const char* path) {
         error = errno;
     else if (!S_ISREG(status.st_mode))
         error = wav_not_regular;
+    else if (flock(descriptor, LOCK_EX | LOCK_NB) != 0)  // before anything is changed
+        error = errno == EWOULDBLOCK ? wav_in_use : errno;
     else if (ftruncate(descriptor, 0) != 0)
         error = errno;
     if (error != 0) {
@@ -71,6 +85,7 @@ int wav_open(wav_file& file, const char* path) {
     file.path = path;
     file.data_bytes = 0;
     file.failed = false;
+    file.failure = 0;
     if (!write_header(file)) {
         error = errno != 0 ? errno : EIO;
         wav_close(file);
@@ -86,7 +101,13 @@ bool wav_is_open_at(const wav_file& file, const char* path) {
            open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
 
-const char* wav_reason(int result) { return result == wav_not_regular ? "Not a regular file" : std::strerror(result); }
+const char* wav_reason(int result) {
+    switch (result) {
+    case wav_not_regular: return "Not a regular file";
+    case wav_in_use: return "Another copy of the program is recording into it";
+    default: return std::strerror(result);
+    }
+}
 
 void wav_append(wav_file& file, const std::int16_t* samples, std::size_t count) {
     if (file.descriptor < 0 || file.failed || count == 0) return;
@@ -95,12 +116,18 @@ void wav_append(wav_file& file, const std::int16_t* samples, std::size_t count) 
     // Samples are written in the file's little-endian order, as they stand on
     // the machines this program runs on.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "samples are written as they stand in memory");
-    if (write_all_at(file.descriptor, samples, bytes, header_size + file.data_bytes) != 0) {
-        file.failed = true;
-        return;
+    int error = write_all_at(file.descriptor, samples, bytes, header_size + file.data_bytes);
+    if (error == 0) {
+        file.data_bytes += bytes;
+        if (write_header(file)) return;
+        error = errno != 0 ? errno : EIO;
+        file.data_bytes -= bytes;  // the header still names the samples before these
     }
-    file.data_bytes += bytes;
-    file.failed = !write_header(file);
+    stop_recording(file, error);
+}
+
+double wav_seconds(const wav_file& file) {
+    return static_cast<double>(file.data_bytes) / (bytes_per_frame * wav_sample_rate);
 }
 
 void wav_close(wav_file& file) {

@@ -48,6 +48,9 @@ bool synth_load_sound_font(const char* path) { return page_load_sound_font(path)
 
 bool synth_choose_output(synth_output_kind kind, const char*) { return page_choose_output(output_name(kind)) != 0; }
 
+// The page records nothing.
+bool synth_recording_stopped(synth_recording_stop&) { return false; }
+
 void synth_set_gain(double gain) { page_set_gain(gain); }
 
 // The page's silent output still runs the song through its player (muted),
