@@ -37,7 +37,8 @@ TEST(command_line, help_prints_the_usage_text_and_exits_0) {
     EXPECT_EQ(run.standard_error, "");
     EXPECT_EQ(run.standard_output.rfind("Usage: quarn-appgen [--help | --version]\n", 0), 0u) << run.standard_output;
     for (const char* topic : {"Keys:", "BLASTER", "SOUND", "MIDI", "COLORTERM", "QUARN.MUS", "QUARN.DAT",
-                              "QUARNANS.APP", "Exit status:", "quarn-appgen(6)"})
+                              "QUARNANS.APP", "Exit status:", "quarn-appgen(6)", "--door FILE", "--stdio",
+                              "--telnet", "--app-dir DIR", "--idle SECONDS", "--doorway"})
         EXPECT_NE(run.standard_output.find(topic), std::string::npos) << topic;
     for (const std::string& line : lines_of(run.standard_output)) EXPECT_LE(line.size(), 79u) << line;
     EXPECT_EQ(run.standard_output.find('\x1b'), std::string::npos) << "nothing for a terminal is sent";
@@ -190,6 +191,46 @@ TEST_P(command_line_misuse, prints_one_usage_line_on_standard_error_and_exits_2)
 
 INSTANTIATE_TEST_SUITE_P(arguments, command_line_misuse, testing::ValuesIn(misuses),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct door_misuse {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* error;  // standard error, whole
+};
+
+void PrintTo(const door_misuse& m, std::ostream* out) { *out << m.name; }
+
+const door_misuse door_misuses[] = {
+    {"door_without_file", {"--door"}, "quarn-appgen: a value is missing after '--door'; see quarn-appgen --help\n"},
+    {"idle_zero", {"--telnet", "--idle", "0"},
+     "quarn-appgen: --idle takes whole seconds from 1 to 86400, not '0'; see quarn-appgen --help\n"},
+    {"idle_not_a_number", {"--stdio", "--idle=5m"},
+     "quarn-appgen: --idle takes whole seconds from 1 to 86400, not '5m'; see quarn-appgen --help\n"},
+    {"empty_app_dir", {"--stdio", "--app-dir="},
+     "quarn-appgen: an empty directory in '--app-dir='; see quarn-appgen --help\n"},
+    {"help_after_door", {"--stdio", "--help"}, "quarn-appgen: unexpected argument '--help'; see quarn-appgen --help\n"},
+};
+
+class command_line_door_misuse : public testing::TestWithParam<door_misuse> {};
+
+TEST_P(command_line_door_misuse, prints_one_usage_line_and_exits_2) {
+    const plain_run_result run = run_program(GetParam().arguments);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(run.standard_error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(arguments, command_line_door_misuse, testing::ValuesIn(door_misuses),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A door that cannot run says why on standard error, and sends nothing.
+TEST(command_line, a_door_without_its_drop_file_is_refused_with_status_1) {
+    const plain_run_result run = run_program({"--door", "/nonexistent/door32.sys"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(run.standard_error,
+              "quarn-appgen: cannot open the drop file /nonexistent/door32.sys: No such file or directory\n");
+}
 
 TEST(command_line, an_answer_that_cannot_be_written_is_an_error) {
     const plain_run_result run = run_program({"--help"}, "/dev/full");
