@@ -58,6 +58,12 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/debian-copyright.in ${CMAKE_BINARY_DI
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarn-appgen)
 
+# The systemd units of a stand-alone telnet line, as examples for the sysop
+# to copy: a socket with Accept=yes and the service each caller gets.
+install(FILES ${PROJECT_SOURCE_DIR}/data/quarn-appgen-telnet.socket
+  ${PROJECT_SOURCE_DIR}/data/quarn-appgen-telnet@.service
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarn-appgen/examples)
+
 # A native package's changelog, compressed as the manual page is. Its entry's
 # date is fixed, so the package's bytes do not depend on when it was built.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian-changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)

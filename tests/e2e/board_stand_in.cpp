@@ -63,6 +63,7 @@ std::string default_drop_name(drop_file_kind kind) {
 }
 
 std::vector<std::string> door_options(const door_launch& launch, const std::string& drop_path) {
+    if (!launch.board_options) return launch.arguments;
     std::vector<std::string> options;
     if (launch.drop != drop_file_kind::none) options.insert(options.end(), {"--door", drop_path});
     if (launch.connection == door_connection::stdio_socket ||

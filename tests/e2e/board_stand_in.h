@@ -65,6 +65,9 @@ struct door_launch : program_launch {
     int terminal_rows = 25;
     std::string app_dir;                 // empty: no --app-dir
     std::optional<int> idle_seconds;     // --idle
+    // False: the arguments are the door's whole command line, as a unit
+    // file gives it, and the board adds no options of its own.
+    bool board_options = true;
 };
 
 class board_stand_in {

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -331,6 +333,53 @@ TEST(door_stand_alone_line, speaks_telnet_on_standard_input_and_output) {
     EXPECT_EQ(call.exit_status(), 0);
     EXPECT_TRUE(closing_screen_shown(call));
     EXPECT_TRUE(terminal_handed_back(call));
+    EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
+}
+
+// The command line of the service the package ships as an example, with
+// the built program, its state directory under the node and an instance
+// name as systemd gives one to each connection of an Accept=yes socket.
+std::vector<std::string> shipped_service_arguments(const std::string& state_directory, const std::string& instance) {
+    std::ifstream unit(std::string(QUARN_SOURCE_DIR) + "/data/quarn-appgen-telnet@.service");
+    std::string line;
+    while (std::getline(unit, line) && line.rfind("ExecStart=", 0) != 0) {
+    }
+    std::istringstream words(line.substr(std::string("ExecStart=").size()));
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;) {
+        const std::string state = "/var/lib/quarn-appgen";
+        if (word.rfind(state, 0) == 0) word = state_directory + word.substr(state.size());
+        if (const std::size_t at = word.find("%i"); at != std::string::npos) word.replace(at, 2, instance);
+        arguments.push_back(word);
+    }
+    if (!arguments.empty()) arguments.erase(arguments.begin());  // the program
+    return arguments;
+}
+
+TEST(door_stand_alone_line, serves_a_caller_as_the_shipped_socket_unit_runs_it) {
+    board_node board;
+    const std::string state = board.node.path() + "/state";  // systemd makes the state directory
+    std::filesystem::create_directory(state);
+    const std::string instance = "3-127.0.0.1:2323-127.0.0.1:40404";
+    door_setup setup;
+    setup.connection = door_connection::telnet_stdio;
+    setup.drop = drop_file_kind::none;
+    door_call_options options = door_options(board, setup);
+    options.launch.board_options = false;
+    options.launch.arguments = shipped_service_arguments(state, instance);
+    ASSERT_FALSE(options.launch.arguments.empty());
+    door_call call(options);
+    ASSERT_TRUE(call.wait_for_input_wait());
+    for (std::string_view keys : {std::string_view("A"), door_keys::doorway_up, door_keys::enter}) {
+        ASSERT_TRUE(door_keys_sent(call, keys));
+    }
+    for (const std::string& answer : distribution_site_answers()) ASSERT_TRUE(door_keys_sent(call, answer + "\r"));
+    call.send("q");
+    ASSERT_TRUE(call.wait_for_exit());
+    EXPECT_EQ(call.exit_status(), 0);
+    EXPECT_EQ(file_bytes(state + "/" + instance + "/QUARNDIS.APP"), distribution_site_application());
+    EXPECT_EQ(permission_bits(state + "/" + instance), 0750u);
+    EXPECT_EQ(permission_bits(state + "/" + instance + "/QUARNDIS.APP"), 0640u);
     EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
 }
 
