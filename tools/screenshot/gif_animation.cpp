@@ -133,7 +133,7 @@ bool write_gif(const std::string& path, const std::vector<gif_frame>& frames, co
                    put_loop_extension(gif);
     indexed_image previous, current;
     for (std::size_t i = 0; written && i < frames.size(); ++i) {
-        render_frame(frames[i].frame, font, current);
+        render_vga_frame(frames[i].frame, font, current);
         const region area = i == 0 ? region{0, 0, image_width, image_height} : changed_region(previous, current);
         written = put_frame(gif, current, area, frames[i].delay);
         std::swap(previous, current);

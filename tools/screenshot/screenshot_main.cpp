@@ -46,7 +46,7 @@ bool read_options(int argc, char** argv, options& chosen) {
 
 bool write_picture(const std::filesystem::path& path, const screen_frame& frame, const vga_font& font) {
     indexed_image image;
-    render_frame(frame, font, image);
+    render_vga_frame(frame, font, image);
     std::string error;
     if (!write_png(path.string(), image, error)) {
         std::fprintf(stderr, "quarn-screenshot: %s\n", error.c_str());

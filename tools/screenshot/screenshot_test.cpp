@@ -158,7 +158,7 @@ TEST_F(render_fixture, cells_take_their_colours_from_the_attribute) {
         frame.cells[row][column] = {0xDB, static_cast<std::uint8_t>(attribute)};
         frame.cells[row + 4][column] = {0x20, static_cast<std::uint8_t>(attribute)};
     }
-    render_frame(frame, font, image);
+    render_vga_frame(frame, font, image);
     for (int attribute = 0; attribute < 256; ++attribute) {
         const int left = attribute % 80 * 9, top = attribute / 80 * 16;
         EXPECT_EQ(image.at(left + 3, top + 5), attribute & 0x0F) << attribute;
@@ -179,7 +179,7 @@ TEST_F(render_fixture, ninth_column_repeats_the_eighth_only_for_line_drawing_cod
     for (const ninth_case& c : cases) {
         screen_frame frame = blank_frame();
         frame.cells[24][79] = {c.code, 0x4E};  // yellow on red, bottom right
-        render_frame(frame, font, image);
+        render_vga_frame(frame, font, image);
         for (int y = 384; y < 400; ++y) {
             for (int x = 711; x < 719; ++x) ASSERT_EQ(image.at(x, y), 14) << int(c.code) << " " << x << "," << y;
             EXPECT_EQ(image.at(719, y), c.repeated ? 14 : 4) << "code " << int(c.code) << " line " << y;
@@ -188,7 +188,7 @@ TEST_F(render_fixture, ninth_column_repeats_the_eighth_only_for_line_drawing_cod
     }
     screen_frame frame = blank_frame();
     frame.cells[0][0] = {0xC5, 0x0F};
-    render_frame(frame, font, image);
+    render_vga_frame(frame, font, image);
     for (int line = 0; line < 16; ++line) EXPECT_EQ(image.at(8, line), line % 2 == 0 ? 15 : 0) << line;
 }
 
@@ -199,7 +199,7 @@ TEST_F(render_fixture, visible_cursor_underlines_its_cell_in_the_foreground) {
         frame.cursor_column = 40;
         frame.cursor_row = 7;
         frame.cursor_visible = visible;
-        render_frame(frame, font, image);
+        render_vga_frame(frame, font, image);
         for (int line = 0; line < 16; ++line) {
             const bool underlined = visible && line >= 14;
             for (int x = 351; x < 360; ++x) ASSERT_EQ(image.at(x, 96 + line), underlined ? 11 : 1) << line;
@@ -216,7 +216,7 @@ TEST_F(render_fixture, redrawing_the_changed_cells_gives_the_whole_render) {
     frame.cursor_visible = true;
     frame.cursor_column = 80;
     frame.cursor_row = 25;
-    render_frame(frame, font, image);
+    render_vga_frame(frame, font, image);
     screen_frame next = frame;
     next.cells[0][0] = {0xC5, 0x1E};
     next.cells[24][79] = {0xDB, 0x4C};
@@ -227,12 +227,12 @@ TEST_F(render_fixture, redrawing_the_changed_cells_gives_the_whole_render) {
     } changed[] = {{1, 1}, {2, 1}, {80, 25}};
     for (const auto& cell : changed) render_cell(next, cell.column, cell.row, font, image);
     indexed_image whole;
-    render_frame(next, font, whole);
+    render_vga_frame(next, font, whole);
     EXPECT_EQ(image.pixels, whole.pixels);
 
     next.cursor_visible = false;
     render_cell(next, 2, 1, font, image);
-    render_frame(next, font, whole);
+    render_vga_frame(next, font, whole);
     EXPECT_EQ(image.pixels, whole.pixels);
 }
 
@@ -408,7 +408,7 @@ void expect_cell(const decoded_png& png, int column, int row, const std::uint8_t
 TEST_F(render_fixture, pictures_show_the_vga_colours) {
     screen_frame frame = blank_frame();
     for (int colour = 0; colour < 16; ++colour) frame.cells[0][colour] = {0xDB, static_cast<std::uint8_t>(colour)};
-    render_frame(frame, font, image);
+    render_vga_frame(frame, font, image);
     const scratch_directory dir;
     const std::string path = dir.file_path("colours.png");
     std::string error;

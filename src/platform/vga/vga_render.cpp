@@ -35,7 +35,7 @@ bool cursor_shown(const screen_frame& frame) {
 }
 }  // namespace
 
-void render_frame(const screen_frame& frame, const vga_font& font, indexed_image& image) {
+void render_vga_frame(const screen_frame& frame, const vga_font& font, indexed_image& image) {
     for (int row = 0; row < screen_rows; ++row) {
         for (int column = 0; column < screen_columns; ++column)
             draw_cell(frame.cells[row][column], font, column * cell_width, row * cell_height, image);

@@ -22,7 +22,7 @@ struct indexed_image {
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * image_width + x)]; }
 };
 
-void render_frame(const screen_frame& frame, const vga_font& font, indexed_image& image);
+void render_vga_frame(const screen_frame& frame, const vga_font& font, indexed_image& image);
 
 // Draws only the cell at column 1..80, row 1..25 (with the cursor, when the
 // frame shows it there), for displays that redraw the cells that changed.
