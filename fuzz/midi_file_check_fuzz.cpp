@@ -11,6 +11,7 @@
 #include "fuzz_support.h"
 #include "music/midi_driver.h"
 #include "music/midi_file_check.h"
+#include "music/music_state.h"
 #include "music/song_list.h"
 #include "music/substitute_driver.h"
 
@@ -20,9 +21,9 @@ constexpr std::string_view silent_driver = "QUARN MIDI DRIVER 1.00\noutput = sil
 // True when the driver is up; without a sound font only the check itself runs.
 bool driver_started() {
     static const bool started = [] {
-        midi_driver = substitute_driver;
-        midi_driver_entry = reinterpret_cast<const std::uint8_t*>(silent_driver.data());
-        midi_driver_length = silent_driver.size();
+        music.driver = substitute_driver;
+        music.driver_entry = reinterpret_cast<const std::uint8_t*>(silent_driver.data());
+        music.driver_length = silent_driver.size();
         if (midi_init() == 0) return true;
         std::fputs("midi_file_check: the driver did not start (no sound font?); only the check runs\n", stderr);
         return false;

@@ -15,6 +15,7 @@
 
 #include "fuzz_support.h"
 #include "music/midi_file_check.h"
+#include "music/music_state.h"
 #include "music/song_list.h"
 #include "screen/text_console.h"
 
@@ -65,16 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.directory.clear();
     lay_out_files(w.directory, song);
 
-    std::memset(song_dir, 0x55, sizeof song_dir);
-    std::memset(song_names, 0x55, sizeof song_names);
+    std::memset(music.song_dir, 0x55, sizeof music.song_dir);
+    std::memset(music.song_names, 0x55, sizeof music.song_names);
     const int count = find_songs(pattern.c_str());
     if (count < 0 || count > static_cast<int>(song_name_count)) fuzz_fail("%d names found", count);
-    if (count > 0 && std::memchr(song_dir, 0, sizeof song_dir) == nullptr) fuzz_fail("song_dir is not terminated");
+    if (count > 0 && std::memchr(music.song_dir, 0, sizeof music.song_dir) == nullptr)
+        fuzz_fail("song_dir is not terminated");
     for (int i = 0; i < count; ++i) {
-        if (std::memchr(song_names[i], 0, song_name_size) == nullptr) fuzz_fail("name %d is not terminated", i);
+        if (std::memchr(music.song_names[i], 0, song_name_size) == nullptr) fuzz_fail("name %d is not terminated", i);
         // As the main cycle builds the path of a song.
         char song_path[150];
-        std::snprintf(song_path, sizeof song_path, "%s%s", song_dir, song_names[i]);
+        std::snprintf(song_path, sizeof song_path, "%s%s", music.song_dir, music.song_names[i]);
         song_block* block = load_song(song_path);
         if (block != nullptr) release_song(block);
     }

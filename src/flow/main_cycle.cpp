@@ -71,7 +71,7 @@ int play_loop() {
     bool failed = false;
     while (music.song_count != 0) {
         char song_path[150];
-        std::snprintf(song_path, sizeof song_path, "%s%s", song_dir, song_names[music.current_song]);
+        std::snprintf(song_path, sizeof song_path, "%s%s", music.song_dir, music.song_names[music.current_song]);
         song_holder song(load_song(song_path), &release_song);
         if (!song) {
             failed = true;
@@ -113,7 +113,7 @@ int main_cycle() {
 }
 
 int menu_while_playing() {
-    while (midi_status.load() != 0) {
+    while (music.status.load() != 0) {
         reset_masked_answers();
         role_menu();
     }

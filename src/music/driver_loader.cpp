@@ -10,14 +10,13 @@
 
 #include "music/failure_causes.h"
 #include "music/memory_blocks.h"
+#include "music/music_state.h"
 #include "platform/system/environment.h"
 #include "platform/system/file_search.h"
 #include "screen/text_console.h"
 
 namespace {
 constexpr std::uintptr_t image_alignment = 16;
-
-char found_path[driver_path_size];  // the candidate last found
 
 // The candidate path in the buffer if it fits, with room for the zero.
 bool make_candidate(char (&candidate)[driver_path_size], const char* directory, const char* name) {
@@ -36,14 +35,14 @@ bool find_driver_file(char (&candidate)[driver_path_size], const char* name) {
 }  // namespace
 
 loaded_driver load_driver(const char* name) {
-    found_path[0] = '\0';
+    music.driver_path[0] = '\0';
     char candidate[driver_path_size];
     if (!find_driver_file(candidate, name)) {
         console_print("\nDriver file %s does not exist.", name);
         note_failure_cause(failure_cause::driver_not_found);
         return {};
     }
-    std::memcpy(found_path, candidate, sizeof found_path);
+    std::memcpy(music.driver_path, candidate, sizeof music.driver_path);
     const int handle = open_for_reading(candidate);
     if (handle == -1) {
         note_failure_cause(failure_cause::driver_unreadable, candidate, open_failure_reason(errno));
@@ -76,6 +75,6 @@ loaded_driver load_driver(const char* name) {
     return {.image = image, .length = count_read, .block = block};
 }
 
-const char* driver_file_path() { return found_path; }
+const char* driver_file_path() { return music.driver_path; }
 
-void forget_driver_file() { found_path[0] = '\0'; }
+void forget_driver_file() { music.driver_path[0] = '\0'; }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "music/driver_loader.h"
+#include "music/music_state.h"
 #include "platform/audio/library_output.h"
 #include "platform/system/file_search.h"
 
@@ -76,10 +77,6 @@ constexpr std::string_view reason_mark = "{reason}";
 constexpr std::string_view description_mark = "{description}";
 constexpr std::string_view no_reason = "no reason given";
 
-failure_cause noted = failure_cause::none;
-std::string noted_subject;
-std::string noted_reason;
-
 const char* row_text(failure_cause cause) {
     for (const cause_row& row : cause_table)
         if (row.cause == cause) return row.text;
@@ -101,9 +98,7 @@ std::string_view without_final_stop(std::string_view text) {
 }  // namespace
 
 void note_failure_cause(failure_cause cause, std::string_view subject, std::string_view reason) {
-    noted = cause;
-    noted_subject = subject;
-    noted_reason = reason;
+    music.failure = {cause, std::string(subject), std::string(reason)};
 }
 
 void note_failure_errno(failure_cause cause, std::string_view subject, int error) {
@@ -115,7 +110,7 @@ void clear_failure_cause() {
     library_output_forget_recent();
 }
 
-failure_cause noted_failure_cause() { return noted; }
+failure_cause noted_failure_cause() { return music.failure.cause; }
 
 std::string failure_cause_text(failure_cause cause, std::string_view subject, std::string_view reason) {
     // One pass over the row's text, so that a subject or reason holding a
@@ -141,9 +136,10 @@ std::string failure_cause_text(failure_cause cause, std::string_view subject, st
 
 std::string failure_cause_line() {
     const std::string said = library_output_recent();
-    if (noted == failure_cause::none)
+    const failure_note& noted = music.failure;
+    if (noted.cause == failure_cause::none)
         return said.empty() ? std::string() : failure_cause_text(failure_cause::library_message, {}, said);
-    std::string_view reason = noted_reason;
+    std::string_view reason = noted.reason;
     if (reason.empty()) reason = said.empty() ? no_reason : std::string_view(said);
-    return failure_cause_text(noted, noted_subject, reason);
+    return failure_cause_text(noted.cause, noted.subject, reason);
 }

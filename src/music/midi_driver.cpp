@@ -1,11 +1,6 @@
 #include "music/midi_driver.h"
 
-#include "music/substitute_driver.h"
-
-std::atomic<std::uint16_t> midi_status{0};
-const std::uint8_t* midi_driver_entry = nullptr;
-std::size_t midi_driver_length = 0;
-midi_driver_function midi_driver = substitute_driver;
+#include "music/music_state.h"
 
 namespace {
 std::uint16_t call(int function, const void* argument = nullptr) {
@@ -16,11 +11,11 @@ std::uint16_t call(int function, const void* argument = nullptr) {
 
 std::uint16_t midi_call(int function, const void* argument, bool& carry) {
     carry = false;
-    if (midi_driver_entry == nullptr) {
+    if (music.driver_entry == nullptr) {
         carry = true;
         return 1;
     }
-    return midi_driver(midi_driver_entry, midi_driver_length, function, argument, carry);
+    return music.driver(music.driver_entry, music.driver_length, function, argument, carry);
 }
 
 std::uint16_t midi_get_version() { return call(midi_function::get_version); }

@@ -1,14 +1,10 @@
-// The operations of the MIDI driver, called by function number through
-// midi_driver_entry.
+// The operations of the MIDI driver, called by function number through the
+// loaded image (music/music_state.h).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-
-// Written only by the driver once its address is registered: nonzero while a
-// song plays, 0 when it has ended.
-extern std::atomic<std::uint16_t> midi_status;
 
 // The driver's function numbers.
 namespace midi_function {
@@ -24,19 +20,10 @@ constexpr int start_output = 9;
 constexpr int stop_output = 10;
 }  // namespace midi_function
 
-// The loaded driver image and its length in bytes; null and 0 until
-// start_music has loaded it.
-extern const std::uint8_t* midi_driver_entry;
-extern std::size_t midi_driver_length;
-
 // A driver serves the operations by function number for the image it is
 // bound to: the result is its AX, and it may set the carry flag.
 using midi_driver_function = std::uint16_t (*)(const std::uint8_t* image, std::size_t image_length, int function,
                                                const void* argument, bool& carry);
-// The driver behind the image: our substitute (music/substitute_driver.h),
-// unless a test puts a recording one in its place.
-extern midi_driver_function midi_driver;
-
 // Calls the driver with a function number. Without a loaded image nothing is
 // called and the call fails: result 1, carry set.
 std::uint16_t midi_call(int function, const void* argument, bool& carry);

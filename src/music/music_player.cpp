@@ -1,6 +1,7 @@
 #include "music/music_player.h"
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,19 +22,21 @@ constexpr std::uint16_t lowest_driver_version = 0x0100;  // 1.00
 void release_driver() {
     std::free(music.driver_block);
     music.driver_block = nullptr;
-    midi_driver_entry = nullptr;
-    midi_driver_length = 0;
+    music.driver_entry = nullptr;
+    music.driver_length = 0;
 }
 }  // namespace
 
 void reset_music_state() {
-    midi_driver = substitute_driver;
+    music.driver = substitute_driver;
     midi_stop_output();
     midi_terminate();
     release_driver();
-    midi_status = 0;
-    forget_driver_file();
-    music = music_state{};
+    // The whole state at once, so that no part of it can be left out. Its
+    // status word cannot be copied: the state is made anew in its place,
+    // where the synthesizer may still hold the word's address.
+    std::destroy_at(&music);
+    std::construct_at(&music);
 }
 
 int start_music(const char* blaster) {
@@ -41,9 +44,9 @@ int start_music(const char* blaster) {
     release_driver();
     const loaded_driver driver = load_driver(driver_file_name);
     music.driver_block = driver.block;
-    midi_driver_entry = driver.image;
-    midi_driver_length = driver.length;
-    if (midi_driver_entry == nullptr) return 1;
+    music.driver_entry = driver.image;
+    music.driver_length = driver.length;
+    if (music.driver_entry == nullptr) return 1;
     if (midi_get_version() < lowest_driver_version) {
         console_print("\nInvalid CTMIDI.DRV - ");
         console_print("I need CTMIDI.DRV version 1.00 or higher.\n");
@@ -66,7 +69,7 @@ int prepare_midi_device() {
         console_print("\nError resetting MIDI device.");
         return 1;
     }
-    if (midi_set_status_address(&midi_status) != 0) {
+    if (midi_set_status_address(&music.status) != 0) {  // the driver borrows it
         console_print("\nError setting MIDI status address.");
         return 1;
     }

@@ -3,23 +3,14 @@
 
 #include <cstdint>
 
+#include "music/music_state.h"
 #include "music/song_list.h"
 
-// The background music's state, one for the whole program: whether music may
-// play and the songs found for it, which the main cycle keeps, and the block
-// of the loaded driver, which the player owns.
-struct music_state {
-    std::int16_t music_active = 1;  // 1 while music may be playing; set to 0 when it is unavailable, never back
-    std::int16_t song_count = 0;    // names found by the song search
-    std::int16_t current_song = 0;  // index into song_names of the song to play
-    std::uint8_t* driver_block = nullptr;  // holds the loaded driver image (up to 15 bytes into it)
-};
-
-extern music_state music;
 
 // As at program start (for tests that run the program more than once in one
-// process): our driver behind the operations, stopped, terminated and
-// released, the status word 0, the flag and the song counts as at start.
+// process): the driver stopped, terminated and released, then the whole
+// music state as it was: our driver behind the operations, the status word
+// 0, no songs, no driver file, no cause noted.
 void reset_music_state();
 
 // 0: the driver is loaded and has accepted the BLASTER text; 1: failed.

@@ -10,18 +10,14 @@
 #include "music/failure_causes.h"
 #include "music/memory_blocks.h"
 #include "music/midi_file_check.h"
+#include "music/music_state.h"
 #include "platform/pc_codes/ascii.h"
 #include "platform/system/file_search.h"
 #include "screen/text_console.h"
 
-char song_dir[song_dir_size];
-char song_names[song_name_count][song_name_size];
-
 namespace {
 constexpr std::size_t longest_pattern = song_dir_size - 1;
 constexpr std::size_t song_read_size = 32768;  // bytes asked for by each read of a song
-
-std::string last_path;  // of the song load_song read last
 
 // A "." followed by "M" or "*" anywhere (the directory part included) keeps
 // the pattern's extension; otherwise ".MID" is added.
@@ -59,12 +55,12 @@ int find_songs(const char* pattern) {
     // On this system "/" alone ends a directory (see platform/system/file_search.h).
     const char* last_slash = std::strrchr(working, '/');
     const std::size_t dir_length = last_slash == nullptr ? 0 : static_cast<std::size_t>(last_slash - working) + 1;
-    std::memcpy(song_dir, working, dir_length);
-    song_dir[dir_length] = '\0';
+    std::memcpy(music.song_dir, working, dir_length);
+    music.song_dir[dir_length] = '\0';
 
     int count = 0;
     do {
-        std::memcpy(song_names[count], name.c_str(), name.size() + 1);
+        std::memcpy(music.song_names[count], name.c_str(), name.size() + 1);
         ++count;
     } while (count < static_cast<int>(song_name_count) && next_fitting_name(search, name, false, working));
     return count;
@@ -72,7 +68,7 @@ int find_songs(const char* pattern) {
 
 song_block* load_song(const char* path) {
     clear_failure_cause();
-    last_path = path;
+    music.song_path = path;
     const int handle = open_for_reading(path);
     if (handle == -1) {
         note_failure_cause(failure_cause::song_unreadable, path, open_failure_reason(errno));
@@ -122,4 +118,4 @@ song_block* load_song(const char* path) {
 
 void release_song(song_block* block) { std::free(block); }
 
-const char* song_file_path() { return last_path.c_str(); }
+const char* song_file_path() { return music.song_path.c_str(); }

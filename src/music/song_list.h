@@ -8,9 +8,6 @@ constexpr std::size_t song_dir_size = 137;     // a prefix of an accepted patter
 constexpr std::size_t song_name_count = 100;
 constexpr std::size_t song_name_size = 13;     // a short name of at most 12 characters and its zero
 
-extern char song_dir[song_dir_size];
-extern char song_names[song_name_count][song_name_size];
-
 // One song read whole into memory. The length travels with the bytes so that
 // nothing that reads the song can run past its end.
 struct song_block {
@@ -18,7 +15,9 @@ struct song_block {
     std::uint8_t* bytes;  // the file's bytes from its first byte on
 };
 
-// Number of names stored in song_names (1..100), or 0 after a message.
+// Stores the directory part of the pattern in music.song_dir and the names
+// found in music.song_names (music/music_state.h): their number (1..100), or
+// 0 after a message.
 int find_songs(const char* pattern);
 
 // Songs whose header declares more than this are refused when loaded.

@@ -12,6 +12,7 @@
 #include "music/failure_causes.h"
 #include "music/midi_driver.h"
 #include "music/midi_file_check.h"
+#include "music/music_state.h"
 #include "music/song_font.h"
 #include "music/song_list.h"
 #include "music/sound_settings.h"
@@ -22,16 +23,8 @@ namespace {
 constexpr std::uint16_t done = 0;
 constexpr std::uint16_t failed = 1;
 
-// The driver's state between calls.
-bool initialised = false;
-std::atomic<std::uint16_t>* status_word = nullptr;  // registered by function 7
-const song_block* prepared_song = nullptr;          // checked by function 8, played by function 9
-song_facts prepared_facts{};
-// Without a "soundfont" setting each song chooses its font as it starts:
-// the font made for it beside the description when there is one, else the
-// standard General MIDI fonts.
-bool font_by_song = false;
-std::string made_font_path;
+// The driver's state between calls (music/music_state.h).
+substitute_driver_state& driver = music.substitute;
 
 // What the user is told when the synthesizer says why it failed.
 struct synth_failure_row {
@@ -64,24 +57,24 @@ bool note_synth_failure() {
 }
 
 void mark_ended() {
-    if (status_word != nullptr) status_word->store(0);
+    if (driver.borrowed_status != nullptr) driver.borrowed_status->store(0);
 }
 
 // Looks for the made font in the directory of the driver description; true
 // when it is there.
 bool made_font_beside_description() {
     const std::string description = driver_file_path();
-    made_font_path = description.substr(0, description.rfind('/') + 1) + made_sound_font_name;
-    return regular_file_readable(made_font_path.c_str());
+    driver.made_font_path = description.substr(0, description.rfind('/') + 1) + made_sound_font_name;
+    return regular_file_readable(driver.made_font_path.c_str());
 }
 
 // Loads the font the song plays with: the made font when it was made for
 // this song, the standard fonts for any other, so that no song plays with
 // an instrument missing.
 bool load_font_for(const song_block& song) {
-    if (!font_by_song) return true;
-    const bool made_for_it = sound_font_made_for(made_font_path.c_str(), song_hash(song.bytes, song.length));
-    return synth_load_sound_font(made_for_it ? made_font_path.c_str() : "");
+    if (!driver.font_by_song) return true;
+    const bool made_for_it = sound_font_made_for(driver.made_font_path.c_str(), song_hash(song.bytes, song.length));
+    return synth_load_sound_font(made_for_it ? driver.made_font_path.c_str() : "");
 }
 
 std::uint16_t get_version(std::string_view image, const void*, bool&) { return description_version(image); }
@@ -96,7 +89,7 @@ std::uint16_t set_blaster_env(std::string_view, const void* argument, bool&) {
 
 std::uint16_t init(std::string_view image, const void*, bool&) {
     synth_stop();
-    initialised = false;
+    driver.initialised = false;
     std::string refused_line;
     const std::optional<driver_description> description = read_description(image, &refused_line);
     if (!description) {
@@ -105,70 +98,71 @@ std::uint16_t init(std::string_view image, const void*, bool&) {
                            driver_file_path(), refused_line);
         return failed;
     }
-    font_by_song = description->sound_font.empty() && made_font_beside_description();
+    driver.font_by_song = description->sound_font.empty() && made_font_beside_description();
     // With a font made for the shipped song the whole General MIDI font is
     // loaded only for a song that needs it.
-    if ((!font_by_song && !synth_load_sound_font(description->sound_font.c_str())) ||
+    if ((!driver.font_by_song && !synth_load_sound_font(description->sound_font.c_str())) ||
         !synth_choose_output(description->output, description->output_file.c_str())) {
         note_synth_failure();
         return failed;
     }
     synth_set_gain(description->gain);
-    initialised = true;
+    driver.initialised = true;
     return done;
 }
 
 std::uint16_t terminate(std::string_view, const void*, bool& carry) {
-    if (!initialised) {
+    if (!driver.initialised) {
         carry = true;
         return failed;
     }
     synth_stop();
     mark_ended();
-    initialised = false;
-    status_word = nullptr;
-    prepared_song = nullptr;
+    driver.initialised = false;
+    driver.borrowed_status = nullptr;
+    driver.prepared_song = nullptr;
     return done;
 }
 
 std::uint16_t reset(std::string_view, const void*, bool&) {
-    if (!initialised) return failed;
+    if (!driver.initialised) return failed;
     synth_stop();
     mark_ended();
-    prepared_song = nullptr;
+    driver.prepared_song = nullptr;
     return done;
 }
 
 std::uint16_t set_status_address(std::string_view, const void* argument, bool&) {
-    if (!initialised || argument == nullptr) return failed;
-    status_word = static_cast<std::atomic<std::uint16_t>*>(const_cast<void*>(argument));
+    if (!driver.initialised || argument == nullptr) return failed;
+    driver.borrowed_status = static_cast<std::atomic<std::uint16_t>*>(const_cast<void*>(argument));
     return done;
 }
 
 std::uint16_t prepare_output(std::string_view, const void* argument, bool&) {
-    prepared_song = nullptr;
-    if (!initialised || argument == nullptr) return failed;
+    driver.prepared_song = nullptr;
+    if (!driver.initialised || argument == nullptr) return failed;
     const auto* song = static_cast<const song_block*>(argument);
     const std::optional<song_facts> facts = check_song(song->bytes, song->length);
     if (!facts) {
         note_failure_cause(failure_cause::song_not_playable, song_file_path());
         return failed;
     }
-    prepared_song = song;
-    prepared_facts = *facts;
+    driver.prepared_song = song;
+    driver.prepared_facts = *facts;
     return done;
 }
 
 std::uint16_t start_output(std::string_view, const void*, bool&) {
-    if (!initialised || prepared_song == nullptr || status_word == nullptr) return failed;
-    const song_block* song = prepared_song;
-    prepared_song = nullptr;  // the player keeps its own copy; the block may go once the song has ended
+    if (!driver.initialised || driver.prepared_song == nullptr || driver.borrowed_status == nullptr) return failed;
+    const song_block* song = driver.prepared_song;
+    driver.prepared_song = nullptr;  // the player keeps its own copy; the block may go once the song has ended
     if (!load_font_for(*song)) {
         note_synth_failure();
         return failed;
     }
-    if (synth_play(song->bytes, song->length, prepared_facts.last_tick, prepared_facts.length_microseconds,
-                   status_word))
+    const song_facts& facts = driver.prepared_facts;
+    // The synthesizer borrows the status word in turn, to clear it at the song's end.
+    if (synth_play(song->bytes, song->length, facts.last_tick, facts.length_microseconds, driver.borrowed_status))
         return done;
     // The synthesizer did not start it: the song is one it cannot play,
     // unless the output said why.

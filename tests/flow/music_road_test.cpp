@@ -69,8 +69,8 @@ struct music_program : silent_program {
         directory.write_file("QUARN.MUS", "MThd song bytes for the recording driver");
         directory.write_file("QUARN.DAT", "QUARN MIDI DRIVER 1.00\n");
         driver = &recorded;
-        midi_driver = record;
-        midi_status.store(0);
+        music.driver = record;
+        music.status.store(0);
         console_attach(mc.display, keys, mc.clock);
     }
     ~music_program() {

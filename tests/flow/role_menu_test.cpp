@@ -154,9 +154,9 @@ TEST(role_menu, escape_in_a_field_stops_the_music_then_restarts) {
     static const std::uint8_t image[16] = {};
     for (const std::int16_t active : {1, 0}) {
         silent_program program;
-        midi_driver = record_call;
-        midi_driver_entry = image;
-        midi_driver_length = sizeof image;
+        music.driver = record_call;
+        music.driver_entry = image;
+        music.driver_length = sizeof image;
         music.music_active = active;
         driver_calls.clear();
         program.mc.keys.add("\ra\x1b");

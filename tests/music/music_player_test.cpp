@@ -75,7 +75,7 @@ struct player_fixture : music_fixture {
         : music_fixture(variables) {
         write("QUARN.DAT", driver_text);
         record = driver_record{};
-        midi_driver = recording_driver;
+        music.driver = recording_driver;
     }
     std::uint8_t song_bytes[4] = {1, 2, 3, 4};
     song_block song{sizeof song_bytes, song_bytes};
@@ -100,7 +100,7 @@ TEST(music_player, a_run_calls_the_functions_in_order) {
         EXPECT_EQ(record.functions, (std::vector<int>{0, 2, 1, 3, 5, 7, 5, 8, 9, 10, 4}));
         EXPECT_EQ(record.blaster, blaster_text);
         EXPECT_EQ(record.midi, "SYNTH:1 MAP:E");
-        EXPECT_EQ(record.status_address, &midi_status);
+        EXPECT_EQ(record.status_address, &music.status);
         EXPECT_EQ(record.song, &fixture.song);
         for (const std::string& start : record.image_starts) EXPECT_EQ(start, driver_text);
         EXPECT_EQ(printed_text(), "");
@@ -205,7 +205,7 @@ TEST_P(player_failure, prints_its_message_and_stops_there) {
     EXPECT_EQ(record.functions, c.calls);
     EXPECT_EQ(printed_text(), without_final_newline(c.message));
     EXPECT_FALSE(menus_ran);
-    EXPECT_NE(midi_driver_entry, nullptr) << "nothing is undone after a failure";
+    EXPECT_NE(music.driver_entry, nullptr) << "nothing is undone after a failure";
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, player_failure, testing::ValuesIn(failure_cases),

@@ -165,7 +165,7 @@ pid_t start_recording(const std::string& settings, bool made_font_beside, const 
         synth_record_unpaced(true);
         menus_while_playing = [] {
             const auto give_up = std::chrono::steady_clock::now() + longest_render;
-            while (midi_status.load() != 0 && std::chrono::steady_clock::now() < give_up)
+            while (music.status.load() != 0 && std::chrono::steady_clock::now() < give_up)
                 std::this_thread::sleep_for(10ms);
             return 0;
         };
@@ -173,7 +173,7 @@ pid_t start_recording(const std::string& settings, bool made_font_beside, const 
         EXPECT_NE(song, nullptr);
         if (song != nullptr) {
             EXPECT_EQ(play_song(song, run_menus_while_playing), 0) << printed_text();
-            EXPECT_EQ(midi_status.load(), 0) << "the song did not end within " << longest_render.count() << " s";
+            EXPECT_EQ(music.status.load(), 0) << "the song did not end within " << longest_render.count() << " s";
             EXPECT_EQ(synth_sound_font(), font);
             release_song(song);
         }

@@ -16,8 +16,8 @@ struct search_case {
     std::string pattern;
     std::vector<std::string> files;       // created in the directory (paths may hold directories)
     int count;                            // the result of find_songs
-    std::string dir;                      // song_dir when something was found
-    std::vector<std::string> first_names; // the first entries of song_names
+    std::string dir;                      // music.song_dir when something was found
+    std::vector<std::string> first_names; // the first entries of music.song_names
     std::string message;                  // what was printed
 };
 
@@ -76,18 +76,18 @@ TEST_P(song_search, finds_names_prefix_and_prints) {
     const search_case& c = GetParam();
     music_fixture fixture;
     for (const std::string& file : c.files) fixture.write(file, "song");
-    std::strcpy(song_dir, "untouched");
+    std::strcpy(music.song_dir, "untouched");
     EXPECT_EQ(find_songs(c.pattern.c_str()), c.count);
     EXPECT_EQ(printed_text(), without_final_newline(c.message));
     if (c.count == 0) {
-        EXPECT_STREQ(song_dir, "untouched") << "a failed search leaves the prefix";
+        EXPECT_STREQ(music.song_dir, "untouched") << "a failed search leaves the prefix";
         return;
     }
-    EXPECT_EQ(std::string(song_dir), c.dir);
-    for (std::size_t i = 0; i < c.first_names.size(); ++i) EXPECT_EQ(std::string(song_names[i]), c.first_names[i]);
+    EXPECT_EQ(std::string(music.song_dir), c.dir);
+    for (std::size_t i = 0; i < c.first_names.size(); ++i) EXPECT_EQ(std::string(music.song_names[i]), c.first_names[i]);
     // Every name found, after the prefix, is a file that loads.
     for (int i = 0; i < c.count; ++i) {
-        const std::string path = std::string(song_dir) + song_names[i];
+        const std::string path = std::string(music.song_dir) + music.song_names[i];
         song_block* block = load_song(path.c_str());
         ASSERT_NE(block, nullptr) << path;
         EXPECT_EQ(std::string(reinterpret_cast<char*>(block->bytes), block->length), "song");

@@ -19,8 +19,8 @@ namespace {
 // Our driver bound to an image made of the given text.
 struct bound_driver : music_fixture {
     explicit bound_driver(const std::string& text) : image(text) {
-        midi_driver_entry = reinterpret_cast<const std::uint8_t*>(image.data());
-        midi_driver_length = image.size();
+        music.driver_entry = reinterpret_cast<const std::uint8_t*>(image.data());
+        music.driver_length = image.size();
     }
     std::string image;
 };
@@ -119,11 +119,11 @@ TEST(substitute_driver, needs_init_before_anything_plays) {
     const std::vector<std::uint8_t> song = short_song();
     song_block block{song.size(), const_cast<std::uint8_t*>(song.data())};
     EXPECT_EQ(midi_reset(), 1);
-    EXPECT_EQ(midi_set_status_address(&midi_status), 1);
+    EXPECT_EQ(midi_set_status_address(&music.status), 1);
     EXPECT_EQ(midi_prepare_output(&block), 1);
     EXPECT_EQ(midi_start_output(), 1);
     EXPECT_EQ(midi_terminate(), 1) << "terminating a driver that never started reports failure";
-    EXPECT_EQ(midi_status.load(), 0);
+    EXPECT_EQ(music.status.load(), 0);
 }
 
 struct description_case {

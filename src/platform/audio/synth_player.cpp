@@ -62,31 +62,19 @@ constexpr int frames_in(std::chrono::milliseconds time) {
     return static_cast<int>(time.count() * sample_rate / 1000);
 }
 
-// The loaded library's functions, once a synthesizer is needed.
-const synth_functions* fluid = nullptr;
-
-// One synthesizer for the process: each new one costs memory the library
-// never gives back. Kept in statics, so they stay reachable to the end.
-fluid_settings_t* settings = nullptr;
-fluid_synth_t* synth = nullptr;
-std::string loaded_font;
-int loaded_font_id = -1;
-
-synth_output_kind chosen_kind = synth_output_kind::audio;  // what synth_choose_output took last
-synth_failure_note last_failure;                          // why the last call failed
-
 // What the player's tick callback needs. It runs on whatever thread renders:
 // the system's sound driver, the recording thread, or the caller while a
 // start is confirmed.
 struct song_end_watch {
-    std::atomic<std::uint16_t>* status = nullptr;
+    std::atomic<std::uint16_t>* borrowed_status = nullptr;  // the caller's status word, lent for the song
     int last_tick = 0;
     std::atomic<bool> started{false};  // the player has loaded the song and counts its ticks
     std::atomic<bool> ended{false};    // its last event has been played
 };
-song_end_watch watch;
 
-// The playback: the song's player and the output, and the thread that
+// The FluidSynth layer's state. One synthesizer for the process (each new
+// one costs memory the library never gives back) with its font and output,
+// and the playback: the song's player and the output, and the thread that
 // renders a recording, keeps the silent clock, or lets the system's sound
 // rest once a song has ended. While no song plays nothing renders and the
 // thread sleeps until the next start.
@@ -96,7 +84,16 @@ song_end_watch watch;
 // wait for the sound driver's thread); state_lock over what wakes the
 // thread. The tick callback, which may run on the sound driver's thread,
 // takes state_lock only.
-struct playback_state {
+struct synthesizer_state {
+    const synth_functions* fluid = nullptr;  // the loaded library's functions, once a synthesizer is needed
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    std::string loaded_font;
+    int loaded_font_id = -1;
+    synth_output_kind chosen_kind = synth_output_kind::audio;  // what synth_choose_output took last
+    synth_failure_note last_failure;                          // why the last call failed
+    song_end_watch watch;
+
     std::mutex output_lock;
     fluid_player_t* player = nullptr;
     fluid_audio_driver_t* output = nullptr;  // the system's sound while a song plays
@@ -119,10 +116,15 @@ struct playback_state {
     clock_type::time_point rendered_to;  // output = file: the time the recording has reached
     bool unpaced = false;                // output = file: rendered ahead of real time (tests)
     bool thread_started = false;
+
+    // What a recording renders into, kept from block to block.
+    std::vector<float> record_left;
+    std::vector<float> record_right;
+    std::vector<std::int16_t> record_samples;
 };
 // Made once and never destroyed: the thread may still wait on it while the
 // process ends.
-playback_state& playback = *new playback_state;
+synthesizer_state& synthesizer = *new synthesizer_state;
 
 void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
@@ -132,46 +134,48 @@ void keep_fluid_message(int, const char* message, void*) { library_output_note(m
 
 void silence_libraries() {
     for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
-        fluid->fluid_set_log_function(level, level <= FLUID_WARN ? keep_fluid_message : nullptr, nullptr);
-    if (fluid->snd_lib_error_set_handler != nullptr) fluid->snd_lib_error_set_handler(ignore_alsa_error);
+        synthesizer.fluid->fluid_set_log_function(level, level <= FLUID_WARN ? keep_fluid_message : nullptr, nullptr);
+    if (synthesizer.fluid->snd_lib_error_set_handler != nullptr)
+        synthesizer.fluid->snd_lib_error_set_handler(ignore_alsa_error);
 }
 
 // Loads FluidSynth on the first call; false when it is not installed.
 bool create_synth() {
-    if (synth != nullptr) return true;
-    fluid = synth_library();
-    if (fluid == nullptr) {
-        last_failure = {synth_failure::synthesizer_missing, {}, {}};
+    if (synthesizer.synth != nullptr) return true;
+    synthesizer.fluid = synth_library();
+    if (synthesizer.fluid == nullptr) {
+        synthesizer.last_failure = {synth_failure::synthesizer_missing, {}, {}};
         return false;
     }
     silence_libraries();
-    settings = fluid->new_fluid_settings();
-    if (settings == nullptr) {
-        last_failure = {synth_failure::synthesizer_not_made, {}, {}};
+    synthesizer.settings = synthesizer.fluid->new_fluid_settings();
+    if (synthesizer.settings == nullptr) {
+        synthesizer.last_failure = {synth_failure::synthesizer_not_made, {}, {}};
         return false;
     }
-    fluid->fluid_settings_setnum(settings, "synth.gain", default_synth_gain);
-    fluid->fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
-    fluid->fluid_settings_setint(settings, "synth.cpu-cores", 1);  // no rendering threads of its own
-    synth = fluid->new_fluid_synth(settings);
-    if (synth == nullptr) last_failure = {synth_failure::synthesizer_not_made, {}, {}};
-    return synth != nullptr;
+    synthesizer.fluid->fluid_settings_setnum(synthesizer.settings, "synth.gain", default_synth_gain);
+    synthesizer.fluid->fluid_settings_setnum(synthesizer.settings, "synth.sample-rate", sample_rate);
+    // No rendering threads of its own.
+    synthesizer.fluid->fluid_settings_setint(synthesizer.settings, "synth.cpu-cores", 1);
+    synthesizer.synth = synthesizer.fluid->new_fluid_synth(synthesizer.settings);
+    if (synthesizer.synth == nullptr) synthesizer.last_failure = {synth_failure::synthesizer_not_made, {}, {}};
+    return synthesizer.synth != nullptr;
 }
 
 bool load_font(const char* path) {
-    if (loaded_font == path) return true;
-    if (loaded_font_id != -1) {
-        fluid->fluid_synth_sfunload(synth, loaded_font_id, 1);
-        loaded_font_id = -1;
-        loaded_font.clear();
+    if (synthesizer.loaded_font == path) return true;
+    if (synthesizer.loaded_font_id != -1) {
+        synthesizer.fluid->fluid_synth_sfunload(synthesizer.synth, synthesizer.loaded_font_id, 1);
+        synthesizer.loaded_font_id = -1;
+        synthesizer.loaded_font.clear();
     }
     // FluidSynth opens the font itself, blocking: a FIFO or a terminal would
     // hold the program for ever, so only a regular file is handed over.
     if (!regular_file_readable(path)) return false;
-    const int id = fluid->fluid_synth_sfload(synth, path, 1);
+    const int id = synthesizer.fluid->fluid_synth_sfload(synthesizer.synth, path, 1);
     if (id == FLUID_FAILED) return false;
-    loaded_font_id = id;
-    loaded_font = path;
+    synthesizer.loaded_font_id = id;
+    synthesizer.loaded_font = path;
     return true;
 }
 
@@ -182,10 +186,10 @@ int watch_song_end(void* data, int tick) {
     auto* song = static_cast<song_end_watch*>(data);
     song->started.store(true);
     if (tick >= song->last_tick && !song->ended.load()) {
-        song->status->store(0);
+        song->borrowed_status->store(0);
         song->ended.store(true);
-        std::lock_guard<std::mutex> state(playback.state_lock);  // so the thread cannot miss the wake-up
-        playback.wake.notify_all();
+        std::lock_guard<std::mutex> state(synthesizer.state_lock);  // so the thread cannot miss the wake-up
+        synthesizer.wake.notify_all();
     }
     return FLUID_OK;
 }
@@ -193,7 +197,8 @@ int watch_song_end(void* data, int tick) {
 // Renders interleaved stereo frames as floats.
 void render(std::vector<float>& samples, int frames) {
     samples.resize(static_cast<std::size_t>(frames) * wav_channels);
-    fluid->fluid_synth_write_float(synth, frames, samples.data(), 0, wav_channels, samples.data(), 1, wav_channels);
+    synthesizer.fluid->fluid_synth_write_float(synthesizer.synth, frames, samples.data(), 0, wav_channels,
+                                               samples.data(), 1, wav_channels);
 }
 
 std::int16_t to_sample(float value) {
@@ -204,19 +209,19 @@ std::int16_t to_sample(float value) {
 // Renders frames through the limiter (and a fade, when one runs) and
 // records them.
 void record(int frames) {
-    static std::vector<float> left;
-    static std::vector<float> right;
-    static std::vector<std::int16_t> converted;
+    std::vector<float>& left = synthesizer.record_left;
+    std::vector<float>& right = synthesizer.record_right;
+    std::vector<std::int16_t>& converted = synthesizer.record_samples;
     left.assign(static_cast<std::size_t>(frames), 0.0f);
     right.assign(static_cast<std::size_t>(frames), 0.0f);
-    fluid->fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
-    limit_sound(playback.limiter, left.data(), right.data(), frames);
+    synthesizer.fluid->fluid_synth_write_float(synthesizer.synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+    limit_sound(synthesizer.limiter, left.data(), right.data(), frames);
     converted.resize(static_cast<std::size_t>(frames) * wav_channels);
     for (std::size_t i = 0; i < left.size(); ++i) {
         converted[i * wav_channels] = to_sample(left[i]);
         converted[i * wav_channels + 1] = to_sample(right[i]);
     }
-    wav_append(playback.recording, converted.data(), converted.size());
+    wav_append(synthesizer.recording, converted.data(), converted.size());
 }
 
 // The system's sound is rendered here, on the sound driver's thread, so
@@ -225,63 +230,64 @@ int render_for_driver(void*, int length, int effect_count, float* effects[], int
     for (int i = 0; i < output_count; ++i) std::fill_n(outputs[i], length, 0.0f);
     for (int i = 0; i < effect_count && effects != nullptr; ++i)
         if (effects[i] != nullptr) std::fill_n(effects[i], length, 0.0f);
-    const int result = fluid->fluid_synth_process(synth, length, effect_count, effects, output_count, outputs);
-    if (playback.fade_asked.load() && playback.limiter.fade_left < 0)
-        limiter_start_fade(playback.limiter, frames_in(fade_time));
-    if (output_count >= 2) limit_sound(playback.limiter, outputs[0], outputs[1], length);
-    if (limiter_faded(playback.limiter)) playback.fade_done.store(true);
+    const int result = synthesizer.fluid->fluid_synth_process(synthesizer.synth, length, effect_count, effects,
+                                                              output_count, outputs);
+    if (synthesizer.fade_asked.load() && synthesizer.limiter.fade_left < 0)
+        limiter_start_fade(synthesizer.limiter, frames_in(fade_time));
+    if (output_count >= 2) limit_sound(synthesizer.limiter, outputs[0], outputs[1], length);
+    if (limiter_faded(synthesizer.limiter)) synthesizer.fade_done.store(true);
     return result;
 }
 
 // A new driver for the system's sound, rendering through the limiter.
 fluid_audio_driver_t* new_sound_driver() {
-    return fluid->new_fluid_audio_driver2(settings, render_for_driver, nullptr);
+    return synthesizer.fluid->new_fluid_audio_driver2(synthesizer.settings, render_for_driver, nullptr);
 }
 
 // With output_lock held: fades the sound out and lets go of the player and
 // the output. The voices are silenced; the effects' tail is rendered away at
 // the next start.
 void fade_and_close() {
-    if (playback.sounding) {
-        if (chosen_kind == synth_output_kind::file) {
-            limiter_start_fade(playback.limiter, frames_in(fade_time));
+    if (synthesizer.sounding) {
+        if (synthesizer.chosen_kind == synth_output_kind::file) {
+            limiter_start_fade(synthesizer.limiter, frames_in(fade_time));
             record(frames_in(fade_time));
         }
-        if (chosen_kind == synth_output_kind::audio && playback.output != nullptr) {
+        if (synthesizer.chosen_kind == synth_output_kind::audio && synthesizer.output != nullptr) {
             // The driver renders the fade in its next buffers; a driver that
             // stalls is closed all the same.
-            playback.fade_asked.store(true);
+            synthesizer.fade_asked.store(true);
             const clock_type::time_point give_up = clock_type::now() + 10 * fade_time;
-            while (!playback.fade_done.load() && clock_type::now() < give_up)
+            while (!synthesizer.fade_done.load() && clock_type::now() < give_up)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        playback.tail_left = chosen_kind != synth_output_kind::silent;
+        synthesizer.tail_left = synthesizer.chosen_kind != synth_output_kind::silent;
     }
-    if (playback.player != nullptr) fluid->fluid_player_stop(playback.player);
-    if (playback.output != nullptr) fluid->delete_fluid_audio_driver(playback.output);
-    playback.output = nullptr;
-    if (playback.player != nullptr) fluid->delete_fluid_player(playback.player);
-    playback.player = nullptr;
-    if (synth != nullptr) fluid->fluid_synth_system_reset(synth);
-    limiter_reset(playback.limiter);
-    playback.fade_asked.store(false);
-    playback.fade_done.store(false);
+    if (synthesizer.player != nullptr) synthesizer.fluid->fluid_player_stop(synthesizer.player);
+    if (synthesizer.output != nullptr) synthesizer.fluid->delete_fluid_audio_driver(synthesizer.output);
+    synthesizer.output = nullptr;
+    if (synthesizer.player != nullptr) synthesizer.fluid->delete_fluid_player(synthesizer.player);
+    synthesizer.player = nullptr;
+    if (synthesizer.synth != nullptr) synthesizer.fluid->fluid_synth_system_reset(synthesizer.synth);
+    limiter_reset(synthesizer.limiter);
+    synthesizer.fade_asked.store(false);
+    synthesizer.fade_done.store(false);
 }
 
 // With output_lock held: the song stops sounding, and the thread rests.
 void stop_sounding() {
     fade_and_close();
-    std::lock_guard<std::mutex> state(playback.state_lock);
-    playback.sounding = false;
-    ++playback.song_number;
-    playback.wake.notify_all();
+    std::lock_guard<std::mutex> state(synthesizer.state_lock);
+    synthesizer.sounding = false;
+    ++synthesizer.song_number;
+    synthesizer.wake.notify_all();
 }
 
 // With output_lock held and no output live: the reverb and chorus of the
 // last song are rendered away, so the next one starts from silence.
 void clear_tail() {
-    if (!playback.tail_left) return;
-    playback.tail_left = false;
+    if (!synthesizer.tail_left) return;
+    synthesizer.tail_left = false;
     std::vector<float> samples;
     for (int done = 0; done < frames_in(longest_tail); done += frames_in(tail_step)) {
         render(samples, frames_in(tail_step));
@@ -295,31 +301,32 @@ void clear_tail() {
 // what is due (output = file), and ends the song when its end has come. The
 // time it next has work, or max when it rests.
 clock_type::time_point serve(unsigned serving) {
-    if (playback.song_number != serving || !playback.sounding) return clock_type::time_point::max();
+    if (synthesizer.song_number != serving || !synthesizer.sounding) return clock_type::time_point::max();
     const clock_type::time_point now = clock_type::now();
-    switch (chosen_kind) {
+    switch (synthesizer.chosen_kind) {
     case synth_output_kind::file: {
-        if (playback.unpaced) {
+        if (synthesizer.unpaced) {
             record(frames_in(longest_catch_up));
-            if (!watch.ended.load()) return now;
+            if (!synthesizer.watch.ended.load()) return now;
             break;
         }
-        const auto due = std::min(now - playback.rendered_to, clock_type::duration(longest_catch_up));
+        const auto due = std::min(now - synthesizer.rendered_to, clock_type::duration(longest_catch_up));
         const int frames = static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(due).count() *
                                             sample_rate / 1000000);
         if (frames > 0) {
             record(frames);
-            playback.rendered_to = now;
+            synthesizer.rendered_to = now;
         }
-        if (!watch.ended.load()) return now + render_step;
+        if (!synthesizer.watch.ended.load()) return now + render_step;
         break;
     }
     case synth_output_kind::silent:
-        if (now < playback.song_end) return playback.song_end;
-        watch.status->store(0);
+        if (now < synthesizer.song_end) return synthesizer.song_end;
+        synthesizer.watch.borrowed_status->store(0);
         break;
     case synth_output_kind::audio:
-        if (!watch.ended.load()) return clock_type::time_point::max();  // the tick callback wakes the thread
+        // The tick callback wakes the thread.
+        if (!synthesizer.watch.ended.load()) return clock_type::time_point::max();
         break;
     }
     stop_sounding();
@@ -333,24 +340,24 @@ void playback_thread() {
         unsigned served = 0;
         clock_type::time_point next;
         {
-            std::lock_guard<std::mutex> output(playback.output_lock);
-            served = playback.song_number;
+            std::lock_guard<std::mutex> output(synthesizer.output_lock);
+            served = synthesizer.song_number;
             next = serve(served);
         }
-        std::unique_lock<std::mutex> state(playback.state_lock);
+        std::unique_lock<std::mutex> state(synthesizer.state_lock);
         const auto changed = [served] {
-            return playback.song_number != served || (playback.sounding && watch.ended.load());
+            return synthesizer.song_number != served || (synthesizer.sounding && synthesizer.watch.ended.load());
         };
         if (next == clock_type::time_point::max())
-            playback.wake.wait(state, changed);
+            synthesizer.wake.wait(state, changed);
         else
-            playback.wake.wait_until(state, next, changed);
+            synthesizer.wake.wait_until(state, next, changed);
     }
 }
 
 void start_thread() {
-    if (playback.thread_started) return;
-    playback.thread_started = true;
+    if (synthesizer.thread_started) return;
+    synthesizer.thread_started = true;
     std::thread(playback_thread).detach();
 }
 
@@ -359,39 +366,39 @@ void start_thread() {
 // loaded, or for the system's sound waits for its driver to do so. False
 // when the player gave up on the song or never reported.
 bool confirm_started() {
-    if (chosen_kind == synth_output_kind::audio) {
+    if (synthesizer.chosen_kind == synth_output_kind::audio) {
         const clock_type::time_point give_up = clock_type::now() + start_wait;
-        while (!watch.started.load() && clock_type::now() < give_up) {
-            if (fluid->fluid_player_get_status(playback.player) == FLUID_PLAYER_DONE) return false;
+        while (!synthesizer.watch.started.load() && clock_type::now() < give_up) {
+            if (synthesizer.fluid->fluid_player_get_status(synthesizer.player) == FLUID_PLAYER_DONE) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return watch.started.load();
+        return synthesizer.watch.started.load();
     }
     std::vector<float> samples;
-    for (int done = 0; done < frames_in(start_render) && !watch.started.load(); done += render_block) {
-        if (fluid->fluid_player_get_status(playback.player) == FLUID_PLAYER_DONE) return false;
-        if (chosen_kind == synth_output_kind::file)
+    for (int done = 0; done < frames_in(start_render) && !synthesizer.watch.started.load(); done += render_block) {
+        if (synthesizer.fluid->fluid_player_get_status(synthesizer.player) == FLUID_PLAYER_DONE) return false;
+        if (synthesizer.chosen_kind == synth_output_kind::file)
             record(render_block);
         else
             render(samples, render_block);
     }
-    return watch.started.load();
+    return synthesizer.watch.started.load();
 }
 }  // namespace
 
-synth_failure_note synth_last_failure() { return last_failure; }
+synth_failure_note synth_last_failure() { return synthesizer.last_failure; }
 
 bool synth_load_sound_font(const char* path) {
-    last_failure = {};
+    synthesizer.last_failure = {};
     if (!create_synth()) return false;
     if (path[0] != '\0') {
         if (load_font(path)) return true;
-        last_failure = sound_font_failure(path);
+        synthesizer.last_failure = sound_font_failure(path);
         return false;
     }
     for (const char* font : standard_sound_fonts)
         if (load_font(font)) return true;
-    last_failure = {synth_failure::no_standard_sound_font, {}, {}};
+    synthesizer.last_failure = {synth_failure::no_standard_sound_font, {}, {}};
     return false;
 }
 
@@ -400,14 +407,14 @@ namespace {
 // opens stays in the settings.
 bool audio_reached() {
     for (const char* system : audio_systems) {
-        fluid->fluid_settings_setstr(settings, "audio.driver", system);
+        synthesizer.fluid->fluid_settings_setstr(synthesizer.settings, "audio.driver", system);
         fluid_audio_driver_t* trial = new_sound_driver();
         if (trial != nullptr) {
-            fluid->delete_fluid_audio_driver(trial);
+            synthesizer.fluid->delete_fluid_audio_driver(trial);
             return true;
         }
     }
-    last_failure = output_failure(synth_output_kind::audio, "");
+    synthesizer.last_failure = output_failure(synth_output_kind::audio, "");
     return false;
 }
 
@@ -415,20 +422,20 @@ bool audio_reached() {
 // restart goes on recording into it); another is opened, emptied, and
 // checked to be a regular file.
 bool recording_opened(const char* path) {
-    if (wav_is_open_at(playback.recording, path)) return true;
-    const int result = wav_open(playback.recording, path);
+    if (wav_is_open_at(synthesizer.recording, path)) return true;
+    const int result = wav_open(synthesizer.recording, path);
     if (result == 0) return true;
-    last_failure = {synth_failure::output_file_unwritable, path, wav_reason(result)};
+    synthesizer.last_failure = {synth_failure::output_file_unwritable, path, wav_reason(result)};
     return false;
 }
 }  // namespace
 
 bool synth_choose_output(synth_output_kind kind, const char* file_path) {
-    last_failure = {};
+    synthesizer.last_failure = {};
     if (!create_synth()) return false;
-    std::lock_guard<std::mutex> output(playback.output_lock);
-    if (playback.sounding) stop_sounding();
-    chosen_kind = kind;
+    std::lock_guard<std::mutex> output(synthesizer.output_lock);
+    if (synthesizer.sounding) stop_sounding();
+    synthesizer.chosen_kind = kind;
     switch (kind) {
     case synth_output_kind::silent: return true;
     case synth_output_kind::file: return recording_opened(file_path);
@@ -446,57 +453,59 @@ bool synth_recording_stopped(synth_recording_stop& stop) {
 }
 
 void synth_set_gain(double gain) {
-    if (synth != nullptr) fluid->fluid_synth_set_gain(synth, static_cast<float>(gain));
+    if (synthesizer.synth != nullptr)
+        synthesizer.fluid->fluid_synth_set_gain(synthesizer.synth, static_cast<float>(gain));
 }
 
 bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std::int64_t length_microseconds,
                 std::atomic<std::uint16_t>* status) {
-    last_failure = {};
-    if (synth == nullptr) return false;
+    synthesizer.last_failure = {};
+    if (synthesizer.synth == nullptr) return false;
     start_thread();
-    std::lock_guard<std::mutex> output(playback.output_lock);
+    std::lock_guard<std::mutex> output(synthesizer.output_lock);
     stop_sounding();
     clear_tail();
-    watch.status = status;
-    watch.last_tick = last_tick;
-    watch.started.store(false);
-    watch.ended.store(false);
+    synthesizer.watch.borrowed_status = status;
+    synthesizer.watch.last_tick = last_tick;
+    synthesizer.watch.started.store(false);
+    synthesizer.watch.ended.store(false);
     status->store(1);
-    playback.player = fluid->new_fluid_player(synth);
-    bool started = playback.player != nullptr &&
-                   fluid->fluid_player_set_tick_callback(playback.player, watch_song_end, &watch) == FLUID_OK &&
-                   fluid->fluid_player_add_mem(playback.player, song, length) == FLUID_OK;
-    if (started && chosen_kind == synth_output_kind::audio) {
-        playback.output = new_sound_driver();
-        if (playback.output == nullptr) {
-            last_failure = output_failure(chosen_kind, "");
+    synthesizer.player = synthesizer.fluid->new_fluid_player(synthesizer.synth);
+    bool started = synthesizer.player != nullptr &&
+                   synthesizer.fluid->fluid_player_set_tick_callback(synthesizer.player, watch_song_end,
+                                                                     &synthesizer.watch) == FLUID_OK &&
+                   synthesizer.fluid->fluid_player_add_mem(synthesizer.player, song, length) == FLUID_OK;
+    if (started && synthesizer.chosen_kind == synth_output_kind::audio) {
+        synthesizer.output = new_sound_driver();
+        if (synthesizer.output == nullptr) {
+            synthesizer.last_failure = output_failure(synthesizer.chosen_kind, "");
             started = false;
         }
     }
     const clock_type::time_point begun = clock_type::now();
-    started = started && fluid->fluid_player_play(playback.player) == FLUID_OK && confirm_started();
+    started = started && synthesizer.fluid->fluid_player_play(synthesizer.player) == FLUID_OK && confirm_started();
     if (!started) {
         fade_and_close();
         status->store(0);
         return false;
     }
-    std::lock_guard<std::mutex> state(playback.state_lock);
-    playback.sounding = true;
-    playback.song_end = begun + std::chrono::microseconds(length_microseconds);
-    playback.rendered_to = clock_type::now();
-    ++playback.song_number;
-    playback.wake.notify_all();
+    std::lock_guard<std::mutex> state(synthesizer.state_lock);
+    synthesizer.sounding = true;
+    synthesizer.song_end = begun + std::chrono::microseconds(length_microseconds);
+    synthesizer.rendered_to = clock_type::now();
+    ++synthesizer.song_number;
+    synthesizer.wake.notify_all();
     return true;
 }
 
-const char* synth_sound_font() { return loaded_font.c_str(); }
+const char* synth_sound_font() { return synthesizer.loaded_font.c_str(); }
 
 void synth_record_unpaced(bool on) {
-    std::lock_guard<std::mutex> output(playback.output_lock);
-    playback.unpaced = on;
+    std::lock_guard<std::mutex> output(synthesizer.output_lock);
+    synthesizer.unpaced = on;
 }
 
 void synth_stop() {
-    std::lock_guard<std::mutex> output(playback.output_lock);
+    std::lock_guard<std::mutex> output(synthesizer.output_lock);
     stop_sounding();
 }

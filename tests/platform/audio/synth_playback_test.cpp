@@ -55,8 +55,8 @@ struct song_watch {
     void install() {
         menus_while_playing = [this] {
             const auto start = std::chrono::steady_clock::now();
-            playing_at_start = midi_status.load() != 0;
-            while (midi_status.load() != 0 && std::chrono::steady_clock::now() - start < longest_wait)
+            playing_at_start = music.status.load() != 0;
+            while (music.status.load() != 0 && std::chrono::steady_clock::now() - start < longest_wait)
                 std::this_thread::sleep_for(5ms);
             playing_time = std::chrono::steady_clock::now() - start;
             return 0;
@@ -112,9 +112,9 @@ TEST(synth_playback, stopping_ends_the_song_at_once) {
     const std::vector<std::uint8_t> bytes = short_song();
     song_block song{bytes.size(), const_cast<std::uint8_t*>(bytes.data())};
     ASSERT_EQ(play_song(&song, run_menus_while_playing), 0);  // the menus do nothing here
-    EXPECT_NE(midi_status.load(), 0);
+    EXPECT_NE(music.status.load(), 0);
     midi_stop_output();
-    EXPECT_EQ(midi_status.load(), 0);
+    EXPECT_EQ(music.status.load(), 0);
     EXPECT_EQ(midi_terminate(), 0);
 }
 
@@ -140,7 +140,7 @@ TEST(synth_playback, garbage_cut_off_and_empty_songs_are_refused) {
         release_song(block);
         EXPECT_EQ(printed_text(), "\nError preparing MIDI output.");
         EXPECT_FALSE(menus_ran);
-        EXPECT_EQ(midi_status.load(), 0);
+        EXPECT_EQ(music.status.load(), 0);
     }
 }
 
@@ -188,7 +188,7 @@ TEST(synth_playback, a_stop_fades_and_the_next_start_goes_on_in_the_file_from_si
     song_watch watch;
     watch.install();
     ASSERT_EQ(play_song(&song, run_menus_while_playing), 0);
-    ASSERT_EQ(midi_status.load(), 0);
+    ASSERT_EQ(music.status.load(), 0);
     std::this_thread::sleep_for(300ms);
     const std::size_t after_the_end = data_frames("song.wav");
     std::this_thread::sleep_for(500ms);
