@@ -445,8 +445,8 @@ bool synth_choose_output(synth_output_kind kind, const char* file_path) {
 }
 
 bool synth_recording_stopped(synth_recording_stop& stop) {
-    std::lock_guard<std::mutex> output(playback.output_lock);
-    const wav_file& recording = playback.recording;
+    std::lock_guard<std::mutex> output(synthesizer.output_lock);
+    const wav_file& recording = synthesizer.recording;
     if (!recording.failed) return false;
     stop = {recording.path, wav_seconds(recording), recording.failure};
     return true;
