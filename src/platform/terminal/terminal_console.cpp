@@ -369,6 +369,8 @@ terminal_pause_clock pause_pacing;
 
 bool terminal_open(std::string& error) {
     if (session.open) return true;
+    // The whole session anew, so that nothing of an earlier one is left.
+    session = terminal_state{};
     if (!isatty(input_fd)) {
         error = "standard input is not a terminal";
         return false;
@@ -398,14 +400,6 @@ bool terminal_open(std::string& error) {
         return false;
     }
     session.options = options_from_environment();
-    render_invalidate(session.picture);
-    session.have_frame = false;
-    session.notice_shown = false;
-    session.notice_row = 0;
-    session.restore_row = 0;
-    session.restore_shown = false;
-    session.keys = key_stream{};
-    session.held_count = 0;
     session.keys.family = key_family_from_environment();
     read_size();
     session.open = true;

@@ -214,7 +214,7 @@ void render_invalidate(terminal_picture& picture) {
 }
 
 void render_terminal_frame(terminal_picture& picture, const screen_frame& frame, const render_options& options,
-                  std::string& out, console_view view) {
+                           std::string& out, console_view view) {
     const bool everything = !picture.cells_known || !(picture.view == view);
     const bool shown_before = picture.cursor_visible == 1;
     if (everything) {
