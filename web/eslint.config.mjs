@@ -15,6 +15,10 @@ export default [
     languageOptions: { globals: { ...globals.serviceworker } },
   },
   {
+    files: ['page/quarn-synth-worklet.js'],
+    languageOptions: { globals: { ...globals.audioWorklet } },
+  },
+  {
     files: ['tests/**/*.mjs', 'tools/**/*.mjs', 'eslint.config.mjs'],
     // The tests' functions run in the page as well as in node.
     languageOptions: { globals: { ...globals.node, ...globals.browser } },

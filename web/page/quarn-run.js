@@ -48,15 +48,13 @@ export function start_run(parts) {
   let module = null;
   /** @type {(() => void) | null} */
   let waiter = null;             // wakes the program's wait for a key
-  /** @type {Promise<void> | null} */
-  let holding = null;            // the first key waits for the music to start
   const seen = new Map();        // application file -> the modification time offered
   let ended = false;
 
   const set_waiting = (/** @type {boolean} */ on) => { if (probe) probe.waiting = on; };
 
   const wake = () => {
-    if (!waiter || holding) return;
+    if (!waiter) return;
     const resolve = waiter;
     waiter = null;
     set_waiting(false);
@@ -117,6 +115,7 @@ export function start_run(parts) {
       if (first) {
         offer_new_files();
         if (figures.title_ready_ms === null) figures.title_ready_ms = performance.now();
+        music.prefetch();
       }
       return new Promise((resolve) => {
         waiter = () => resolve(undefined);
@@ -154,16 +153,10 @@ export function start_run(parts) {
   };
 
   // The codes are queued in the program; a key taken by the program is the
-  // gesture that may start the music, and the first one waits for it.
+  // gesture that may start the music, which the program does not wait for.
   const keys_given = () => {
     set_waiting(false);
-    const started = music.start_from_gesture();
-    if (started && !holding) {
-      holding = started.finally(() => {
-        holding = null;
-        wake();
-      });
-    }
+    music.start_from_gesture();
     wake();
   };
 

@@ -42,45 +42,53 @@ const output_peak = (session, milliseconds, until = Infinity) => session.page.ev
   return peak;
 }, [milliseconds, until]);
 
-// The program's song rendered offline by the same synthesizer (FluidSynth of
-// js-synthesizer, on the page's main thread this time), at the gain the
-// driver description gives, with the site's sound font: the peak of each
+// The program's song rendered offline by the page's own synthesizer (its
+// audio-thread processor, FluidSynth's wasm, js-synthesizer), at the gain the
+// driver description gives, with the song's own sound font: the peak of each
 // second, and a fingerprint of the samples.
 const offline_render = (session, seconds) => session.page.evaluate(async (length) => {
-  // The page has loaded nothing of the music yet: FluidSynth, then its interface.
-  for (const src of ['music/libfluidsynth-2.4.6.js', 'music/js-synthesizer.min.js']) {
-    await new Promise((resolve, reject) => {
-      const script = Object.assign(document.createElement('script'), { src });
-      script.onload = resolve;
-      script.onerror = reject;
-      document.head.append(script);
-    });
+  // The music's files, by the names the site's music script gives them.
+  const script = await (await fetch('quarn-music.js')).text();
+  const bytes = async (key) => (await fetch(script.match(new RegExp(`${key}: '([^']+)'`))[1])).arrayBuffer();
+  const rate = 44100;
+  const audio = new OfflineAudioContext(2, rate * length, rate);
+  for (const key of ['processor', 'library', 'worklet']) {
+    await audio.audioWorklet.addModule(URL.createObjectURL(new Blob([await bytes(key)], { type: 'text/javascript' })));
   }
-  await window.JSSynth.waitForReady();
-  const song = window.quarn.run().module.FS.readFile('/quarn/QUARN.MUS');
-  const font = await (await fetch('music/TimGM6mb.sf2')).arrayBuffer();
-  const rate = 44100, block = 4410;
-  const synth = new window.JSSynth.Synthesizer();
-  synth.init(rate);
-  await synth.loadSFont(font);
-  synth.setGain(0.2);
-  await synth.addSMFDataToPlayer(song.slice().buffer);
-  await synth.playPlayer();
+  const node = new AudioWorkletNode(audio, 'quarn-synth', {
+    numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+    processorOptions: { wasm: await bytes('wasm'), gain: 0.2 },
+  });
+  node.connect(audio.destination);
+  let asked = 0;
+  const ask = (op, ...args) => new Promise((resolve, reject) => {
+    const id = ++asked;
+    node.port.onmessage = ({ data }) => {
+      if (data.id !== id) return;
+      if ('error' in data) reject(new Error(data.error));
+      else resolve(data.result);
+    };
+    node.port.postMessage({ id, op, args });
+  });
+  // The rendering stands still at its start until the song plays.
+  const at_start = audio.suspend(0);
+  const rendered = audio.startRendering();
+  await at_start;
+  await ask('load_font', await bytes('made_font'));
+  await ask('play', window.quarn.run().module.FS.readFile('/quarn/QUARN.MUS').slice().buffer, 1);
+  await audio.resume();
+  const buffer = await rendered;
+  const left = buffer.getChannelData(0), right = buffer.getChannelData(1);
   const peaks = [];
   let fingerprint = 0;
-  const left = new Float32Array(block), right = new Float32Array(block);
   for (let second = 0; second < length; second += 1) {
     let peak = 0;
-    for (let at = 0; at < rate; at += block) {
-      synth.render([left, right]);
-      for (let i = 0; i < block; i += 1) {
-        peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
-        fingerprint = (fingerprint * 31 + Math.round(left[i] * 32767)) % 1000000007;
-      }
+    for (let i = second * rate; i < (second + 1) * rate; i += 1) {
+      peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
+      fingerprint = (fingerprint * 31 + Math.round(left[i] * 32767)) % 1000000007;
     }
     peaks.push(peak);
   }
-  synth.close();
   return { peaks, fingerprint };
 }, seconds);
 
@@ -160,12 +168,13 @@ describe('music', { concurrency: true }, () => {
     assert.deepEqual(session.problems, []);
   });
 
-  test('with music off the program runs silently and loads nothing of it', async () => {
+  test('with music off the program runs silently and loads nothing more of it', async () => {
     const session = await browser.open();
+    // Clicked with the mouse, the control hands the keys back to the screen.
+    // (While the title waited with music on, its files were being fetched.)
+    await session.page.click('#music');
     const requests = [];
     session.page.on('request', (request) => requests.push(new URL(request.url()).pathname));
-    // Clicked with the mouse, the control hands the keys back to the screen.
-    await session.page.click('#music');
     assert.equal(await session.page.evaluate(() => document.activeElement.id), 'screen');
     await press(session, ' ');
     await settled(session);
@@ -197,15 +206,8 @@ describe('music', { concurrency: true }, () => {
   // What keeps the page from making sound, and how the test brings it about.
   for (const [why, before] of [
     ['a browser without sound', (page) => page.addInitScript(() => { delete window.AudioContext; })],
-    ['a sound font that cannot be had', (page) => page.route('**/TimGM6mb.sf2', (route) => route.abort())],
-    // (a worklet's own loads pass by the test's routes)
-    ['a synthesizer that cannot be had', (page) => page.addInitScript(() => {
-      const add = AudioWorklet.prototype.addModule;
-      AudioWorklet.prototype.addModule = function (url, ...rest) {
-        if (String(url).includes('libfluidsynth')) return Promise.reject(new DOMException('Unable to load', 'AbortError'));
-        return add.call(this, url, ...rest);
-      };
-    })],
+    ['a sound font that cannot be had', (page) => page.route('**/music/QUARN-*', (route) => route.abort())],
+    ['a synthesizer that cannot be had', (page) => page.route('**/music/libfluidsynth-*.wasm', (route) => route.abort())],
   ]) {
     test(`${why}: the silent road, the program running on`, async () => {
       const session = await browser.open({ before });

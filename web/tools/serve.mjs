@@ -13,11 +13,15 @@ const types = {
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.sf2': 'application/octet-stream',
+  '.SF2': 'application/octet-stream',
   '.txt': 'text/plain; charset=utf-8',
   '.png': 'image/png',
   '.ico': 'image/x-icon',
   '.webmanifest': 'application/manifest+json',
 };
+
+// The music's files, named after their content (web/tools/music_files.mjs).
+const content_named = /-[0-9a-f]{16}\.[A-Za-z0-9]+$/;
 
 // Starts serving the folder on the port (0: any free one); resolves with the
 // server once it listens.
@@ -32,7 +36,8 @@ export function serve_site(folder, port = 0) {
       const body = await readFile(file);
       response.writeHead(200, {
         'Content-Type': types[extname(file)] ?? 'application/octet-stream',
-        'Cache-Control': 'no-cache',
+        // A name that carries its content's hash never changes its bytes.
+        'Cache-Control': content_named.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
       });
       response.end(request.method === 'HEAD' ? undefined : body);
     } catch (error) {
