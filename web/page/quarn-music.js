@@ -240,12 +240,13 @@ class music_engine {
     return true;
   }
 
+  // Stops what plays; done on the audio thread before anything asked later.
   async stop() {
     if (this.failed) return false;
     this.song += 1;
     this.playing = false;
     await this.awake();
-    await this.ask('stop').catch(() => {});
+    this.ask('stop').catch(() => {});
     this.rest_soon();
     return true;
   }

@@ -50,7 +50,11 @@ class quarn_synth_processor extends AudioWorkletProcessor {
       this.synth = synth;
     });
     this.ready.catch(() => {});
-    this.port.onmessage = (event) => this.receive(event.data);
+    // One message at a time, in the order sent.
+    this.queue = this.ready;
+    this.port.onmessage = (event) => {
+      this.queue = this.queue.catch(() => {}).then(() => this.receive(event.data));
+    };
   }
 
   async receive({ id, op, args }) {

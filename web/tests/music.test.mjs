@@ -112,6 +112,83 @@ describe('music', { concurrency: true }, () => {
     assert.deepEqual(session.problems, []);
   });
 
+  test('while the title waits, the music is fetched, and no audio is made before the key', async () => {
+    const requests = [];
+    const session = await browser.open({
+      before: async (page) => {
+        page.on('request', (request) => requests.push(new URL(request.url()).pathname));
+        await page.addInitScript(() => {
+          window.audio_contexts = 0;
+          const made = window.AudioContext;
+          window.AudioContext = class extends made {
+            constructor(...args) {
+              super(...args);
+              window.audio_contexts += 1;
+            }
+          };
+        });
+      },
+    });
+    await session.page.waitForFunction(() => window.performance.getEntriesByType('resource')
+      .filter((entry) => entry.name.includes('/music/')).length === 5, null, { timeout: 20_000 });
+    const music = requests.filter((path) => path.startsWith('/music/')).map((path) => path.replace(/-[0-9a-f]{16}\./, '-HASH.'));
+    assert.deepEqual(music.sort(), ['/music/QUARN-HASH.SF2', '/music/js-synthesizer.worklet.min-HASH.js',
+                                    '/music/libfluidsynth-HASH.js', '/music/libfluidsynth-HASH.wasm',
+                                    '/music/quarn-synth-worklet-HASH.js'], 'the song\'s own font, not the whole one');
+    assert.equal(await session.page.evaluate(() => window.audio_contexts), 0);
+    assert.equal((await page_state(session)).waiting, true, 'the title still waits');
+    await press(session, ' ');
+    await settled(session);
+    assert.equal(await session.page.evaluate(() => window.audio_contexts), 1);
+    assert.deepEqual(session.problems, []);
+  });
+
+  test('the key leads to the menu while the music is still on its way; the song starts once it has come', async () => {
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    const session = await browser.open({
+      before: (page) => page.route('**/music/**', async (route) => {
+        await held;
+        await route.continue();
+      }),
+    });
+    await press(session, ' ');
+    await settled(session);
+    assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /Select Choice/);
+    assert.deepEqual(await songs(session), { started: 1, ended: 0, playing: true }, 'the song waits for the synthesizer');
+    assert.equal(await session.page.evaluate(() => window.quarn.music().running), false);
+    assert.equal((await page_state(session)).music_state, 'Starting the synthesizer\u2026');
+    release();
+    assert.ok(await output_peak(session, 20_000, 0.01) > 0.01, 'the song is heard');
+    assert.equal((await page_state(session)).music_state, '');
+    // The menu went on meanwhile.
+    await type(session, '{ArrowDown}');
+    await settled(session);
+    assert.deepEqual(session.problems, []);
+  });
+
+  test('a second visit takes the music from the browser\'s cache', async () => {
+    const session = await browser.open();
+    await press(session, ' ');
+    await settled(session);
+    assert.ok(await output_peak(session, 20_000, 0.01) > 0.01);
+    const fetched = [];
+    await session.cdp.send('Network.enable');
+    session.cdp.on('Network.responseReceived', ({ response }) => {
+      if (new URL(response.url).pathname.startsWith('/music/')) {
+        fetched.push({ url: response.url, cached: response.fromDiskCache || response.fromMemoryCache });
+      }
+    });
+    await session.page.reload();
+    await settled(session);
+    await press(session, ' ');
+    await settled(session);
+    assert.ok(await output_peak(session, 20_000, 0.01) > 0.01, 'the song is heard again');
+    assert.equal(fetched.length, 5);
+    assert.deepEqual(fetched.filter((response) => !response.cached), [], 'nothing of the music came over the network');
+    assert.deepEqual(session.problems, []);
+  });
+
   test('the song renders to sound, the same every time, below full scale', async () => {
     const session = await browser.open();
     const first = await offline_render(session, 4);
