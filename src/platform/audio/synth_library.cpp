@@ -18,14 +18,17 @@ const char* const fluidsynth_names[] = {
 };
 const char* const alsa_name = "libasound.so.2";  // libasound2
 
-const char* path_override = nullptr;
-
-// The handles stay open to the end of the process, as a linked library would.
-void* fluidsynth_handle = nullptr;
-void* alsa_handle = nullptr;
-synth_functions functions{};
-bool tried = false;
-bool loaded = false;
+// The libraries, loaded once for the process. The handles stay open to its
+// end, as a linked library's would.
+struct library_state {
+    const char* path_override = nullptr;  // FluidSynth's file, for tests
+    void* fluidsynth_handle = nullptr;
+    void* alsa_handle = nullptr;
+    synth_functions functions{};
+    bool tried = false;
+    bool loaded = false;
+};
+library_state library;
 
 template <auto member>
 void store(synth_functions& into, void* symbol) {
@@ -72,7 +75,7 @@ const symbol_entry alsa_symbol = SYNTH_FUNCTION(snd_lib_error_set_handler);  // 
 #undef SYNTH_FUNCTION
 
 void* open_fluidsynth() {
-    if (path_override != nullptr) return dlopen(path_override, RTLD_NOW | RTLD_LOCAL);
+    if (library.path_override != nullptr) return dlopen(library.path_override, RTLD_NOW | RTLD_LOCAL);
     for (const char* name : fluidsynth_names)
         if (void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) return handle;
     return nullptr;
@@ -81,7 +84,7 @@ void* open_fluidsynth() {
 bool resolve(void* handle, const symbol_entry& entry) {
     void* symbol = dlsym(handle, entry.name);
     if (symbol == nullptr) return false;
-    entry.store(functions, symbol);
+    entry.store(library.functions, symbol);
     return true;
 }
 
@@ -101,23 +104,23 @@ void limit_threads() {
 // ALSA first, so that its handler is ours before FluidSynth can open a card.
 void load() {
     limit_threads();
-    alsa_handle = dlopen(alsa_name, RTLD_NOW | RTLD_LOCAL);
-    if (alsa_handle != nullptr) resolve(alsa_handle, alsa_symbol);
-    fluidsynth_handle = open_fluidsynth();
-    if (fluidsynth_handle == nullptr) return;
-    library_output_take_glib_log(fluidsynth_handle);  // before FluidSynth can log through GLib
+    library.alsa_handle = dlopen(alsa_name, RTLD_NOW | RTLD_LOCAL);
+    if (library.alsa_handle != nullptr) resolve(library.alsa_handle, alsa_symbol);
+    library.fluidsynth_handle = open_fluidsynth();
+    if (library.fluidsynth_handle == nullptr) return;
+    library_output_take_glib_log(library.fluidsynth_handle);  // before FluidSynth can log through GLib
     for (const symbol_entry& entry : fluidsynth_symbols)
-        if (!resolve(fluidsynth_handle, entry)) return;
-    loaded = true;
+        if (!resolve(library.fluidsynth_handle, entry)) return;
+    library.loaded = true;
 }
 }  // namespace
 
 const synth_functions* synth_library() {
-    if (!tried) {
-        tried = true;
+    if (!library.tried) {
+        library.tried = true;
         load();
     }
-    return loaded ? &functions : nullptr;
+    return library.loaded ? &library.functions : nullptr;
 }
 
-void synth_library_path_override(const char* path) { path_override = path; }
+void synth_library_path_override(const char* path) { library.path_override = path; }
