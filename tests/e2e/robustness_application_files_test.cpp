@@ -267,17 +267,8 @@ TEST_P(application_file_name, is_refused_without_writing_or_waiting) {
     scratch_directory directory;
     session_options options = unprivileged_options(directory);
     entry.make(directory);
-    const std::set<std::string> before = entries(directory);
     terminal_session session(options);
-    ASSERT_TRUE(open_coder_form(session, true)) << "the program hangs";
-    EXPECT_NE(session.row_text(25).find(entry.message), std::string::npos) << session.screen_dump();
-    session.send(" ");
-    ASSERT_TRUE(session.wait_for_input_wait());
-    EXPECT_TRUE(menu_lines_shown(session)) << session.screen_dump();
-    session.send("q");
-    ASSERT_TRUE(session.wait_for_exit(30s));
-    EXPECT_EQ(session.exit_status(), 0);
-    EXPECT_EQ(entries(directory), before);
+    expect_refused_at_the_start(session, directory.path(), entry.message);
     EXPECT_EQ(read_file(directory.file_path("precious.txt")).value_or("the user's own text"), "the user's own text");
     EXPECT_FALSE(std::filesystem::exists(directory.path() + "-outside"));
 }
