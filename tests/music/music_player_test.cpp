@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "music/failure_causes.h"
 #include "music/midi_driver.h"
 #include "music_test_support.h"
 
@@ -235,5 +236,33 @@ TEST(music_player, a_restart_loads_the_driver_afresh_and_holds_no_second_image) 
     const std::size_t heap_after = heap_in_use();
     EXPECT_LT(heap_after, heap_before + 60000) << "every start keeps only its own image";
     EXPECT_EQ(record.image_starts.back().substr(0, 23), "QUARN MIDI DRIVER 3.00\n");
+}
+// A second run in the same process starts from nothing of the first: no
+// songs found, no driver file or song path to name in a cause, no cause
+// noted, no driver loaded, the status word 0, music allowed again.
+TEST(music_player, a_reset_leaves_nothing_of_the_run_before) {
+    music_fixture fixture;
+    fixture.write("QUARN.DAT", "QUARN MIDI DRIVER 1.00\noutput = silent\n");
+    fixture.write("SONGS/ONE.MID", "not a song");
+    ASSERT_EQ(start_music(blaster_text), 0);
+    ASSERT_EQ(find_songs("SONGS/*.MID"), 1);
+    EXPECT_EQ(load_song("SONGS/GONE.MID"), nullptr);
+    music.music_active = 0;
+    music.status.store(1);
+    ASSERT_STRNE(driver_file_path(), "");
+    ASSERT_STRNE(song_file_path(), "");
+    ASSERT_NE(noted_failure_cause(), failure_cause::none);
+
+    reset_music_state();
+    EXPECT_EQ(music.music_active, 1);
+    EXPECT_STREQ(music.song_dir, "");
+    EXPECT_STREQ(music.song_names[0], "");
+    EXPECT_STREQ(driver_file_path(), "");
+    EXPECT_STREQ(song_file_path(), "");
+    EXPECT_EQ(noted_failure_cause(), failure_cause::none);
+    EXPECT_EQ(music.driver_entry, nullptr);
+    EXPECT_EQ(music.driver_block, nullptr);
+    EXPECT_EQ(music.status.load(), 0);
+    EXPECT_EQ(midi_init(), 1) << "no driver is loaded";
 }
 }  // namespace
