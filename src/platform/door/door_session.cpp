@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/door/drop_file.h"
 
 namespace {
+
+// A board that gives more time than this gives no limit worth keeping.
+constexpr std::chrono::minutes longest_time_left{7 * 24 * 60};
 
 // Only the caller can read what they wrote, and the board's group.
 constexpr mode_t caller_directory_mode = 0750;
@@ -97,7 +101,7 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
         return false;
     }
     plan.line.time_limited = true;
-    plan.line.time_left = std::chrono::minutes(drop.minutes_left);
+    plan.line.time_left = std::chrono::minutes(std::min(drop.minutes_left, longest_time_left.count()));
     if (request.stdio) {
         // --stdio overrides the handle: the board does telnet or SSH.
     } else if (drop.comm == drop_comm::serial) {

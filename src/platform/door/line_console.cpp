@@ -387,9 +387,10 @@ void wait_line(steady::time_point until, bool keys_wanted) {
     pollfd watched[2] = {{keys_wanted ? line.options.input : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     const int ready = poll(watched, 2, timeout);
     if (ready < 0 && errno != EINTR) line_gone();
+    check_signals();
+    if (take_size_change()) draw();
     if (ready <= 0) return;
     if (watched[1].revents & POLLIN) drain_wake();
-    check_signals();
     if (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) read_line_keys();
     if (watched[0].revents & POLLNVAL) line_gone();
 }

@@ -167,6 +167,13 @@ const line_refusal line_refusals[] = {
 INSTANTIATE_TEST_SUITE_P(lines, door_line_refusals, testing::ValuesIn(line_refusals),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(door_preparation, a_time_left_of_years_is_kept_to_a_week) {
+    door_plan plan;
+    std::string error;
+    ASSERT_TRUE(prepare(door32("2", sockets[1], "Ace", "999999999"), plan, error)) << error;
+    EXPECT_EQ(plan.line.time_left, std::chrono::minutes(7 * 24 * 60));
+}
+
 TEST_F(door_preparation, a_caller_without_time_is_refused) {
     door_plan plan;
     std::string error;
