@@ -149,33 +149,45 @@ void check_signals() {
     if (caught_signal != 0) line_gone();
 }
 
+// How long to wait for room on the line: until the deadline, or for ever.
+int room_timeout(std::optional<steady::time_point> deadline) {
+    if (!deadline) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - steady::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Waits for room on the line. False when the deadline passed first, or a
+// signal that ends the session came (unless a deadline is set: the
+// session's own ending is being written).
+bool wait_for_room(std::optional<steady::time_point> deadline) {
+    for (;;) {
+        pollfd watched[2] = {{line.options.output, POLLOUT, 0}, {wake_pipe[0], POLLIN, 0}};
+        const int ready = poll(watched, 2, room_timeout(deadline));
+        if (caught_signal != 0 && !deadline) return false;
+        if (watched[1].revents & POLLIN) drain_wake();  // a resize: taken after the write
+        if (ready > 0 && (watched[0].revents & (POLLOUT | POLLERR | POLLHUP))) return true;
+        if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
+    }
+}
+
 // Writes everything, waiting while the line is full; a signal that ends
-// the session ends the wait. False when the line refused the bytes.
+// the session ends the wait. False when the line refused the bytes. With a
+// deadline, each write waits for room first, so that a caller who reads
+// nothing cannot hold the ending.
 bool write_line(const std::string& bytes, std::optional<steady::time_point> deadline = std::nullopt) {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        if (deadline && !wait_for_room(deadline)) return false;
         const ssize_t written = write(line.options.output, bytes.data() + done, bytes.size() - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
-            continue;
-        }
-        if (written < 0 && errno == EINTR) {
+        } else if (written < 0 && errno == EINTR) {
             if (caught_signal != 0 && !deadline) return false;
-            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_for_room(deadline)) return false;
+        } else {
+            return false;
         }
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            int timeout = -1;
-            if (deadline) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - steady::now());
-                if (left <= 0ms) return false;
-                timeout = static_cast<int>(left.count());
-            }
-            pollfd watched[2] = {{line.options.output, POLLOUT, 0}, {wake_pipe[0], POLLIN, 0}};
-            poll(watched, 2, timeout);
-            if (caught_signal != 0 && !deadline) return false;
-            continue;
-        }
-        return false;
     }
     return true;
 }
