@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
+
+#include "platform/system/word_wrap.h"
+#include "platform/terminal/terminal_render.h"
 
 namespace {
 
@@ -293,6 +297,28 @@ void bbs_render_notice(bbs_picture& picture, int terminal_row_number, std::strin
     picture.cursor_row = 0;
     const int row = picture.view.first_row + terminal_row_number - 1;
     if (row >= 1 && row <= screen_rows) picture.row_known[row - 1] = false;
+}
+
+void bbs_render_size_notice(bbs_picture& picture, int terminal_columns, int terminal_rows, std::string& out) {
+    clear_all(picture, out);
+    const int columns = std::max(1, terminal_columns);
+    const int rows = std::max(1, terminal_rows);
+    // One column short: a line as wide as the screen would end in the corner.
+    const int width = std::max(1, columns - 1);
+    std::vector<std::string> lines = wrap_words(size_notice_text(columns, rows), static_cast<std::size_t>(width));
+    if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
+    const int count = static_cast<int>(lines.size());
+    const int first = (rows - count) / 2 + 1;
+    for (int i = 0; i < count; ++i) {
+        const int column = std::max(1, (width - static_cast<int>(lines[i].size())) / 2 + 1);
+        out += "\x1b[";
+        append_number(out, first + i);
+        out += ';';
+        append_number(out, column);
+        out += 'H';
+        out += lines[i];
+    }
+    bbs_invalidate(picture);
 }
 
 void bbs_render_parting(bbs_picture& picture, int terminal_rows, std::string_view text, std::string& out) {

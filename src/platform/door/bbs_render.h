@@ -48,6 +48,11 @@ void bbs_render_frame(bbs_picture& picture, const screen_frame& frame, console_v
 void bbs_render_notice(bbs_picture& picture, int terminal_row, std::string_view text, pc_colour colour,
                        std::string& out);
 
+// The terminal edition's notice for a screen smaller than 80 x 24, in the
+// middle of the cleared screen, its lines kept off the bottom-right cell;
+// the picture is invalidated.
+void bbs_render_size_notice(bbs_picture& picture, int terminal_columns, int terminal_rows, std::string& out);
+
 // The screen cleared and the text in its middle; the picture is invalidated.
 void bbs_render_parting(bbs_picture& picture, int terminal_rows, std::string_view text, std::string& out);
 

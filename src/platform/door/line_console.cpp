@@ -17,7 +17,6 @@
 #include "platform/door/telnet_filter.h"
 #include "platform/system/monotonic_clock.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/terminal/terminal_render.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_view.h"
 
@@ -209,9 +208,7 @@ void draw() {
     line.out.clear();
     if (too_small()) {
         if (line.notice_shown) return;
-        terminal_picture unused;
-        render_size_notice(unused, line.columns, line.rows, line.out);
-        bbs_invalidate(line.picture);
+        bbs_render_size_notice(line.picture, line.columns, line.rows, line.out);
         line.notice_shown = true;
         line.warning_shown = false;
         send(line.out);

@@ -276,6 +276,23 @@ TEST(bbs_render, a_notice_goes_with_the_next_frame) {
     expect_shows(screen, frame);
 }
 
+TEST(bbs_render, the_size_notice_is_ansi_bbs_and_never_scrolls) {
+    for (const auto& [columns, rows] : {std::pair{70, 20}, std::pair{40, 3}, std::pair{20, 1}}) {
+        bbs_picture picture;
+        std::string out;
+        bbs_render_size_notice(picture, columns, rows, out);
+        ansi_bbs_screen screen(columns, rows);
+        screen.feed(out);
+        EXPECT_EQ(screen.scrolls, 0) << columns << " x " << rows;
+        std::string shown;
+        for (int row = 1; row <= rows; ++row) {
+            for (int column = 1; column <= columns; ++column) shown += static_cast<char>(screen.at(column, row).glyph);
+        }
+        EXPECT_NE(shown.find("needs"), std::string::npos) << shown;
+        EXPECT_FALSE(picture.cells_known) << "the next frame draws everything";
+    }
+}
+
 TEST(bbs_render, the_restore_shows_the_cursor_and_ends_doorway_only_where_it_was_set) {
     const std::string with = bbs_render_restore(25, true);
     EXPECT_NE(with.find("\x1b[=255l"), std::string::npos);
