@@ -13,8 +13,8 @@ EM_JS(void, page_show_pixels, (const std::uint8_t* rgba, int x, int y, int width
 
 EM_JS(void, page_ring_bell, (), { Module.page.ring_bell(); });
 
-// Resolves once a key has come or the page lets the pending ones be read;
-// the first wait of each read tells the page the program is reading a key.
+// Resolves once a key has come (at once when some are pending); the first
+// wait of each read tells the page the program is reading a key.
 EM_ASYNC_JS(void, page_wait_for_key, (int pending, bool first), {
     await Module.page.wait_for_key(pending, first);
 });
