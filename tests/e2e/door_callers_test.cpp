@@ -106,7 +106,7 @@ std::string call_through(door_call& call, const std::string& keys) {
     if (auto shown = call.wait_until([&] { return call.was_shown("Press A Key"); }, 60s, "the title"); !shown)
         return shown.message();
     call.send(keys);
-    if (auto ended = call.wait_for_exit(90s); !ended) return ended.message();
+    if (auto ended = call.wait_for_exit(60s); !ended) return ended.message();
     if (call.exit_status() != 0) return "status " + std::to_string(call.exit_status().value_or(-1)) + "\n" + call.screen_dump();
     if (auto stream = ansi_bbs_stream(call); !stream) return stream.message();
     return {};
@@ -246,5 +246,37 @@ TEST(door_callers, two_calls_of_one_user_leave_one_whole_application) {
     EXPECT_TRUE(kept == application_of(0) || kept == application_of(1)) << testing::PrintToString(kept);
     EXPECT_EQ(directory_entries(board.app_dir + "/5-Twin"), std::set<std::string>{"QUARNDIS.APP"});
 }
+
+struct typed_enter {
+    const char* name;
+    std::string enter;
+    bool binary;  // the caller agrees to BINARY
+};
+
+void PrintTo(const typed_enter& entry, std::ostream* out) { *out << entry.name; }
+
+class door_typed_ahead : public testing::TestWithParam<typed_enter> {};
+
+// A caller who types the whole form without waiting (or a line that brings
+// the keys in one piece): every Enter is one Enter and every letter after
+// it a letter, with DOORWAY mode on.
+TEST_P(door_typed_ahead, every_enter_is_one_and_no_letter_after_it_is_lost) {
+    board_node board;
+    door_call_options options = door_options(board);
+    options.telnet.binary = GetParam().binary;
+    door_call call(options);
+    std::string keys = "A" + std::string(door_keys::doorway_up) + GetParam().enter;
+    for (const std::string& answer : answers_of(3)) keys += answer + GetParam().enter;
+    keys += "q";
+    EXPECT_EQ(call_through(call, keys), "");
+    EXPECT_EQ(file_bytes(board.caller_directory(1, "tester") + "/QUARNDIS.APP"), application_of(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    enters, door_typed_ahead,
+    testing::Values(typed_enter{"cr_nul", std::string("\r\0", 2), false},
+                    typed_enter{"cr_lf", "\r\n", false}, typed_enter{"cr", "\r", false},
+                    typed_enter{"cr_lf_binary", "\r\n", true}, typed_enter{"cr_binary", "\r", true}),
+    [](const testing::TestParamInfo<typed_enter>& entry) { return std::string(entry.param.name); });
 
 }  // namespace
