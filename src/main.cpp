@@ -124,6 +124,13 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
     if (door_requested(options)) return run_door(options);
-    if (options.app_dir) application_directory = options.app_dir;
+    if (options.app_dir) {
+        std::string error;
+        if (!prepare_app_directory(options.app_dir, error)) {
+            std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
+            return 1;
+        }
+        application_directory = options.app_dir;
+    }
     return run_in_terminal();
 }

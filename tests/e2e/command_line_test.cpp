@@ -232,6 +232,12 @@ TEST(command_line, a_door_without_its_drop_file_is_refused_with_status_1) {
               "quarn-appgen: cannot open the drop file /nonexistent/door32.sys: No such file or directory\n");
 }
 
+TEST(command_line, an_app_dir_that_is_a_file_is_refused_with_status_1) {
+    const plain_run_result run = run_program({"--app-dir", "/dev/null"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.standard_error, "quarn-appgen: the application directory /dev/null is not a directory\n");
+}
+
 TEST(command_line, an_answer_that_cannot_be_written_is_an_error) {
     const plain_run_result run = run_program({"--help"}, "/dev/full");
     EXPECT_EQ(run.exit_status, 1);

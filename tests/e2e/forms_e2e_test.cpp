@@ -99,6 +99,19 @@ TEST(forms_e2e, typed_application_writes_its_file_byte_for_byte) {
     EXPECT_EQ(directory_entries(program.directory), std::set<std::string>{"QUARNDIS.APP"});
 }
 
+// --app-dir takes the application files; the current directory gets none.
+TEST(forms_e2e, the_application_goes_to_the_app_dir) {
+    scratch_directory directory;
+    session_options options = appgen_options(directory, {});
+    options.arguments = {"--app-dir", "applications"};
+    terminal_session session(options);
+    ASSERT_TRUE(open_form(session, {up}));
+    for (int field = 0; field < 12; ++field) ASSERT_TRUE(send_keys(session, "\r")) << field;
+    EXPECT_TRUE(menu_lines_shown(session));
+    EXPECT_EQ(directory_entries(directory), std::set<std::string>{"applications"});
+    EXPECT_EQ(file_bytes(directory, "applications/QUARNDIS.APP").size(), 188u);
+}
+
 // Esc starts over at the title screen with the role's earlier application
 // untouched; the answers typed so far are still there in the next form (line
 // feed keeps a buffer as it is).

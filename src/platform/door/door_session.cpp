@@ -82,6 +82,19 @@ std::string caller_directory_name(long user_number, std::string_view alias) {
     return std::to_string(user_number) + "-" + safe;
 }
 
+bool prepare_app_directory(const char* path, std::string& error) {
+    if (mkdir(path, 0777) != 0 && errno != EEXIST) {
+        error = reason("cannot make the application directory", path);
+        return false;
+    }
+    struct stat status;
+    if (stat(path, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        error = std::string("the application directory ") + path + " is not a directory";
+        return false;
+    }
+    return true;
+}
+
 bool door_prepare(const door_request& request, door_plan& plan, std::string& error) {
     plan = door_plan{};
     plan.line.idle_limit = std::chrono::seconds(request.idle_seconds);

@@ -32,6 +32,10 @@ constexpr std::size_t alias_name_limit = 32;
 // most alias_name_limit bytes; an empty alias is "caller".
 std::string caller_directory_name(long user_number, std::string_view alias);
 
+// The directory --app-dir names, for the terminal edition: made when it is
+// missing (as the umask allows), and refused when it is no directory.
+bool prepare_app_directory(const char* path, std::string& error);
+
 // Reads the drop file, checks the line and makes the caller's directory
 // (mode 0750). False with `error` set when the door cannot run.
 bool door_prepare(const door_request& request, door_plan& plan, std::string& error);
