@@ -1,16 +1,30 @@
 // The browser edition's figures: the site's bytes by file (gzipped), the
 // time from loading the page to the title's first frame, how late the
-// program's pauses end, and the processor time while the menu waits for a
-// key. Runs the built site (scripts/web-build) in Debian's chromium,
+// program's pauses end, the processor time while the menu waits for a key,
+// what the first key with music on costs through a slow link, and the
+// processor time while the song plays against the terminal edition's in the
+// same run. Runs the built site (scripts/web-build) in Debian's chromium,
 // headless, through the browser tests' helpers:
-//   node bench/web_page.mjs [loads]
-import { readdir, readFile, stat } from 'node:fs/promises';
+//   node bench/web_page.mjs [loads [section...]]
+// The sections are files, loads, pauses, idle, link and song (all by
+// default).
+import { spawn } from 'node:child_process';
+import { copyFile, mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { readdirSync, readFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, relative, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { press, settled, site_folder, start_browser } from '../web/tests/browser.mjs';
+import { press, repository, settled, site_folder, start_browser } from '../web/tests/browser.mjs';
+import { terminal_program } from '../web/tests/terminal_edition.mjs';
 
 const loads = Number(process.argv[2] ?? 10);
+const sections = process.argv.length > 3 ? process.argv.slice(3) : ['files', 'loads', 'pauses', 'idle', 'link', 'song'];
+// The slow link: 5 Mbit/s each way, 40 ms there and back.
+const link_bytes_per_second = 5_000_000 / 8;
+const link_round_trip_ms = 40;
+const link_runs = 5;
+const song_runs = 3;
 const idle_ms = 10_000;
 const settle_ms = 3_000;
 const pause_runs = 3;
@@ -90,27 +104,200 @@ async function idle_cost(session) {
   return { task_ms, browser_percent: (100 * ticks) / clock_ticks_per_second / (idle_ms / 1000) };
 }
 
+// ---- the slow link ----------------------------------------------------------
+
+const site_types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+                     '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
+                     '.webmanifest': 'application/manifest+json' };
+
+// The site served gzipped (level 9, as a server would) through a link of
+// link_bytes_per_second shared by every connection, each response starting
+// a round trip after its request: a shaping server of the benchmark's own on
+// 127.0.0.1 (Chromium's own throttling does not slow a worklet's loads). It
+// counts the bytes it sends (headers and bodies) in `sent`.
+async function shaped_site(folder) {
+  const root = resolve(folder);
+  let link_free_at = 0;   // when the link has sent all it was given
+  const shaped = { sent: 0, server: null, url: '' };
+  const chunk = 16 * 1024;
+  const send_shaped = async (response, bytes) => {
+    for (let at = 0; at < bytes.length; at += chunk) {
+      const piece = bytes.subarray(at, at + chunk);
+      const now = performance.now();
+      link_free_at = Math.max(link_free_at, now) + (1000 * piece.length) / link_bytes_per_second;
+      await new Promise((done) => setTimeout(done, Math.max(0, link_free_at - now)));
+      shaped.sent += piece.length;
+      response.write(piece);
+    }
+    response.end();
+  };
+  shaped.server = createServer(async (request, response) => {
+    await new Promise((done) => setTimeout(done, link_round_trip_ms));
+    try {
+      const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+      let file = normalize(join(root, path));
+      if (file !== root && !file.startsWith(root + sep)) throw Object.assign(new Error('outside'), { code: 'ENOENT' });
+      if ((await stat(file)).isDirectory()) file = join(file, 'index.html');
+      const body = gzipSync(await readFile(file), { level: 9 });
+      const head = { 'Content-Type': site_types[extname(file)] ?? 'application/octet-stream',
+                     'Content-Encoding': 'gzip', 'Content-Length': body.length, 'Cache-Control': 'no-store' };
+      shaped.sent += JSON.stringify(head).length + 20;   // about what the status line and headers take
+      response.writeHead(200, head);
+      await send_shaped(response, body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((done) => shaped.server.listen(0, '127.0.0.1', done));
+  shaped.url = `http://127.0.0.1:${shaped.server.address().port}/`;
+  return shaped;
+}
+
+// One load through the slow link, cache empty: the first key as soon as the
+// title waits for it, or `wait_ms` later. What the link has carried and when,
+// in the page's own time from the key.
+async function load_through_link(browser, shaped, wait_ms) {
+  const sent_at_start = shaped.sent;
+  const session = await browser.open({
+    base_url: shaped.url, settle: false,
+    before: (page) => page.addInitScript(() => {
+      window.addEventListener('keydown', (event) => { window.key_at ??= event.timeStamp; }, true);
+    }),
+  });
+  await session.page.waitForFunction(() => window.quarn.probe?.waiting === true, null, { timeout: 60_000, polling: 5 });
+  const title_bytes = shaped.sent - sent_at_start;
+  await new Promise((done) => setTimeout(done, wait_ms));
+  // Watches, in the page, for the menu waiting for its key after the title's.
+  const menu = session.page.evaluate(() => new Promise((done) => {
+    const look = () => {
+      if (window.key_at !== undefined && window.quarn.probe.waiting) done(performance.now() - window.key_at);
+      else setTimeout(look, 2);
+    };
+    setTimeout(look, 2);
+  }));
+  await press(session, ' ');
+  const menu_ms = await menu;
+  const menu_bytes = shaped.sent - sent_at_start;
+  await session.page.waitForFunction(() => window.quarn.music()?.running === true, null, { timeout: 120_000, polling: 10 });
+  const song_ms = await session.page.evaluate(() => performance.now() - window.key_at);
+  const song_bytes = shaped.sent - sent_at_start;
+  await session.context.close();
+  return { title_bytes, menu_ms, menu_bytes, song_ms, song_bytes };
+}
+
+const spread = (values, digits = 0) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const show = (value) => value.toLocaleString('en-US', { minimumFractionDigits: digits, maximumFractionDigits: digits });
+  return `${show(sorted[0])} / ${show(sorted[Math.floor(sorted.length / 2)])} / ${show(sorted[sorted.length - 1])}`;
+};
+
+async function link_figures(browser) {
+  const shaped = await shaped_site(site_folder);
+  console.log(`\nthrough ${link_bytes_per_second * 8 / 1e6} Mbit/s and ${link_round_trip_ms} ms, gzipped, cache empty, music on, ${link_runs} loads each (min / median / max)`);
+  console.log('first key | bytes to the title waiting | bytes to the menu after the key | key to the menu waiting | key to the synthesizer running | bytes by then');
+  console.log('---|---|---|---|---|---');
+  for (const [what, wait_ms] of [['as soon as the title waits', 0], ['3 s after the title waits', 3000]]) {
+    const runs = [];
+    for (let run = 0; run < link_runs; run += 1) runs.push(await load_through_link(browser, shaped, wait_ms));
+    const kb = (values) => spread(values.map((value) => value / 1000));
+    console.log(`${what} | ${kb(runs.map((run) => run.title_bytes))} KB | ${kb(runs.map((run) => run.menu_bytes))} KB | ` +
+                `${spread(runs.map((run) => run.menu_ms))} ms | ${spread(runs.map((run) => run.song_ms))} ms | ` +
+                `${kb(runs.map((run) => run.song_bytes))} KB`);
+  }
+  shaped.server.close();
+}
+
+// ---- the song's processor time, against the terminal edition's ---------------
+
+// Processor ticks of a process and all its threads.
+function process_ticks(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+}
+
+const children_of = (pid) => readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).map(Number).filter((child) => {
+  try {
+    return Number(readFileSync(`/proc/${child}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ')[1]) === pid;
+  } catch {
+    return false;
+  }
+});
+
+// The terminal edition playing the shipped song with its own font, the
+// sound rendered into a WAV file (the real-time render of `output = file`):
+// its processor time over idle_ms in the menu, in % of a core.
+async function terminal_song_percent() {
+  const directory = await mkdtemp(join(tmpdir(), 'quarn-bench-'));
+  try {
+    await copyFile(join(repository, 'data', 'QUARN.MUS'), join(directory, 'QUARN.MUS'));
+    await copyFile(join(repository, 'build', 'QUARN.SF2'), join(directory, 'QUARN.SF2'));
+    await writeFile(join(directory, 'QUARN.DAT'), 'QUARN MIDI DRIVER 1.00\noutput = file song.wav\n');
+    const script = spawn('script', ['-qfec', `stty cols 80 rows 25; exec '${terminal_program}'`, '/dev/null'], {
+      cwd: directory,
+      env: { PATH: process.env.PATH, HOME: directory, TERM: 'xterm-256color', LANG: 'C.UTF-8', BLASTER: 'A220 I5 D1 T4' },
+      stdio: ['pipe', 'pipe', 'inherit'],
+    });
+    script.stdout.resume();
+    await new Promise((done) => script.stdout.once('data', done));
+    await new Promise((done) => setTimeout(done, 500));
+    script.stdin.write(' ');
+    await new Promise((done) => setTimeout(done, settle_ms));
+    const [program] = children_of(script.pid);
+    const before = process_ticks(program);
+    await new Promise((done) => setTimeout(done, idle_ms));
+    const percent = (100 * (process_ticks(program) - before)) / clock_ticks_per_second / (idle_ms / 1000);
+    script.stdin.write('q');
+    await new Promise((done) => script.on('exit', done));
+    return percent;
+  } finally {
+    await rm(directory, { recursive: true, force: true });
+  }
+}
+
+async function song_figures(browser) {
+  console.log(`\nthe song playing, ${idle_ms / 1000} s in the menu, ${song_runs} rounds, each the page then the terminal edition`);
+  console.log('round | the page: the whole browser | the terminal edition, its render (output = file) | ratio');
+  console.log('---|---|---|---');
+  for (let round = 1; round <= song_runs; round += 1) {
+    const session = await browser.open();
+    await press(session, ' ');
+    await settled(session);
+    await session.page.waitForFunction(() => window.quarn.music()?.running === true, null, { timeout: 60_000 });
+    const page = (await idle_cost(session)).browser_percent;
+    await session.context.close();
+    const terminal = await terminal_song_percent();
+    console.log(`${round} | ${page.toFixed(2)} % of a core | ${terminal.toFixed(2)} % of a core | ${(page / terminal).toFixed(2)}`);
+  }
+}
+
 async function main() {
-  await bytes_by_file();
+  if (sections.includes('files')) await bytes_by_file();
   const browser = await start_browser();
+  if (sections.includes('link')) await link_figures(browser);
+  if (sections.includes('song')) await song_figures(browser);
 
   const first_frames = [], title_ready = [];
-  for (let load = 0; load < loads; load += 1) {
+  for (let load = 0; load < (sections.includes('loads') ? loads : 0); load += 1) {
     const session = await browser.open();
     const figures = await session.page.evaluate(() => window.quarn.figures);
     first_frames.push(figures.first_frame_ms);
     title_ready.push(figures.title_ready_ms);
     await session.context.close();
   }
-  console.log(`\nload to the title's first frame (${loads} loads, each in a fresh context): ${range(first_frames)}`);
-  console.log(`load to the title waiting for its key: ${range(title_ready)}`);
+  if (sections.includes('loads')) {
+    console.log(`\nload to the title's first frame (${loads} loads, each in a fresh context): ${range(first_frames)}`);
+    console.log(`load to the title waiting for its key: ${range(title_ready)}`);
+  }
 
   // The pauses of whole runs without music: the title, the menu's pulses
   // (down through all six roles), the closing screen.
-  console.log('\nrun | pause | count | mean lateness | worst');
-  console.log('---|---|---|---|---');
+  if (sections.includes('pauses')) {
+    console.log('\nrun | pause | count | mean lateness | worst');
+    console.log('---|---|---|---|---');
+  }
   const frame_lines = [];
-  for (let number = 1; number <= pause_runs; number += 1) {
+  for (let number = 1; number <= (sections.includes('pauses') ? pause_runs : 0); number += 1) {
     const run = await browser.open();
     await run.page.click('#music');
     await run.page.focus('#screen');
@@ -130,34 +317,38 @@ async function main() {
     await run.context.close();
   }
 
-  console.log('\nrun | frames drawn | mean time to draw one | worst');
-  console.log('---|---|---|---');
-  for (const line of frame_lines) console.log(line);
+  if (sections.includes('pauses')) {
+    console.log('\nrun | frames drawn | mean time to draw one | worst');
+    console.log('---|---|---|---');
+    for (const line of frame_lines) console.log(line);
+  }
 
-  // Waiting at the menu, with music off and on, against an empty page.
-  const blank = await browser.open({ path: 'notices.html', settle: false });
-  const empty = await idle_cost(blank);
-  await blank.context.close();
-  console.log(`\nidle ${idle_ms / 1000} s | page's main thread busy | whole browser's processor time`);
-  console.log('---|---|---');
-  console.log(`the licence page (no program) | ${empty.task_ms.toFixed(1)} ms | ${empty.browser_percent.toFixed(2)} % of a core`);
-  for (const [music, what] of [['off', 'music off'], ['song', 'music on, the song playing'],
-                                ['ended', 'music on, the song over (a song of one note)']]) {
-    const session = await browser.open();
-    if (music === 'off') await session.page.click('#music');
-    if (music === 'ended') {
-      await session.page.evaluate((bytes) => {
-        window.quarn.run().module.FS.writeFile('/quarn/QUARN.MUS', Uint8Array.from(bytes));
-      }, one_note_song);
+  if (sections.includes('idle')) {
+    // Waiting at the menu, with music off and on, against an empty page.
+    const blank = await browser.open({ path: 'notices.html', settle: false });
+    const empty = await idle_cost(blank);
+    await blank.context.close();
+    console.log(`\nidle ${idle_ms / 1000} s | page's main thread busy | whole browser's processor time`);
+    console.log('---|---|---');
+    console.log(`the licence page (no program) | ${empty.task_ms.toFixed(1)} ms | ${empty.browser_percent.toFixed(2)} % of a core`);
+    for (const [music, what] of [['off', 'music off'], ['song', 'music on, the song playing'],
+                                  ['ended', 'music on, the song over (a song of one note)']]) {
+      const session = await browser.open();
+      if (music === 'off') await session.page.click('#music');
+      if (music === 'ended') {
+        await session.page.evaluate((bytes) => {
+          window.quarn.run().module.FS.writeFile('/quarn/QUARN.MUS', Uint8Array.from(bytes));
+        }, one_note_song);
+      }
+      await press(session, ' ');
+      await settled(session);
+      if (music === 'ended') {
+        await session.page.waitForFunction(() => window.quarn.music().audio.state === 'suspended', null, { timeout: 20_000 });
+      }
+      const cost = await idle_cost(session);
+      console.log(`the menu, ${what} | ${cost.task_ms.toFixed(1)} ms | ${cost.browser_percent.toFixed(2)} % of a core`);
+      await session.context.close();
     }
-    await press(session, ' ');
-    await settled(session);
-    if (music === 'ended') {
-      await session.page.waitForFunction(() => window.quarn.music().audio.state === 'suspended', null, { timeout: 20_000 });
-    }
-    const cost = await idle_cost(session);
-    console.log(`the menu, ${what} | ${cost.task_ms.toFixed(1)} ms | ${cost.browser_percent.toFixed(2)} % of a core`);
-    await session.context.close();
   }
   await browser.close();
 }

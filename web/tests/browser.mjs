@@ -39,7 +39,7 @@ export async function start_browser() {
       const problems = [];
       page.on('pageerror', (error) => problems.push(String(error)));
       if (options.before) await options.before(page);
-      await page.goto(url + (options.path ?? ''));
+      await page.goto((options.base_url ?? url) + (options.path ?? ''));
       const cdp = await context.newCDPSession(page);
       const session = { page, context, cdp, problems };
       if (options.settle ?? true) await settled(session);
