@@ -253,10 +253,6 @@ bool take_size_change() {
     return changed;
 }
 
-bool nul_is_padding() {
-    return !line.doorway || (line.options.telnet && !line.telnet.theirs[telnet_binary].on);
-}
-
 // Reads what the caller sent: telnet taken out and answered, Enter folded.
 // Returns the caller's own bytes.
 std::string read_caller_bytes(std::size_t room) {
@@ -277,7 +273,7 @@ std::string read_caller_bytes(std::size_t room) {
         data.assign(reinterpret_cast<const char*>(bytes), taken.size());
     }
     std::string folded;
-    fold_enter(line.fold, data, nul_is_padding(), folded);
+    fold_enter(line.fold, data, folded);
     return folded;
 }
 

@@ -159,12 +159,12 @@ void telnet_escape(const telnet_filter& filter, std::string_view bytes, std::str
     }
 }
 
-void fold_enter(enter_fold& fold, std::string_view bytes, bool nul_is_padding, std::string& out) {
+void fold_enter(enter_fold& fold, std::string_view bytes, std::string& out) {
     for (const char character : bytes) {
         const auto byte = static_cast<std::uint8_t>(character);
         const bool follows_cr = fold.after_cr;
         fold.after_cr = byte == carriage_return;
-        if (follows_cr && (byte == line_feed || (byte == nul && nul_is_padding))) continue;
+        if (follows_cr && (byte == line_feed || byte == nul)) continue;
         out.push_back(character);
     }
 }

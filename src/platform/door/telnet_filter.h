@@ -71,13 +71,13 @@ bool telnet_binary_both(const telnet_filter& filter);
 // followed by LF in the same bytes sent as CR NUL (unless we send BINARY).
 void telnet_escape(const telnet_filter& filter, std::string_view bytes, std::string& out);
 
-// Enter arrives as CR NUL, CR LF or CR alone: each is one CR. The byte after
-// a CR is dropped when it is LF, or NUL where NUL is telnet's padding rather
-// than the first byte of a DOORWAY key.
+// Enter arrives as CR NUL, CR LF or CR alone: each is one CR. The byte right
+// after a CR is dropped when it is LF or NUL, on every line: some callers pad
+// CR with NUL in BINARY too, and a DOORWAY key (NUL and its scan code) right
+// after Enter in the same breath is rarer than they are.
 struct enter_fold {
     bool after_cr = false;
 };
 
-// Appends the folded bytes to `out`. `nul_is_padding`: a NUL after CR is
-// padding (a telnet line not in BINARY, or no DOORWAY keys on the line).
-void fold_enter(enter_fold& fold, std::string_view bytes, bool nul_is_padding, std::string& out);
+// Appends the folded bytes to `out`.
+void fold_enter(enter_fold& fold, std::string_view bytes, std::string& out);

@@ -168,7 +168,6 @@ TEST(telnet_escape, sends_cr_as_it_is_once_we_send_binary) {
 struct enter_case {
     const char* name;
     std::vector<std::string> pieces;  // as they arrive
-    bool nul_is_padding;
     std::string keys;
 };
 
@@ -180,20 +179,21 @@ TEST_P(enter_forms, are_one_cr) {
     const enter_case& c = GetParam();
     enter_fold fold;
     std::string keys;
-    for (const std::string& piece : c.pieces) fold_enter(fold, piece, c.nul_is_padding, keys);
+    for (const std::string& piece : c.pieces) fold_enter(fold, piece, keys);
     EXPECT_EQ(keys, c.keys);
 }
 
 const enter_case enter_cases[] = {
-    {"cr_nul", {bytes({'a', '\r', 0, 'b', '\r', 0})}, true, "a\rb\r"},
-    {"cr_lf", {"a\r\nb\r\n"}, true, "a\rb\r"},
-    {"cr_alone", {"a\rb\r"}, true, "a\rb\r"},
-    {"cr_then_lf_in_the_next_read", {"a\r", "\nb"}, true, "a\rb"},
-    {"two_enters_as_cr_lf", {"\r\n\r\n"}, true, "\r\r"},
-    {"a_lone_lf_is_ctrl_j", {"a\nb"}, true, "a\nb"},
-    // With DOORWAY keys on a binary line, the NUL after Enter begins a key.
-    {"doorway_key_after_cr", {bytes({'\r', 0, 72})}, false, bytes({'\r', 0, 72})},
-    {"nul_elsewhere_stays", {bytes({'a', 0, 72})}, true, bytes({'a', 0, 72})},
+    {"cr_nul", {bytes({'a', '\r', 0, 'b', '\r', 0})}, "a\rb\r"},
+    {"cr_lf", {"a\r\nb\r\n"}, "a\rb\r"},
+    {"cr_alone", {"a\rb\r"}, "a\rb\r"},
+    {"cr_then_lf_in_the_next_read", {"a\r", "\nb"}, "a\rb"},
+    {"cr_then_nul_in_the_next_read", {"a\r", bytes({0, 'b'})}, "a\rb"},
+    {"two_enters_as_cr_lf", {"\r\n\r\n"}, "\r\r"},
+    {"a_lone_lf_is_ctrl_j", {"a\nb"}, "a\nb"},
+    // A DOORWAY key keeps its NUL, but for one right after Enter.
+    {"doorway_key_after_a_letter", {bytes({'a', 0, 72})}, bytes({'a', 0, 72})},
+    {"doorway_key_after_padded_enter", {bytes({'\r', 0, 0, 72})}, bytes({'\r', 0, 72})},
 };
 
 INSTANTIATE_TEST_SUITE_P(bytes, enter_forms, testing::ValuesIn(enter_cases),
