@@ -116,6 +116,24 @@ INSTANTIATE_TEST_SUITE_P(
                     hang_up_case{"sigterm", ending::board_terminates}),
     [](const testing::TestParamInfo<hang_up_case>& entry) { return std::string(entry.param.name); });
 
+// A caller who goes while the door still waits for the terminal's answers
+// at the start (a terminal that answers nothing) ends it then, not when
+// that wait is over.
+TEST(door_hang_up_at_the_start, ends_the_door_before_the_title) {
+    board_node board;
+    door_setup setup;
+    setup.terminal = caller_terminal::silent;
+    setup.naws = std::nullopt;
+    door_call call(door_options(board, setup));
+    ASSERT_TRUE(call.wait_until([&] { return call.screen().cursor_position_queries() > 0; }, 10s, "the probe"));
+    call.hang_up();
+    ASSERT_TRUE(call.wait_for_exit(5s));
+    EXPECT_EQ(call.exit_status(), 3);
+    ASSERT_TRUE(call.end_after_hang_up());
+    EXPECT_LT(*call.end_after_hang_up(), 1s);
+    EXPECT_FALSE(call.session_left());
+}
+
 // The limits end the session with a notice on the caller's screen and a
 // status of their own, the terminal handed back and the form abandoned.
 TEST(door_limits, inactivity_warns_then_ends_the_session_with_status_5) {
@@ -381,6 +399,39 @@ TEST(door_stand_alone_line, serves_a_caller_as_the_shipped_socket_unit_runs_it) 
     EXPECT_EQ(permission_bits(state + "/" + instance), 0750u);
     EXPECT_EQ(permission_bits(state + "/" + instance + "/QUARNDIS.APP"), 0640u);
     EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
+}
+
+// Comm type 0: the sysop runs the door at the console, the terminal
+// edition in its terminal, the files in the caller's directory.
+TEST(door_local_mode, runs_the_terminal_edition_with_the_callers_directory) {
+    board_node board;
+    drop_file_fields fields;
+    fields.comm_type = 0;
+    fields.user_number = 4;
+    fields.alias = "Sysop";
+    board.node.write_file("door32.sys", door32_sys_text(fields));
+    session_options options = appgen_options(board.node, {});
+    options.arguments = {"--door", board.node.file_path("door32.sys"), "--app-dir", board.app_dir};
+    terminal_session session(options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    EXPECT_TRUE(title_screen_shown(session));
+    for (std::string_view keys : {std::string_view("A"), std::string_view("\x1b[A"), std::string_view("\r")}) {
+        session.send(keys);
+        ASSERT_TRUE(session.wait_for_input_wait());
+    }
+    const std::string directory = board.caller_directory(4, "Sysop");
+    EXPECT_EQ(directory_entries(directory), std::set<std::string>{}) << "no file before the form is complete";
+    for (int field = 1; field <= 12; ++field) {
+        session.send("\r");
+        ASSERT_TRUE(session.wait_for_input_wait()) << field;
+    }
+    EXPECT_TRUE(menu_lines_shown(session));
+    EXPECT_EQ(directory_entries(directory), std::set<std::string>{"QUARNDIS.APP"});
+    EXPECT_EQ(permission_bits(directory + "/QUARNDIS.APP"), 0640u);
+    session.send("q");
+    ASSERT_TRUE(session.wait_for_exit());
+    EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_TRUE(closing_screen_shown(session));
 }
 
 }  // namespace
