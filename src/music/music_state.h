@@ -62,7 +62,8 @@ struct music_state {
     substitute_driver_state substitute;
 
     // The status word, owned here: nonzero while a song plays, 0 when it has
-    // ended. Only the driver writes it, through the address it was lent.
+    // ended. The main cycle reads it; it is written only through the address
+    // lent to the driver (function 7), which lends it on to the synthesizer.
     std::atomic<std::uint16_t> status{0};
 
     failure_note failure;
