@@ -309,14 +309,15 @@ void bbs_render_size_notice(bbs_picture& picture, int terminal_columns, int term
     if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
     const int count = static_cast<int>(lines.size());
     const int first = (rows - count) / 2 + 1;
-    for (int i = 0; i < count; ++i) {
-        const int column = std::max(1, (width - static_cast<int>(lines[i].size())) / 2 + 1);
+    int row = first;
+    for (const std::string& text : lines) {
+        const int column = std::max(1, (width - static_cast<int>(text.size())) / 2 + 1);
         out += "\x1b[";
-        append_number(out, first + i);
+        append_number(out, row++);
         out += ';';
         append_number(out, column);
         out += 'H';
-        out += lines[i];
+        out += text;
     }
     bbs_invalidate(picture);
 }
