@@ -39,7 +39,7 @@ constexpr const char* usage_tail =
     "  --stdio         the caller is standard input and output (the board does\n"
     "                  telnet or SSH); with --door it overrides the socket\n"
     "  --telnet        speak telnet on standard input and output (inetd, or a\n"
-    "                  systemd socket with Accept=yes)\n"
+    "                  systemd socket with Accept=yes); with --door, too\n"
     "  --app-dir DIR   where the applications go: DIR/<user number>-<alias>/\n"
     "                  with --door, DIR itself otherwise (default: the current\n"
     "                  directory)\n"

@@ -115,15 +115,16 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
     }
     plan.line.time_limited = true;
     plan.line.time_left = std::chrono::minutes(std::min(drop.minutes_left, longest_time_left.count()));
-    if (request.stdio) {
-        // --stdio overrides the handle: the board does telnet or SSH.
+    if (request.stdio || request.telnet) {
+        // The caller is standard input and output, whatever the file says:
+        // --stdio (the board does telnet or SSH) or --telnet (we do).
     } else if (drop.comm == drop_comm::serial) {
         error = drop.kind == drop_file_kind::door32_sys
                     ? "DOOR32.SYS names a serial line (comm type 1), which this door cannot serve; use --stdio"
                     : "DOOR.SYS names a serial port, which this door cannot serve; use --stdio";
         return false;
     } else if (drop.comm == drop_comm::local) {
-        plan.local = !request.telnet;
+        plan.local = true;
     } else {
         if (!is_socket(drop.handle)) {
             error = "DOOR32.SYS comm handle " + std::to_string(drop.handle) + " is not an open socket";

@@ -12,7 +12,7 @@
 struct door_request {
     const char* drop_file = nullptr;  // --door FILE
     bool stdio = false;               // --stdio
-    bool telnet = false;              // --telnet
+    bool telnet = false;              // --telnet: telnet on standard input and output
     const char* app_dir = nullptr;    // --app-dir DIR; the current directory without it
     bool doorway = false;             // --doorway
     long idle_seconds = 300;          // --idle SECONDS

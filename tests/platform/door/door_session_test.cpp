@@ -63,7 +63,8 @@ protected:
         close(sockets[1]);
         umask(previous_umask);
     }
-    bool prepare(const std::string& drop, door_plan& plan, std::string& error, bool stdio = false) {
+    bool prepare(const std::string& drop, door_plan& plan, std::string& error, bool stdio = false,
+                 bool telnet = false) {
         scratch.write_file("door32.sys", drop);
         const std::string drop_path = scratch.file_path("door32.sys");
         const std::string apps = scratch.file_path("apps");
@@ -71,6 +72,7 @@ protected:
         request.drop_file = drop_path.c_str();
         request.app_dir = apps.c_str();
         request.stdio = stdio;
+        request.telnet = telnet;
         request.idle_seconds = 120;
         return door_prepare(request, plan, error);
     }
@@ -107,6 +109,11 @@ TEST_F(door_preparation, stdio_overrides_the_handle_and_local_mode_is_the_consol
     EXPECT_FALSE(plan.line.telnet);
     ASSERT_TRUE(prepare(door32("0", 0), plan, error)) << error;
     EXPECT_TRUE(plan.local);
+    // --telnet too makes standard input and output the line, a serial one included.
+    ASSERT_TRUE(prepare(door32("1", 0), plan, error, false, true)) << error;
+    EXPECT_FALSE(plan.local);
+    EXPECT_EQ(plan.line.input, 0);
+    EXPECT_TRUE(plan.line.telnet);
 }
 
 TEST_F(door_preparation, an_existing_callers_directory_is_put_back_to_0750) {
