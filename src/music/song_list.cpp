@@ -76,12 +76,12 @@ song_block* load_song(const char* path) {
         return nullptr;
     }
     // Only the chunks the song's header declares are read, and only so much.
-    const std::size_t length = declared_song_length(
+    const std::uint64_t declared = declared_song_length(
         file_length(handle), largest_song, [handle](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
             std::size_t got = 0;
             return read_file_at(handle, offset, into, count, got) == 0 ? got : 0;
         });
-    if (length > largest_song) {
+    if (declared > largest_song) {
         // As a song too large for memory would fail on the system the
         // program was made for.
         note_failure_cause(failure_cause::song_unreadable, path, "Over 16 MB, more than a song may hold");
@@ -89,6 +89,7 @@ song_block* load_song(const char* path) {
         close_file(handle);
         return nullptr;
     }
+    const auto length = static_cast<std::size_t>(declared);  // within largest_song, so it fits
     // One allocation holds the block's bookkeeping and the file's bytes.
     void* memory = std::malloc(sizeof(song_block) + length + block_slack);
     if (memory == nullptr) {

@@ -37,7 +37,9 @@ void glow_text(band_colours layers, int column, int row, const char* text, int t
     const pc_colour colours[3] = {layers.first, layers.second, layers.third};
     for (int layer = 0; layer < 3; ++layer) {
         const int trim = layer * trim_step;
-        const std::string part = n > 2 * trim ? whole.substr(trim, n - 2 * trim) : std::string();
+        const std::string part =
+            n > 2 * trim ? whole.substr(static_cast<std::size_t>(trim), static_cast<std::size_t>(n - 2 * trim))
+                         : std::string();
         reveal_centre_out(colours[layer], column + trim, row, part.c_str());
     }
 }

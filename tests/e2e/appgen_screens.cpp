@@ -245,7 +245,7 @@ testing::AssertionResult menu_marks(const screen_view& session, int item) {
 }
 
 testing::AssertionResult closing_screen_shown(const screen_view& session) {
-    std::array<std::array<bool, 80>, 25> covered{};
+    bool covered[25][80] = {};
     for (const glow_layout& glow : closing_glows()) {
         if (auto shown = glow_shown(session, glow); !shown) return with_screen(shown, session);
         for (int column = glow.column; column < glow.column + glow.length; ++column) {

@@ -80,7 +80,7 @@ TEST(closing_screen, takes_its_6_06_s_in_the_real_program) {
 }
 
 INSTANTIATE_TEST_SUITE_P(keys, quitting, testing::ValuesIn(quit_keys),
-                         [](const testing::TestParamInfo<quit_key>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<quit_key>& test) {
+                             return std::string(test.param.name);
                          });
 }  // namespace

@@ -190,7 +190,7 @@ TEST_P(command_line_misuse, prints_one_usage_line_on_standard_error_and_exits_2)
 }
 
 INSTANTIATE_TEST_SUITE_P(arguments, command_line_misuse, testing::ValuesIn(misuses),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct door_misuse {
     const char* name;

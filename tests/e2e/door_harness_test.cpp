@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     unknown_bytes{"character_set", "\x1b(B", "escape sequence ESC(B"},
                     unknown_bytes{"control_byte", "\x01", "control byte <01>"},
                     unknown_bytes{"delete", "\x7f", "control byte <7F>"}),
-    [](const testing::TestParamInfo<unknown_bytes>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<unknown_bytes>& test) { return std::string(test.param.name); });
 
 struct telnet_line {
     std::string sent;
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
     lines, board_stand_in_plain,
     testing::Values(plain_line{"socket", door_connection::stdio_socket},
                     plain_line{"terminal", door_connection::stdio_terminal}),
-    [](const testing::TestParamInfo<plain_line>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<plain_line>& test) { return std::string(test.param.name); });
 
 TEST(board_stand_in, runs_a_stand_alone_telnet_line_and_hands_over_a_handle_to_nothing) {
     scratch_directory directory;

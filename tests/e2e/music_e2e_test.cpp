@@ -217,6 +217,6 @@ TEST_P(music_refusal, ends_with_its_message_its_cause_and_status_one) {
 }
 
 INSTANTIATE_TEST_SUITE_P(music, music_refusal, testing::ValuesIn(refusals),
-                         [](const testing::TestParamInfo<refusal>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<refusal>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_P(earlier_application, stays_whole_when_its_form_is_opened_again_and_left) 
 const leaving leavings[] = {{"escape", true}, {"hang_up", false}};
 
 INSTANTIATE_TEST_SUITE_P(robustness, earlier_application, testing::ValuesIn(leavings),
-                         [](const testing::TestParamInfo<leaving>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<leaving>& test) { return std::string(test.param.name); });
 
 // A directory where the finished application could not be saved: the form
 // is refused when it begins, with the reason on the bottom row, and the
@@ -274,5 +274,5 @@ TEST_P(application_file_name, is_refused_without_writing_or_waiting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(robustness, application_file_name, testing::ValuesIn(hostile_names),
-                         [](const testing::TestParamInfo<hostile_name>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<hostile_name>& test) { return std::string(test.param.name); });
 }  // namespace

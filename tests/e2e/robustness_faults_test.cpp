@@ -86,7 +86,7 @@ TEST_P(application_file_fault, shows_its_message_keeps_running_and_leaves_no_par
 }
 
 INSTANTIATE_TEST_SUITE_P(robustness, application_file_fault, testing::ValuesIn(form_faults),
-                         [](const testing::TestParamInfo<form_fault>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<form_fault>& test) { return std::string(test.param.name); });
 
 // The music road: a song and BLASTER make the program try the driver.
 struct music_fault {
@@ -191,13 +191,13 @@ TEST_P(music_road_fault, ends_with_its_message_or_is_survived) {
 }
 
 INSTANTIATE_TEST_SUITE_P(robustness, music_road_fault, testing::ValuesIn(music_faults),
-                         [](const testing::TestParamInfo<music_fault>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<music_fault>& test) { return std::string(test.param.name); });
 
 // A directory on a file system of its own that is full: no room for the
 // file's bytes, or none for the file itself. Needs the right to mount.
 class full_file_system {
 public:
-    full_file_system(const std::string& directory, const std::string& options) : directory(directory) {
+    full_file_system(const std::string& where, const std::string& options) : directory(where) {
         mounted = mount("quarn-full", directory.c_str(), "tmpfs", 0, options.c_str()) == 0;
         if (!mounted) return;
         // Fill what room there is; the last write fails with ENOSPC.
@@ -263,5 +263,5 @@ const full_case full_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(robustness, full_directory, testing::ValuesIn(full_cases),
-                         [](const testing::TestParamInfo<full_case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<full_case>& test) { return std::string(test.param.name); });
 }  // namespace

@@ -163,7 +163,7 @@ TEST_P(music_file_input, is_refused_at_once_with_its_message_and_cause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(robustness, music_file_input, testing::ValuesIn(music_inputs),
-                         [](const testing::TestParamInfo<music_input>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<music_input>& test) { return std::string(test.param.name); });
 
 // The largest resident size the process has had, in KiB.
 long peak_resident_kib(pid_t pid) {

@@ -128,7 +128,7 @@ std::vector<ending_signal> all_endings() {
 }
 
 INSTANTIATE_TEST_SUITE_P(robustness, ending_by_signal, testing::ValuesIn(all_endings()),
-                         [](const testing::TestParamInfo<ending_signal>& info) { return case_name(info.param); });
+                         [](const testing::TestParamInfo<ending_signal>& test) { return case_name(test.param); });
 
 
 // The terminal's settings as `stty -g` prints them, read through the master
@@ -279,8 +279,8 @@ std::vector<other_ending> other_endings() {
 }
 
 INSTANTIATE_TEST_SUITE_P(robustness, ending_signal_at_each_stage, testing::ValuesIn(other_endings()),
-                         [](const testing::TestParamInfo<other_ending>& info) {
-                             return signal_name(info.param.number) + "_" + stage_name(info.param.at);
+                         [](const testing::TestParamInfo<other_ending>& test) {
+                             return signal_name(test.param.number) + "_" + stage_name(test.param.at);
                          });
 
 // Standard error into a pipe whose reader has gone (`2>&1 | head -1` after
@@ -348,7 +348,7 @@ const crash crashes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(robustness, ending_by_crash, testing::ValuesIn(crashes),
-                         [](const testing::TestParamInfo<crash>& info) {
-                             return std::string(info.param.how) + "_" + moment_name(info.param.at);
+                         [](const testing::TestParamInfo<crash>& test) {
+                             return std::string(test.param.how) + "_" + moment_name(test.param.at);
                          });
 }  // namespace

@@ -327,8 +327,8 @@ const closed_terminal_case closed_terminal_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(robustness, terminal_closed, testing::ValuesIn(closed_terminal_cases),
-                         [](const testing::TestParamInfo<closed_terminal_case>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<closed_terminal_case>& test) {
+                             return std::string(test.param.name);
                          });
 
 // Glyph and colours of every cell, and the cursor, as the session shows them.
@@ -410,5 +410,5 @@ const resize_case resize_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(robustness, resized_during_an_animation, testing::ValuesIn(resize_cases),
-                         [](const testing::TestParamInfo<resize_case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<resize_case>& test) { return std::string(test.param.name); });
 }  // namespace

@@ -29,8 +29,8 @@ TEST_P(menu_screen, follows_the_title_key_with_the_first_role_marked) {
 
 INSTANTIATE_TEST_SUITE_P(colour_modes, menu_screen,
                          testing::Values(colour_mode::ansi16, colour_mode::truecolor),
-                         [](const testing::TestParamInfo<colour_mode>& info) {
-                             return colour_mode_name(info.param);
+                         [](const testing::TestParamInfo<colour_mode>& test) {
+                             return colour_mode_name(test.param);
                          });
 
 struct menu_move {
@@ -91,7 +91,7 @@ TEST_P(menu_keys, move_the_mark) {
 }
 
 INSTANTIATE_TEST_SUITE_P(keys, menu_keys, testing::ValuesIn(menu_moves),
-                         [](const testing::TestParamInfo<menu_move>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<menu_move>& test) {
+                             return std::string(test.param.name);
                          });
 }  // namespace

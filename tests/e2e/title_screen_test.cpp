@@ -31,8 +31,8 @@ TEST_P(title_screen, shows_the_caption_and_press_a_key_and_waits_for_a_key) {
 
 INSTANTIATE_TEST_SUITE_P(colour_modes, title_screen,
                          testing::Values(colour_mode::ansi16, colour_mode::truecolor),
-                         [](const testing::TestParamInfo<colour_mode>& info) {
-                             return colour_mode_name(info.param);
+                         [](const testing::TestParamInfo<colour_mode>& test) {
+                             return colour_mode_name(test.param);
                          });
 
 TEST(program_start, without_a_terminal_ends_with_status_1_and_one_line_on_standard_error) {

@@ -50,7 +50,7 @@ std::uint16_t record(const std::uint8_t*, std::size_t, int function, const void*
 // Serves the key script, and lets the song end when a given key is read.
 class keys_with_song_end : public key_source {
 public:
-    explicit keys_with_song_end(scripted_keys& keys) : keys(keys) {}
+    explicit keys_with_song_end(scripted_keys& script) : keys(script) {}
     std::uint8_t next_key_code() override {
         if (keys.reads == end_song_at_read && driver->status) {
             driver->status->store(0);

@@ -119,7 +119,7 @@ TEST(role_menu, unmarking_and_pulsing_timing) {
     EXPECT_EQ(foreground_at(pauses[18].frame, 32, 13), 8);
     EXPECT_EQ(foreground_at(pauses[18].frame, 33, 14), 8);
     EXPECT_EQ(foreground_at(pauses[19].frame, 33, 14), 3);
-    for (int i = 17; i < 20; ++i) EXPECT_EQ(pauses[i].duration, std::chrono::milliseconds{200});
+    for (std::size_t i = 17; i < 20; ++i) EXPECT_EQ(pauses[i].duration, std::chrono::milliseconds{200});
 }
 
 TEST(role_menu, backdrop_and_lines) {
@@ -152,7 +152,7 @@ std::uint16_t record_call(const std::uint8_t*, std::size_t, int function, const 
 // not touched.
 TEST(role_menu, escape_in_a_field_stops_the_music_then_restarts) {
     static const std::uint8_t image[16] = {};
-    for (const std::int16_t active : {1, 0}) {
+    for (const std::int16_t active : {std::int16_t{1}, std::int16_t{0}}) {
         silent_program program;
         music.driver = record_call;
         music.driver_entry = image;

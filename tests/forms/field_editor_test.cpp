@@ -17,6 +17,11 @@ constexpr int field_row = 5;
 const std::string phone_template_text = phone_template;
 const std::string date_template_text = date_template;
 
+// The colour number of cell i in a row of hexadecimal digits.
+int colour_digit(const std::string& digits, int i) {
+    return std::stoi(digits.substr(static_cast<std::size_t>(i), 1), nullptr, 16);
+}
+
 std::string ext(int scan_code) { return std::string(1, '\0') + static_cast<char>(scan_code); }
 
 // In the expected cells '.' stands for the 0xFA dot of a free place.
@@ -133,8 +138,8 @@ TEST_P(field_editor_cases, buffer_and_cells) {
     const int length = c.width + 2;
     EXPECT_EQ(row_text(frame, field_row, field_column, length), with_dots(c.cells));
     for (int i = 0; i < length; ++i) {
-        if (c.colours[i] == '-') continue;
-        EXPECT_EQ(foreground_at(frame, field_column + i, field_row), std::stoi(c.colours.substr(i, 1), nullptr, 16))
+        if (c.colours[static_cast<std::size_t>(i)] == '-') continue;
+        EXPECT_EQ(foreground_at(frame, field_column + i, field_row), colour_digit(c.colours, i))
             << "cell " << i;
     }
     // The field draws nothing beside its own cells.
@@ -145,7 +150,7 @@ TEST_P(field_editor_cases, buffer_and_cells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(edit_field, field_editor_cases, testing::ValuesIn(field_cases),
-                         [](const testing::TestParamInfo<field_case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<field_case>& test) { return test.param.name; });
 
 // The colours shift as the text grows: what the display shows at every key.
 TEST(edit_field_echo, colours_after_each_key) {
@@ -167,7 +172,7 @@ TEST(edit_field_echo, colours_after_each_key) {
             EXPECT_EQ(code_at(frame, field_column + 1 + i, field_row), typed ? "abcde"[i] : 0xFA)
                 << "key " << k << " cell " << i;
             EXPECT_EQ(foreground_at(frame, field_column + 1 + i, field_row),
-                      typed ? std::stoi(colours_shown[k].substr(i, 1), nullptr, 16) : 8)
+                      typed ? colour_digit(colours_shown[k], i) : 8)
                 << "key " << k << " cell " << i;
         }
     }
@@ -175,7 +180,7 @@ TEST(edit_field_echo, colours_after_each_key) {
     const std::string confirmed = "FF778";
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(foreground_at(console.frame, field_column + 1 + i, field_row),
-                  std::stoi(confirmed.substr(i, 1), nullptr, 16));
+                  colour_digit(confirmed, i));
     EXPECT_EQ(code_at(console.frame, field_column, field_row), ' ');
     EXPECT_EQ(code_at(console.frame, field_column + 11, field_row), ' ');
 }
@@ -204,7 +209,7 @@ TEST(edit_field_open, masked_templates_before_any_key) {
         EXPECT_EQ(row_text(frame, field_row, field_column, o.width + 2), with_dots(o.cells));
         for (int i = 0; i < o.width + 2; ++i)
             EXPECT_EQ(foreground_at(frame, field_column + i, field_row),
-                      std::stoi(o.colours.substr(i, 1), nullptr, 16))
+                      colour_digit(o.colours, i))
                 << "cell " << i;
         EXPECT_EQ(frame.cursor_column, field_column + o.cursor);
     }

@@ -10,6 +10,9 @@
 
 namespace {
 
+// A screen position or width as an index into the expected rows.
+std::size_t at(int n) { return static_cast<std::size_t>(n); }
+
 struct label {
     int column;
     int row;
@@ -93,8 +96,8 @@ const std::vector<form_layout> layouts = {
 // The screen as text: title and labels, blanks everywhere else.
 std::vector<std::string> labelled_screen(const form_layout& layout) {
     std::vector<std::string> rows(26, std::string(80, ' '));
-    rows[1].replace(layout.title_column - 1, layout.title.size(), layout.title);
-    for (const label& l : layout.labels) rows[l.row].replace(l.column - 1, l.text.size(), l.text);
+    rows[1].replace(at(layout.title_column - 1), layout.title.size(), layout.title);
+    for (const label& l : layout.labels) rows[at(l.row)].replace(at(l.column - 1), l.text.size(), l.text);
     return rows;
 }
 
@@ -129,13 +132,13 @@ TEST_P(form_screens, title_labels_and_each_field_frame) {
         // fields are gone; the current one is framed.
         for (std::size_t done = 0; done < k; ++done) {
             const frame_place& confirmed = layout.fields[done];
-            if (confirmed.width == 13) rows[confirmed.row][confirmed.column] = '(';
+            if (confirmed.width == 13) rows[at(confirmed.row)][at(confirmed.column)] = '(';
         }
-        rows[field.row].replace(field.column - 1, field.width + 2,
-                                "[" + std::string(field.width, '\xFA') + "]");
-        if (field.width == 13) rows[field.row].replace(field.column, 13, phone_template);
-        if (field.width == 8) rows[field.row].replace(field.column, 8, date_template);
-        for (int row = 1; row <= 25; ++row) EXPECT_EQ(row_text(frame, row), rows[row]) << "row " << row;
+        rows[at(field.row)].replace(at(field.column - 1), at(field.width + 2),
+                                    "[" + std::string(at(field.width), '\xFA') + "]");
+        if (field.width == 13) rows[at(field.row)].replace(at(field.column), 13, phone_template);
+        if (field.width == 8) rows[at(field.row)].replace(at(field.column), 8, date_template);
+        for (int row = 1; row <= 25; ++row) EXPECT_EQ(row_text(frame, row), rows[at(row)]) << "row " << row;
         EXPECT_EQ(foreground_at(frame, field.column, field.row), 8);
         EXPECT_EQ(foreground_at(frame, field.column + field.width + 1, field.row), 8);
         EXPECT_EQ(frame.cursor_column, field.column + (field.width == 13 ? 2 : 1));
@@ -156,8 +159,8 @@ TEST_P(form_screens, title_labels_and_each_field_frame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(run_application_form, form_screens, testing::ValuesIn(layouts),
-                         [](const testing::TestParamInfo<form_layout>& info) {
-                             return "role_" + std::to_string(place_of(info.param.which) + 1);
+                         [](const testing::TestParamInfo<form_layout>& test) {
+                             return "role_" + std::to_string(place_of(test.param.which) + 1);
                          });
 
 // The title glows first, the labels slide in after it, all while the cursor

@@ -92,7 +92,7 @@ TEST_P(driver_loading, finds_and_loads_or_refuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, driver_loading, testing::ValuesIn(loader_cases),
-                         [](const testing::TestParamInfo<loader_case>& info) { return "case_" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<loader_case>& test) { return "case_" + std::to_string(test.index); });
 
 // A file that is there but cannot be opened is named by its full candidate
 // path, not the bare name.

@@ -130,7 +130,8 @@ TEST(music_player, the_terminate_result_comes_from_the_carry_flag) {
 }
 
 TEST(music_player, versions_from_1_00_on_are_accepted_as_unsigned_words) {
-    for (const std::uint16_t version : {0x0100, 0x0200, 0x8000, 0xFFFF}) {
+    const std::uint16_t versions[] = {0x0100, 0x0200, 0x8000, 0xFFFF};
+    for (const std::uint16_t version : versions) {
         player_fixture fixture;
         record.version = version;
         EXPECT_EQ(start_music(blaster_text), 0) << std::hex << version;
@@ -210,7 +211,7 @@ TEST_P(player_failure, prints_its_message_and_stops_there) {
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, player_failure, testing::ValuesIn(failure_cases),
-                         [](const testing::TestParamInfo<failure_case>& info) { return "case_" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<failure_case>& test) { return "case_" + std::to_string(test.index); });
 
 std::size_t heap_in_use() {
 #ifdef QUARN_ADDRESS_SANITIZER

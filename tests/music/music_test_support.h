@@ -88,7 +88,8 @@ inline std::vector<std::uint8_t> short_song() {
         {0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},  // 500,000 microseconds a quarter
         {0, {0xC0, 80}},                             // Lead 1 (square)
     };
-    for (std::uint8_t key : {69, 72, 76, 81}) {
+    const std::uint8_t keys[] = {69, 72, 76, 81};
+    for (const std::uint8_t key : keys) {
         track.push_back({0, {0x90, key, 110}});
         track.push_back({144, {0x80, key, 0}});
     }

@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(songs, font_choice, testing::Values(
                 whole_font, "QUARN.MUS", whole_font},
     choice_case{"something else named QUARN.SF2", "", false, "not a sound font", "QUARN.MUS", whole_font,
                 "QUARN.MUS", whole_font}),
-    [](const testing::TestParamInfo<choice_case>& info) {
-        std::string name = info.param.what;
+    [](const testing::TestParamInfo<choice_case>& test) {
+        std::string name = test.param.what;
         std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });

@@ -96,7 +96,7 @@ TEST_P(song_search, finds_names_prefix_and_prints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, song_search, testing::ValuesIn(search_cases),
-                         [](const testing::TestParamInfo<search_case>& info) { return "case_" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<search_case>& test) { return "case_" + std::to_string(test.index); });
 
 // The bytes 0, 1, 2, ... 250, 0, 1, ...: a read out of place shows.
 std::string patterned_bytes(std::size_t length) {

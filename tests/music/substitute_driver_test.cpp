@@ -209,8 +209,9 @@ std::vector<timed_bytes> cut_events(std::vector<timed_bytes> events, std::size_t
 
 // A track chunk whose length says more bytes than follow it.
 std::vector<std::uint8_t> longer_than_its_data(std::vector<std::uint8_t> chunk, std::uint32_t more) {
-    const std::uint32_t length = (std::uint32_t{chunk[4]} << 24 | chunk[5] << 16 | chunk[6] << 8 | chunk[7]) + more;
-    for (int i = 0; i < 4; ++i) chunk[4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    const std::uint32_t length =
+        (std::uint32_t{chunk[4]} << 24 | std::uint32_t{chunk[5]} << 16 | std::uint32_t{chunk[6]} << 8 | chunk[7]) + more;
+    for (std::size_t i = 0; i < 4; ++i) chunk[4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
     return chunk;
 }
 
@@ -305,7 +306,7 @@ TEST_P(song_check, finds_the_last_tick_of_a_whole_song) {
 }
 
 INSTANTIATE_TEST_SUITE_P(songs, song_check, testing::ValuesIn(song_cases),
-                         [](const testing::TestParamInfo<song_case>& info) { return "case_" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<song_case>& test) { return "case_" + std::to_string(test.index); });
 
 TEST(song_check, every_cut_off_song_is_refused) {
     const std::vector<std::uint8_t> song = short_song();

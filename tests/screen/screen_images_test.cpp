@@ -192,7 +192,7 @@ TEST(screen_images, caption_row) {
         for (int column : b.columns) expected[column] = b.attribute;
     for (int column = 1; column <= 80; ++column) {
         const screen_cell cell = cell_at(title, column, 20);
-        EXPECT_EQ(cell.code, static_cast<std::uint8_t>(caption[column - 1])) << "column " << column;
+        EXPECT_EQ(cell.code, static_cast<std::uint8_t>(caption[static_cast<std::size_t>(column - 1)])) << "column " << column;
         if (expected[column] != 0) {
             EXPECT_NE(cell.code, 0x20) << "column " << column;
             EXPECT_EQ(cell.attribute, expected[column]) << "column " << column;

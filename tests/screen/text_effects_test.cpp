@@ -32,7 +32,7 @@ TEST(reveal_centre_out, grows_from_the_middle_one_cell_each_side_per_pause) {
     reveal_centre_out(pc_colour::light_red, 10, 4, "ABCDE");
     ASSERT_EQ(mc.clock.pauses.size(), 3u);
     const char* expected[] = {"  C  ", " BCD ", "ABCDE"};
-    for (int step = 0; step < 3; ++step) {
+    for (std::size_t step = 0; step < 3; ++step) {
         EXPECT_EQ(mc.clock.pauses[step].duration, milliseconds{10});
         EXPECT_EQ(row_text(mc.clock.pauses[step].frame, 4, 10, 5), expected[step]) << step;
     }

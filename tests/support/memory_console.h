@@ -24,7 +24,7 @@ enum class history { kept, latest_only };
 
 class memory_display : public console_display {
 public:
-    explicit memory_display(history keep = history::kept) : keep(keep) {}
+    explicit memory_display(history how = history::kept) : keep(how) {}
     void present(const screen_frame& frame) override;
     void ring_bell() override { ++bells; }
     // The frame the display shows now: all blank before the first present.
@@ -59,8 +59,7 @@ struct recorded_pause {
 
 class virtual_clock : public pause_clock {
 public:
-    explicit virtual_clock(const memory_display& display, history keep = history::kept)
-        : display(display), keep(keep) {}
+    explicit virtual_clock(const memory_display& shown, history how = history::kept) : display(shown), keep(how) {}
     void pause(std::chrono::milliseconds duration) override;
     void restart_pacing() override { ++pacing_restarts; }
     std::chrono::milliseconds total() const { return paused; }

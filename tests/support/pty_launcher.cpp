@@ -34,7 +34,7 @@ winsize size_of(int columns, int rows) {
 }
 }  // namespace
 
-prepared_exec::prepared_exec(const program_launch& launch) : launch(launch) {
+prepared_exec::prepared_exec(const program_launch& what) : launch(what) {
     strings.push_back(launch.program);
     for (const std::string& argument : launch.arguments) strings.push_back(argument);
     const std::size_t argument_count = strings.size();

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                     font_case{"psf2_9_pixels_wide", psf2_font(32, 256, 9, 16), true, false},
                     font_case{"psf2_128_glyphs", psf2_font(32, 128, 8, 16), true, false},
                     font_case{"not_a_font", std::vector<std::uint8_t>(5000, 0x20), true, false}),
-    [](const testing::TestParamInfo<font_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<font_case>& test) { return std::string(test.param.name); });
 
 TEST(font_file, missing_file_is_reported) {
     static vga_font font;
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{'A', 2}, {'B', 3}, {'C', 3}, {'D', 2}}},
         timing_case{"short_last_frame_kept", {{'A', 200}, {'B', 10}}, {{'A', 20}, {'B', 1}}},
         timing_case{"groups_that_end_alike_joined", {{'A', 10}, {'B', 10}, {'A', 10}, {'B', 10}}, {{'B', 4}}}),
-    [](const testing::TestParamInfo<timing_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<timing_case>& test) { return std::string(test.param.name); });
 
 TEST(gif_timing, cursor_position_counts_only_when_the_cursor_shows) {
     screen_frame a = blank_frame(), b = blank_frame();
@@ -292,7 +292,8 @@ TEST(gif_timing, cursor_position_counts_only_when_the_cursor_shows) {
 
 std::string text_at(const screen_frame& frame, int column, int row, std::size_t length) {
     std::string text;
-    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(frame.cells[row - 1][column - 1 + i].code);
+    for (std::size_t i = 0; i < length; ++i)
+        text += static_cast<char>(frame.cells[row - 1][static_cast<std::size_t>(column - 1) + i].code);
     return text;
 }
 

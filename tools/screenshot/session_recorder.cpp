@@ -17,8 +17,8 @@ constexpr std::uint8_t extended_key_prefix = 0;
 // the console would, and the snapshots are taken as their keys are read.
 class script_follower {
 public:
-    script_follower(std::span<const key_step> script, session_record& record, memory_console& screen)
-        : script(script), record(record), screen(screen) {}
+    script_follower(std::span<const key_step> steps, session_record& into, memory_console& watched)
+        : script(steps), record(into), screen(watched) {}
 
     void key_taken(std::uint8_t code) {
         while (key_in_step >= script[step].keys.size()) {

@@ -243,7 +243,7 @@ TEST_P(song_reach, keeps_just_what_the_notes_play) {
 }
 
 INSTANTIATE_TEST_SUITE_P(songs, song_reach, testing::ValuesIn(reach_cases),
-                         [](const testing::TestParamInfo<reach_case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<reach_case>& test) { return std::string(test.param.name); });
 
 TEST(song_font, keeps_zones_whole_and_moves_the_samples_with_their_guard) {
     const sound_font_file made = made_for({{{0, note_on(0, 70, 100)}, {1, note_on(0, 40, 100)}, {2, note_on(9, 38, 90)}}});

@@ -52,7 +52,7 @@ struct byte_writer {
     }
     void finish(std::size_t body) {
         const std::size_t size = out.size() - body;
-        for (int i = 0; i < 4; ++i) out[body - 4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+        for (std::size_t i = 0; i < 4; ++i) out[body - 4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
         if (size & 1) out.push_back(0);
     }
 };

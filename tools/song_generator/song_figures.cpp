@@ -192,10 +192,11 @@ int main(int argc, char** argv) {
     std::size_t first = 0, last = 0;
     audible_span(s, song_start, song_end, first, last);
     const span_figures whole = figures_of(s, first, last);
-    std::printf("song from %.2f s to %.2f s of a render of %.1f s\n", song_start / rate, song_end / rate,
-                s.frames() / rate);
-    std::printf("sound from %.2f s to %.2f s of the song: %.1f s\n", (first - song_start) / rate,
-                (last - song_start) / rate, (last - first) / rate);
+    const auto seconds = [rate](std::size_t frames) { return static_cast<double>(frames) / rate; };
+    std::printf("song from %.2f s to %.2f s of a render of %.1f s\n", seconds(song_start), seconds(song_end),
+                seconds(s.frames()));
+    std::printf("sound from %.2f s to %.2f s of the song: %.1f s\n", seconds(first - song_start),
+                seconds(last - song_start), seconds(last - first));
     std::printf("peak %.2f dBFS, %ld samples at full scale, RMS %.1f dBFS, spectral centroid %.0f Hz\n",
                 whole.peak_db, whole.clipped, whole.rms_db, whole.centroid_hz);
     if (argc < 3) return 0;

@@ -437,7 +437,7 @@ void play_section(score& s, const section& part_of_song, std::uint32_t& at) {
     for (int b = 0; b < bars; ++b) {
         const bool last = b == bars - 1;
         const bool ringing = part_of_song.ending && b >= bars - ringing_bars;
-        play_chord_parts(s, part_of_song, chord_named(part_of_song.chords[b]), b, bars, at);
+        play_chord_parts(s, part_of_song, chord_named(part_of_song.chords[static_cast<std::size_t>(b)]), b, bars, at);
         if (ringing && b == bars - ringing_bars) s.note(drums, crash, at, eighth, crash_velocity);
         if (part_of_song.drum_bar != nullptr && !ringing) {
             const char* pattern = last && part_of_song.drum_fill != nullptr ? part_of_song.drum_fill

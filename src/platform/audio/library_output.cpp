@@ -129,9 +129,15 @@ void reader_loop(capture* c) {
 // The device number of the terminal behind a character device: the real
 // one also through /dev/tty or /dev/console, whose own number names no
 // terminal in particular.
+// ioctl's request is an unsigned long in glibc and an int in other C
+// libraries (the page's), and TIOCGDEV an unsigned number in both.
+template <typename request> request ioctl_request_type(int (*)(int, request, ...));
+using ioctl_request = decltype(ioctl_request_type(&ioctl));
+
 dev_t terminal_device(int fd, const struct stat& status) {
     unsigned int real = 0;
-    if (ioctl(fd, TIOCGDEV, &real) == 0) return makedev(real >> 20, real & 0xFFFFF);  // the kernel's own encoding
+    if (ioctl(fd, static_cast<ioctl_request>(TIOCGDEV), &real) == 0)
+        return static_cast<dev_t>(makedev(real >> 20, real & 0xFFFFF));  // the kernel's own encoding
     return status.st_rdev;
 }
 

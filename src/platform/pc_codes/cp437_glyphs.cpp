@@ -291,7 +291,7 @@ constexpr utf8_glyph encode_utf8(char32_t character) {
 
 constexpr std::array<utf8_glyph, 256> make_utf8_glyphs() {
     std::array<utf8_glyph, 256> glyphs{};
-    for (int code = 0; code < 256; ++code) glyphs[code] = encode_utf8(cp437_unicode[code]);
+    for (std::size_t code = 0; code < glyphs.size(); ++code) glyphs[code] = encode_utf8(cp437_unicode[code]);
     glyphs[0] = encode_utf8(U' ');  // code 0 shows as an empty cell
     return glyphs;
 }

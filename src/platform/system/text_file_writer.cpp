@@ -202,7 +202,7 @@ void text_file_print(text_file& file, const char* format, ...) {
     std::vector<char> formatted(static_cast<std::size_t>(length > 0 ? length : 0) + 1);
     std::vsnprintf(formatted.data(), formatted.size(), format, arguments);
     va_end(arguments);
-    for (int i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i + 1 < formatted.size(); ++i) {  // the text without its terminating zero
         if (formatted[i] == '\n') file.text.push_back('\r');
         file.text.push_back(formatted[i]);
     }

@@ -43,7 +43,7 @@ void append_number(std::string& out, int value) {
 const std::string& rgb_parameters(int colour) {
     static const std::array<std::string, pc_colour_count> texts = [] {
         std::array<std::string, pc_colour_count> written;
-        for (int number = 0; number < pc_colour_count; ++number) {
+        for (std::size_t number = 0; number < written.size(); ++number) {
             const rgb_colour& rgb = vga_palette[number];
             for (const int component : {rgb.red, rgb.green, rgb.blue}) {
                 if (!written[number].empty()) written[number] += ';';
@@ -52,7 +52,7 @@ const std::string& rgb_parameters(int colour) {
         }
         return written;
     }();
-    return texts[colour];
+    return texts[static_cast<std::size_t>(colour)];
 }
 
 // Blank glyphs show only their background, the full block only its foreground.
@@ -273,13 +273,14 @@ int render_size_notice(terminal_picture& picture, int width, int height, std::st
     const int count = static_cast<int>(lines.size());
     const int first = (rows - count) / 2 + 1;
     for (int i = 0; i < count; ++i) {
-        const int column = std::max(1, (width - static_cast<int>(lines[i].size())) / 2 + 1);
+        const std::string& line = lines[static_cast<std::size_t>(i)];
+        const int column = std::max(1, (width - static_cast<int>(line.size())) / 2 + 1);
         out += "\x1b[";
         append_number(out, first + i);
         out += ';';
         append_number(out, column);
         out += 'H';
-        out += lines[i];
+        out += line;
     }
     render_invalidate(picture);
     return first + count - 1;

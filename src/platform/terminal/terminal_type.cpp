@@ -14,7 +14,7 @@ constexpr std::size_t cursor_address = 10;  // index of cup among the string cap
 constexpr std::size_t largest_entry = 64 * 1024;
 
 unsigned little_endian(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8);
+    return static_cast<unsigned>(bytes[at]) | static_cast<unsigned>(bytes[at + 1]) << 8;
 }
 
 // The directories terminfo is searched in, in its order.

@@ -13,13 +13,14 @@ constexpr float pi = 3.14159265f;
 // A 440 Hz tone of the given peak on both channels, one second long.
 std::vector<float> tone(float peak) {
     std::vector<float> samples(rate);
-    for (int i = 0; i < rate; ++i) samples[i] = peak * std::sin(2 * pi * 440.0f * static_cast<float>(i) / rate);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = peak * std::sin(2 * pi * 440.0f * static_cast<float>(i) / rate);
     return samples;
 }
 
 float loudest(const std::vector<float>& samples, int from, int to) {
     float peak = 0;
-    for (int i = from; i < to; ++i) peak = std::max(peak, std::fabs(samples[i]));
+    for (int i = from; i < to; ++i) peak = std::max(peak, std::fabs(samples[static_cast<std::size_t>(i)]));
     return peak;
 }
 

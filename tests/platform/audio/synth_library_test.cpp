@@ -152,7 +152,7 @@ TEST_P(synth_library_threads, are_limited_where_the_user_has_not_said) {
 }
 
 INSTANTIATE_TEST_SUITE_P(environments, synth_library_threads, testing::ValuesIn(thread_environments),
-                         [](const testing::TestParamInfo<thread_environment>& info) { return info.param.what; });
+                         [](const testing::TestParamInfo<thread_environment>& test) { return test.param.what; });
 
 // What stands where FluidSynth should be.
 struct missing_library {
@@ -210,5 +210,5 @@ TEST_P(synth_library_missing, makes_midi_init_fail_silently) {
 }
 
 INSTANTIATE_TEST_SUITE_P(libraries, synth_library_missing, testing::ValuesIn(missing_libraries),
-                         [](const testing::TestParamInfo<missing_library>& info) { return info.param.what; });
+                         [](const testing::TestParamInfo<missing_library>& test) { return test.param.what; });
 }  // namespace

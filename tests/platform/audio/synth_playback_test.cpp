@@ -246,7 +246,8 @@ TEST(synth_playback, a_loud_song_reaches_no_full_scale_sample) {
         for (std::uint8_t note = 0; note < 4; ++note)
             track.push_back({0, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(48 + 2 * channel + 4 * note), 127}});
     }
-    for (std::uint8_t drum : {36, 38, 42, 49}) track.push_back({0, {0x99, drum, 127}});
+    const std::uint8_t drums[] = {36, 38, 42, 49};
+    for (const std::uint8_t drum : drums) track.push_back({0, {0x99, drum, 127}});
     track.push_back({480, {0x89, 36, 0}});
     track.push_back({0, end_of_track});
     const std::vector<std::uint8_t> bytes = midi_file({track});

@@ -15,7 +15,7 @@ char32_t decode_utf8(std::string_view bytes) {
     EXPECT_EQ(bytes.size(), static_cast<std::size_t>(length));
     char32_t character = lead & (0x7F >> length);
     for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(bytes[i]);
+        const auto next = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
         EXPECT_EQ(next & 0xC0, 0x80);
         character = (character << 6) | (next & 0x3F);
     }

@@ -61,7 +61,7 @@ const long_sequence_case long_sequence_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(fuzz, long_sequences, testing::ValuesIn(long_sequence_cases),
-                         [](const testing::TestParamInfo<long_sequence_case>& info) {
-                             return std::string(info.param.what);
+                         [](const testing::TestParamInfo<long_sequence_case>& test) {
+                             return std::string(test.param.what);
                          });
 }  // namespace

@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 class terminal_child {
 public:
     // The child reads `codes` key codes and reports each through a pipe.
-    explicit terminal_child(int codes, int rows = 25, int columns = 80)
+    explicit terminal_child(std::size_t codes, int rows = 25, int columns = 80)
         : terminal_child(codes_after_pauses({}, codes), rows, columns) {}
 
     // A child that pauses as given through the terminal's clock, then reads
@@ -234,7 +234,7 @@ TEST_P(ending_signal, hands_back_the_terminal_then_takes_its_course) {
 
 INSTANTIATE_TEST_SUITE_P(signals, ending_signal,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 TEST(terminal_console, ends_soon_when_the_terminal_goes_away) {
     terminal_child child(1);

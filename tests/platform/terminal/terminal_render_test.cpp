@@ -128,7 +128,8 @@ void expect_nothing_forbidden(const std::string& bytes) {
     EXPECT_FALSE(contains(bytes, "\x1b[?1047")) << "alternate screen";
     EXPECT_FALSE(contains(bytes, "\x1b(0")) << "line-drawing character set";
     EXPECT_FALSE(contains(bytes, "\x1b[?7h")) << "autowrap on while drawing";
-    for (unsigned char byte : bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
         // ESC starts every sequence and CR is a cursor move; no other control byte is sent.
         if (byte < 0x20 && byte != 0x1B && byte != '\r') ADD_FAILURE() << "control byte " << int(byte);
         if (byte == 0x7F) ADD_FAILURE() << "DEL byte";
@@ -375,7 +376,7 @@ TEST_P(frame_rendering, clearing_in_another_foreground_sends_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(colours, frame_rendering,
                          ::testing::Values(colour_mode::ansi16, colour_mode::truecolor),
-                         [](const auto& info) { return info.param == colour_mode::ansi16 ? "ansi16" : "truecolor"; });
+                         [](const auto& test) { return test.param == colour_mode::ansi16 ? "ansi16" : "truecolor"; });
 
 struct colour_case {
     std::uint8_t attribute;
@@ -519,7 +520,7 @@ TEST(size_notice, wrapped_at_spaces_and_centred) {
         EXPECT_EQ(last, entry.first_row + static_cast<int>(entry.lines.size()) - 1) << entry.columns << " wide";
         for (std::size_t i = 0; i < entry.lines.size(); ++i) {
             const std::u32string line = terminal.line(entry.first_row + static_cast<int>(i));
-            const std::size_t column = (entry.columns - entry.lines[i].size()) / 2;
+            const std::size_t column = (static_cast<std::size_t>(entry.columns) - entry.lines[i].size()) / 2;
             EXPECT_EQ(line.substr(column, entry.lines[i].size()), entry.lines[i])
                 << entry.columns << " wide, line " << i;
         }
