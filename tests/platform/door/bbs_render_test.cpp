@@ -17,10 +17,13 @@ namespace {
 
 constexpr int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // ANSI colour number -> PC colour
 
+// A count or a 0-based position of the screen as a vector's size or index.
+std::size_t as_size(int n) { return static_cast<std::size_t>(n); }
+
 class ansi_bbs_screen {
 public:
     explicit ansi_bbs_screen(int width = 80, int height = 25)
-        : columns(width), rows(height), cells(height, std::vector<cell>(width)) {}
+        : columns(width), rows(height), cells(as_size(height), std::vector<cell>(as_size(width))) {}
 
     struct cell {
         std::uint8_t glyph = ' ';
@@ -46,7 +49,7 @@ public:
         }
     }
 
-    const cell& at(int column, int row) const { return cells[row - 1][column - 1]; }
+    const cell& at(int column, int row) const { return cells[as_size(row - 1)][as_size(column - 1)]; }
 
     int columns, rows;
     std::vector<std::vector<cell>> cells;
@@ -58,7 +61,7 @@ public:
 
 private:
     void put(std::uint8_t glyph) {
-        cells[cursor_row - 1][cursor_column - 1] = {glyph, colour + (bold ? 8 : 0), background};
+        cells[as_size(cursor_row - 1)][as_size(cursor_column - 1)] = {glyph, colour + (bold ? 8 : 0), background};
         if (++cursor_column > columns) {
             cursor_column = 1;
             if (++cursor_row > rows) {
@@ -91,7 +94,7 @@ private:
         numbers.push_back(digits.empty() ? 0 : std::stoi(digits));
         if (body == "?25h") cursor_visible = true;
         else if (body == "?25l") cursor_visible = false;
-        else if (body == "2J") cells.assign(rows, std::vector<cell>(columns, cell{' ', 7, background}));
+        else if (body == "2J") cells.assign(as_size(rows), std::vector<cell>(as_size(columns), cell{' ', 7, background}));
         else if (final_byte == 'H') {
             cursor_row = std::clamp(numbers[0] == 0 ? 1 : numbers[0], 1, rows);
             cursor_column = std::clamp(numbers.size() > 1 && numbers[1] != 0 ? numbers[1] : 1, 1, columns);
