@@ -27,7 +27,7 @@ void set_non_blocking(int descriptor) {
 
 // A connected pair of TCP sockets on loopback, the board's end accepted
 // from a listening socket of its own as a board's telnet server does.
-void connect_on_loopback(int& caller, int& board) {
+void connect_on_loopback(int& caller, int& board, int buffer) {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0) fail("socket");
     sockaddr_in address{};
@@ -42,6 +42,8 @@ void connect_on_loopback(int& caller, int& board) {
         fail("listening on loopback");
     }
     caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Set before the connection, so that the window offered is this small.
+    if (caller >= 0 && buffer > 0) setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     if (caller < 0 || connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(listener);
         fail("connecting on loopback");
@@ -49,6 +51,7 @@ void connect_on_loopback(int& caller, int& board) {
     board = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     close(listener);
     if (board < 0) fail("accept");
+    if (buffer > 0) setsockopt(board, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     set_non_blocking(caller);
     // Keys and screens go out at once, as boards and terminals send them:
     // without this, small writes wait for the other side's delayed
@@ -178,7 +181,7 @@ board_stand_in::board_stand_in(const door_launch& launch) {
         return;
     }
     int board_end = -1;
-    connect_on_loopback(caller_fd, board_end);
+    connect_on_loopback(caller_fd, board_end, launch.line_buffer);
     try {
         start_on_socket(launch, board_end);
     } catch (...) {

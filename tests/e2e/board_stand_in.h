@@ -65,6 +65,10 @@ struct door_launch : program_launch {
     int terminal_rows = 25;
     std::string app_dir;                 // empty: no --app-dir
     std::optional<int> idle_seconds;     // --idle
+    // The caller's receive buffer and the door's send buffer in bytes (0:
+    // the system's, which grows as it needs): small ones stand for a line
+    // that stalls.
+    int line_buffer = 0;
     // False: the arguments are the door's whole command line, as a unit
     // file gives it, and the board adds no options of its own.
     bool board_options = true;

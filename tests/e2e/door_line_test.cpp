@@ -3,6 +3,7 @@
 // and telnet commands among the keys, the Escape wait over a slow line, the
 // caller's screen size, and the stand-alone telnet line.
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "door_setup.h"
+#include "support/process_watch.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -133,6 +135,50 @@ TEST(door_hang_up_at_the_start, ends_the_door_before_the_title) {
     EXPECT_LT(*call.end_after_hang_up(), 1s);
     EXPECT_FALSE(call.session_left());
 }
+
+class door_hang_up_stalled : public testing::TestWithParam<hang_up_case> {};
+
+// A caller whose line stalls (nothing read, the door's writes waiting for
+// room), and who then hangs up or whom the board hangs up: the door ends at
+// once, though its write can never finish.
+TEST_P(door_hang_up_stalled, ends_the_door_blocked_in_a_write) {
+    board_node board;
+    door_call_options options = door_options(board);
+    options.launch.line_buffer = 2048;
+    door_call call(options);
+    ASSERT_TRUE(call.wait_for_input_wait());
+    ASSERT_TRUE(door_keys_sent(call, "A"));
+    // Keys without a meaning in the menu, each making the marked role
+    // flicker: redraws enough to fill the line while the caller reads
+    // nothing.
+    const std::string keys(3000, 'Z');
+    ASSERT_EQ(::send(call.board_side().caller(), keys.data(), keys.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(keys.size()));
+    const auto start = std::chrono::steady_clock::now();
+    while (!waits_to_write(call.pid()) && std::chrono::steady_clock::now() - start < 20s) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(waits_to_write(call.pid())) << "the door never waited for room on the line";
+    if (GetParam().how == ending::hang_up_signal) {
+        call.signal(SIGHUP);
+    } else {
+        call.hang_up();
+    }
+    ASSERT_TRUE(call.wait_for_exit(5s));
+    if (GetParam().how == ending::hang_up_signal) {
+        EXPECT_EQ(call.end_signal(), SIGHUP);
+    } else {
+        EXPECT_EQ(call.exit_status(), 3);
+    }
+    ASSERT_TRUE(call.end_after_hang_up());
+    EXPECT_LT(*call.end_after_hang_up(), 1s);
+    EXPECT_FALSE(call.session_left());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    endings, door_hang_up_stalled,
+    testing::Values(hang_up_case{"line_closed", ending::line_closed}, hang_up_case{"sighup", ending::hang_up_signal}),
+    [](const testing::TestParamInfo<hang_up_case>& entry) { return std::string(entry.param.name); });
 
 // The limits end the session with a notice on the caller's screen and a
 // status of their own, the terminal handed back and the form abandoned.

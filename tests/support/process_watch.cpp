@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -98,6 +99,29 @@ bool read_timeout_ms(pid_t pid, unsigned long long address, long long& milliseco
     return true;
 }
 }  // namespace
+
+bool waits_to_write(pid_t pid) {
+    unsigned long long arguments[6];
+    const long number = blocked_call_number(pid, arguments);
+    if (number == SYS_write || number == SYS_sendto || number == SYS_sendmsg) return true;
+#ifdef SYS_poll
+    const bool polling = number == SYS_poll || number == SYS_ppoll;
+#else
+    const bool polling = number == SYS_ppoll;
+#endif
+    if (!polling || arguments[1] == 0 || arguments[1] > 64) return false;
+    const int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (memory < 0) return false;
+    pollfd watched[64];
+    const auto size = static_cast<std::size_t>(arguments[1]) * sizeof(pollfd);
+    const bool read_whole = pread(memory, watched, size, static_cast<off_t>(arguments[0])) == static_cast<ssize_t>(size);
+    close(memory);
+    if (!read_whole) return false;
+    for (std::size_t index = 0; index < arguments[1]; ++index) {
+        if (watched[index].fd >= 0 && (watched[index].events & POLLOUT) != 0) return true;
+    }
+    return false;
+}
 
 bool waits_for_input(pid_t pid, long shortest_wait_ms) {
     unsigned long long arguments[6];

@@ -14,6 +14,11 @@ bool waits_for_key(pid_t pid);
 // that many milliseconds, or in a read().
 bool waits_for_input(pid_t pid, long shortest_wait_ms);
 
+// Blocked in a write() or send() that waits for room, or in poll() or
+// ppoll() for room to write on one of its descriptors (POLLOUT), as a
+// program is whose reader has stopped reading.
+bool waits_to_write(pid_t pid);
+
 // Waiting out one of its pauses (an animation step): in ppoll() with a
 // timeout, reading the keyboard meanwhile.
 bool in_pause(pid_t pid);
