@@ -79,7 +79,10 @@ int run_in_terminal() {
     return with_recording_report(status & 0xFF);
 }
 
-int run_on_line(const line_options& line) {
+int run_on_line(line_options line) {
+#ifdef QUARN_FAST_CLOCK
+    line.time_speed = board_time_speed();
+#endif
     std::string error;
     if (!line_open(line, error)) {
         std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());

@@ -214,11 +214,14 @@ TEST(door_limits, inactivity_warns_then_ends_the_session_with_status_5) {
     EXPECT_EQ(directory_entries(directory), std::set<std::string>{"QUARNDIS.APP"});
 }
 
-// The smallest time a drop file gives is a minute: this test waits for it.
+// The smallest time a drop file gives is a minute: the test program lets
+// it run out board_speed times faster, and the test waits for that.
 TEST(door_limits, the_callers_time_warns_then_ends_the_session_with_status_4) {
+    constexpr int board_speed = 5;
     board_node board;
     door_call_options options = door_options(board);
     options.launch.fields.minutes_left = 1;
+    options.launch.environment["QUARN_TEST_BOARD_SPEED"] = std::to_string(board_speed);
     const std::string directory = with_earlier_application(board, options);
     const auto start = std::chrono::steady_clock::now();
     door_call call(options);
@@ -226,7 +229,7 @@ TEST(door_limits, the_callers_time_warns_then_ends_the_session_with_status_4) {
     ASSERT_TRUE(call.wait_for_exit(75s));
     const auto ended_after = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(call.exit_status(), 4);
-    EXPECT_GE(ended_after, 59s);
+    EXPECT_GE(ended_after * board_speed, 59s);
     EXPECT_TRUE(call.was_shown("Your time on the board ends in 30 seconds.")) << call.screen_dump();
     EXPECT_TRUE(call.was_shown("Your time on the board is up. Goodbye.")) << call.screen_dump();
     EXPECT_TRUE(terminal_handed_back(call)) << call.screen_dump();

@@ -316,8 +316,13 @@ steady::time_point idle_warning_time() {
     return idle_end() - lead_for(line.options.idle_limit, idle_warning_lead);
 }
 
+// A span of the caller's time on the board in real time.
+steady::duration board_time_passing(std::chrono::seconds board_time) {
+    return std::chrono::duration_cast<steady::duration>(board_time) / std::max(line.options.time_speed, 1);
+}
+
 steady::time_point time_warning_time() {
-    return line.session_end - lead_for(line.options.time_left, time_warning_lead);
+    return line.session_end - board_time_passing(lead_for(line.options.time_left, time_warning_lead));
 }
 
 std::string seconds_text(std::chrono::seconds seconds) {
@@ -353,7 +358,8 @@ void check_limits(steady::time_point now) {
                     exit_inactivity);
     if (line.options.time_limited && !line.time_warned && now >= time_warning_time()) {
         line.time_warned = true;
-        const auto left = std::chrono::ceil<std::chrono::seconds>(line.session_end - now);
+        const auto left_now = (line.session_end - now) * std::max(line.options.time_speed, 1);
+        const auto left = std::chrono::ceil<std::chrono::seconds>(left_now);
         show_warning("Your time on the board ends in " + seconds_text(left) + ".");
     }
     if (!line.idle_warned && now >= idle_warning_time()) {
@@ -592,7 +598,7 @@ bool line_open(const line_options& options, std::string& error) {
     line.keys.decode = decode_line_key;
     bbs_invalidate(line.picture);
     line.last_activity = steady::now();
-    line.session_end = line.last_activity + options.time_left;
+    line.session_end = line.last_activity + board_time_passing(options.time_left);
     line.open = true;
     probe_terminal();
     return true;

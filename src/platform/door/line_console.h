@@ -19,6 +19,11 @@ struct line_options {
     std::chrono::seconds idle_limit{300};
     bool time_limited = false;
     std::chrono::seconds time_left{0};
+    // How many times faster than real time the caller's time runs out: 1,
+    // but in the test program (QUARN_TEST_BOARD_SPEED), since a drop file
+    // gives no less than a minute. The warning still counts the caller's own
+    // seconds.
+    int time_speed = 1;
 };
 
 // The exit statuses of the session's own endings.

@@ -10,8 +10,10 @@ namespace {
 constexpr int fastest = 1000;  // beyond this every pause rounds to nothing anyway
 }
 
-int fast_clock_speed() {
-    const std::optional<std::string> text = environment_value("QUARN_TEST_SPEED");
+namespace {
+
+int speed_from(const char* variable) {
+    const std::optional<std::string> text = environment_value(variable);
     if (!text) return 1;
     int speed = 0;
     const char* end = text->data() + text->size();
@@ -19,6 +21,12 @@ int fast_clock_speed() {
     if (error != std::errc{} || stop != end || speed < 1 || speed > fastest) return 1;
     return speed;
 }
+
+}  // namespace
+
+int fast_clock_speed() { return speed_from("QUARN_TEST_SPEED"); }
+
+int board_time_speed() { return speed_from("QUARN_TEST_BOARD_SPEED"); }
 
 void fast_clock::pause(std::chrono::milliseconds duration) {
     owed_ += duration;

@@ -3,7 +3,7 @@
 // QUARN_TEST_SPEED set to a whole number N from 2 to 1000, every pause of the
 // program lasts 1/N of its time, so that the end-to-end tests that look at
 // screens, files, keys and endings need not sit through the animations. Only
-// the pauses are scaled: the terminal still stamps every key with the real
+// the pauses are scaled (and, asked for apart, a caller's time on a board): the terminal still stamps every key with the real
 // time it arrived, so the Escape wait and the keys' arrival times keep their
 // meaning, and the music plays at its own, real, pace.
 #pragma once
@@ -15,6 +15,13 @@
 // The speed QUARN_TEST_SPEED asks for: 1 (real time) when it is unset or not
 // a whole number from 1 to 1000.
 int fast_clock_speed();
+
+// The speed at which a board caller's time on the board runs out, asked for
+// by QUARN_TEST_BOARD_SPEED in the same way: a drop file gives no less than
+// a minute. Apart from the pauses' speed, since the warning's count of the
+// seconds left is read off the real clock when it is due and a high speed
+// would leave it no slack.
+int board_time_speed();
 
 // The pauses of another clock, each `speed` times shorter. What a division
 // leaves over is carried into the next pause, so that a run of pauses takes

@@ -69,8 +69,14 @@ TEST(fast_clock, takes_its_speed_from_the_environment_only_when_it_is_a_whole_nu
         environment_override({{"QUARN_TEST_SPEED", text}});
         EXPECT_EQ(fast_clock_speed(), speed) << '"' << text << '"';
     }
+    environment_override({{"QUARN_TEST_BOARD_SPEED", "5"}});
+    EXPECT_EQ(board_time_speed(), 5);
+    EXPECT_EQ(fast_clock_speed(), 1) << "the pauses' speed is a variable of its own";
+    environment_override({{"QUARN_TEST_SPEED", "20"}, {"QUARN_TEST_BOARD_SPEED", "0"}});
+    EXPECT_EQ(board_time_speed(), 1);
     environment_override({});
     EXPECT_EQ(fast_clock_speed(), 1) << "unset";
+    EXPECT_EQ(board_time_speed(), 1) << "unset";
     environment_use_process();
 }
 }  // namespace
