@@ -57,6 +57,7 @@ struct line_state {
     key_stream keys;
     std::string waiting;        // the caller's bytes the key stream had no room for
     steady::time_point last_activity{};
+    steady::time_point watched_until{};  // the line was last watched for keys until then
     steady::time_point session_end{};
     bool idle_warned = false;
     bool time_warned = false;
@@ -294,13 +295,16 @@ void feed_keys(const std::string& bytes, steady::time_point arrived) {
     line.waiting.erase(0, taken);
 }
 
-void read_line_keys() {
+// Reads the caller's keys, stamped with the time they arrived by: now,
+// when the program was watching the line, or the end of its last watch.
+void read_line_keys(std::optional<steady::time_point> arrived = std::nullopt) {
     const std::size_t room = key_stream_room(line.keys);
     if (room == 0) return;
     const std::string bytes = read_caller_bytes(room);
     const auto now = steady::now();
     if (!bytes.empty()) line.last_activity = now;
-    feed_keys(bytes, now);
+    feed_keys(bytes, arrived.value_or(now));
+    line.watched_until = now;
     if (take_size_change()) draw();
 }
 
@@ -398,6 +402,7 @@ void wait_line(steady::time_point until, bool keys_wanted) {
     pollfd watched[2] = {{keys_wanted ? line.options.input : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     const int ready = poll(watched, 2, timeout);
     if (ready < 0 && errno != EINTR) line_gone();
+    if (keys_wanted) line.watched_until = steady::now();
     check_signals();
     if (take_size_change()) draw();
     if (ready <= 0) return;
@@ -436,13 +441,28 @@ std::chrono::nanoseconds freeze_while_too_small() {
     return steady::now() - began;
 }
 
+// Bytes that reached the line while the program was busy (drawing, or
+// waiting for room on a slow line) belong after the ones already taken:
+// read them before the Escape wait can settle a sequence whose rest had only
+// not been read yet, stamped with the end of the last watch (they came
+// after it, and no later than the program could see): an arrow whose ESC
+// was read before the busy stretch stays an arrow.
+void take_bytes_already_there() {
+    if (line.keys.byte_count == 0 || key_stream_room(line.keys) == 0) return;
+    pollfd input{line.options.input, POLLIN, 0};
+    if (poll(&input, 1, 0) != 1 || !(input.revents & (POLLIN | POLLHUP | POLLERR))) return;
+    const steady::time_point last = line.keys.arrivals[line.keys.byte_count - 1];
+    read_line_keys(std::max(last, line.watched_until));
+}
+
 std::uint8_t wait_for_key_code() {
     for (;;) {
         check_signals();
         freeze_while_too_small();
+        if (!line.waiting.empty()) feed_keys({}, steady::now());
+        take_bytes_already_there();
         const auto now = steady::now();
         check_limits(now);
-        if (!line.waiting.empty()) feed_keys({}, now);
         if (const std::optional<std::uint8_t> code = key_stream_next(line.keys, now)) {
             note_key();
             return *code;
