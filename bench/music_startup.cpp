@@ -16,6 +16,12 @@
 //   menu, song ended   a song of one second, over well before the measuring
 //                      (both silent, then both recorded to a file)
 //   menu, no music     the reference for them
+//   start and menu,    the shipped song with the font made for it beside
+//   the song's font    the description, as the program is shipped (the
+//                      others play it with the whole TimGM6mb)
+//   floors             FluidSynth made and its font loaded by a program
+//                      that does nothing else (floor.cpp), with either font:
+//                      the least a start of the music costs
 //
 // In the menu the processor time is that of the live threads over a stay,
 // and for a recording the bytes the WAV file grows by meanwhile.
@@ -31,6 +37,16 @@ constexpr auto short_song_margin = 1500ms;  // from the menu on, past the short 
 const std::string blaster = "BLASTER=A220 I5 D1 H5 T6";
 const std::string silent_driver = "QUARN MIDI DRIVER 1.00\noutput = silent\n";
 const std::string recording = "out.wav";
+const std::string whole_font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// The run-time limits the program sets for FluidSynth, given to the floor.
+const std::vector<std::string> one_thread = {"OMP_NUM_THREADS=1", "OMP_WAIT_POLICY=passive"};
+
+// The processor time of the floor program loading the font, in ms.
+double floor_start_ms(const scratch_directory& directory, const std::string& font) {
+    program_in_pty run({QUARN_FLOOR_PATH, "fluidsynth", font}, directory.path(), terminal_environment(one_thread));
+    run.wait_end(30000ms);
+    return run.reap() * 1e3;
+}
 
 std::string recording_driver(const scratch_directory& directory) {
     return "QUARN MIDI DRIVER 1.00\noutput = file " + directory.file_path(recording) + "\n";
@@ -146,7 +162,7 @@ std::vector<double> quotient(const std::vector<double>& a, const std::vector<dou
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10;
     const std::string program = argc > 2 ? argv[2] : QUARN_APPGEN_PATH;
-    const scratch_directory shipped, short_song, shipped_recorded, short_recorded;
+    const scratch_directory shipped, short_song, shipped_recorded, short_recorded, own_font;
     std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "../data/QUARN.MUS",
                                shipped.file_path("QUARN.MUS"));
     shipped.write_file("QUARN.DAT", silent_driver);
@@ -156,12 +172,16 @@ int main(int argc, char** argv) {
     shipped_recorded.write_file("QUARN.DAT", recording_driver(shipped_recorded));
     short_recorded.write_file("QUARN.MUS", song_of_one_second);
     short_recorded.write_file("QUARN.DAT", recording_driver(short_recorded));
+    std::filesystem::copy_file(shipped.file_path("QUARN.MUS"), own_font.file_path("QUARN.MUS"));
+    std::filesystem::copy_file(QUARN_MADE_SOUND_FONT_PATH, own_font.file_path("QUARN.SF2"));
+    own_font.write_file("QUARN.DAT", silent_driver);
     const std::vector<std::string> runtime_defaults = {
         blaster, "OMP_NUM_THREADS=" + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)), "GOMP_SPINCOUNT=300000"};
 
     std::printf("%s, before the runs\n", machine_load().c_str());
-    table music, silent, unlimited;
-    menu_table playing, ended, playing_recorded, ended_recorded, no_music;
+    table music, silent, unlimited, own;
+    menu_table playing, ended, playing_recorded, ended_recorded, no_music, own_playing;
+    std::vector<double> floor_whole, floor_own;
     for (int i = 0; i < count; ++i) {
         const start_figures with = start(program, shipped, {blaster});
         const start_figures without = start(program, shipped, {});
@@ -171,7 +191,11 @@ int main(int argc, char** argv) {
         const menu_figures play_recorded = stay_in_menu(program, shipped_recorded, {blaster}, 0ms);
         const menu_figures end_recorded = stay_in_menu(program, short_recorded, {blaster}, short_song_margin);
         const menu_figures none = stay_in_menu(program, shipped, {}, 0ms);
-        if (!with.reached_menu || !without.reached_menu || !defaults.reached_menu || !play.reached_menu ||
+        const start_figures with_own = start(program, own_font, {blaster});
+        const menu_figures play_own = stay_in_menu(program, own_font, {blaster}, 0ms);
+        floor_whole.push_back(floor_start_ms(shipped, whole_font));
+        floor_own.push_back(floor_start_ms(own_font, own_font.file_path("QUARN.SF2")));
+        if (!with_own.reached_menu || !play_own.reached_menu || !with.reached_menu || !without.reached_menu || !defaults.reached_menu || !play.reached_menu ||
             !end.reached_menu || !play_recorded.reached_menu || !end_recorded.reached_menu || !none.reached_menu) {
             std::fprintf(stderr, "music_startup: the menu did not come\n");
             return 1;
@@ -184,6 +208,8 @@ int main(int argc, char** argv) {
         playing_recorded.add(play_recorded);
         ended_recorded.add(end_recorded);
         no_music.add(none);
+        own.add(with_own);
+        own_playing.add(play_own);
     }
     std::printf("%s, after %d rounds (min / median / max)\n", machine_load().c_str(), count);
     print_start("music", music);
@@ -201,6 +227,20 @@ int main(int argc, char** argv) {
     print_menu("song playing, recorded", playing_recorded);
     print_menu("song ended, recorded", ended_recorded);
     print_menu("no music", no_music);
+    print_start("music, the song's own font", own);
+    print_menu("song playing, its own font", own_playing);
+    std::printf("floor, FluidSynth with the song's own font: %s ms; with the whole TimGM6mb: %s ms\n",
+                describe(spread_of(floor_own)).c_str(), describe(spread_of(floor_whole)).c_str());
+    std::printf("the music's start over its floor: the song's own font %s, the whole TimGM6mb %s\n",
+                describe(spread_of(quotient(difference(own.start_ms, silent.start_ms), floor_own)), "%.2f").c_str(),
+                describe(spread_of(quotient(difference(music.start_ms, silent.start_ms), floor_whole)), "%.2f").c_str());
+    std::printf("start with music over no music: the song's own font %s, the whole TimGM6mb %s\n",
+                describe(spread_of(quotient(own.start_ms, silent.start_ms)), "%.2f").c_str(),
+                describe(spread_of(quotient(music.start_ms, silent.start_ms)), "%.2f").c_str());
+    std::printf("the song's own font against the whole: start %s, key to menu %s, peak memory %s\n",
+                describe(spread_of(quotient(own.start_ms, music.start_ms)), "%.2f").c_str(),
+                describe(spread_of(quotient(own.key_to_menu_ms, music.key_to_menu_ms)), "%.2f").c_str(),
+                describe(spread_of(quotient(own_playing.peak_kib, playing.peak_kib)), "%.2f").c_str());
     std::printf("(in the menu over %lld ms; the song ended from %lld ms after the menu came)\n",
                 static_cast<long long>(menu_stay.count()), static_cast<long long>(short_song_margin.count()));
     return 0;

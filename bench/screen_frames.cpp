@@ -11,6 +11,7 @@
 // move back to the cursor and any change of its visibility. Once with the
 // 16 colours, once with truecolor.
 //   screen_frames [runs [program]]
+#include <cmath>
 #include <vterm.h>
 
 #include "bench_support.h"
@@ -256,6 +257,17 @@ closing_run closing_screen(const std::string& program, const scratch_directory& 
     return result;
 }
 
+// The floor of the closing screen, run beside it: as many wake-ups as it
+// pauses, 10 ms apart, each writing its bytes' share (floor.cpp).
+double closing_floor_ms(const scratch_directory& directory, double bytes) {
+    const long share = std::lround(bytes / (closing_nominal_s * 100));
+    program_in_pty run({QUARN_FLOOR_PATH, "wakes", "606", "10", std::to_string(share)}, directory.path(),
+                       terminal_environment());
+    run.keep_reads = false;
+    run.wait_end(20000ms);
+    return run.reap() * 1e3;
+}
+
 std::string bytes_line(const char* what, const std::vector<double>& sent, const std::vector<double>& minimum) {
     std::vector<double> ratio;
     for (std::size_t i = 0; i < sent.size(); ++i) ratio.push_back(sent[i] / minimum[i]);
@@ -267,6 +279,7 @@ void measure(const char* colours, const std::vector<std::string>& environment, i
              const std::string& program, const scratch_directory& directory) {
     std::vector<double> title, title_min, menu, menu_min, form, form_min, keys, keys_min, key_mean, key_min_mean;
     std::vector<double> closing, closing_min, closing_reads, closing_wall, closing_ratio, step_median, closing_cpu;
+    std::vector<double> closing_floor, closing_over_floor;
     std::vector<double> per_key_all, per_key_min_all;
     for (int i = 0; i < count; ++i) {
         const screens_run screens = screens_and_keys(program, directory, environment);
@@ -291,6 +304,8 @@ void measure(const char* colours, const std::vector<std::string>& environment, i
         closing_ratio.push_back(end.wall_s / closing_nominal_s);
         step_median.push_back(spread_of(end.closing.read_sizes).median);
         closing_cpu.push_back(end.processor_ms);
+        closing_floor.push_back(closing_floor_ms(directory, static_cast<double>(end.closing.sent)));
+        closing_over_floor.push_back(end.processor_ms / closing_floor.back());
     }
     std::printf("== %s, %d runs (min / median / max), %s\n", colours, count, machine_load().c_str());
     std::printf("%s\n", bytes_line("title screen, start to its key wait", title, title_min).c_str());
@@ -306,6 +321,9 @@ void measure(const char* colours, const std::vector<std::string>& environment, i
     for (std::size_t i = 0; i < closing_cpu.size(); ++i) closing_share.push_back(closing_cpu[i] / (10 * closing_wall[i]));
     std::printf("closing screen processor time: %s ms, %s %% of a core over its wall time\n",
                 describe(spread_of(closing_cpu)).c_str(), describe(spread_of(closing_share), "%.2f").c_str());
+    std::printf("closing screen processor time against its floor (606 wake-ups of 10 ms writing its bytes): %s ms, "
+                "ratio %s\n",
+                describe(spread_of(closing_floor)).c_str(), describe(spread_of(closing_over_floor), "%.2f").c_str());
     std::printf("%s\n", bytes_line(("typing \"" + typed_word + "\", all keys").c_str(), keys, keys_min).c_str());
     std::printf("typing: per key %s B, minimum %s B (each of %zu keys)\n", describe(spread_of(per_key_all), "%.0f").c_str(),
                 describe(spread_of(per_key_min_all), "%.0f").c_str(), per_key_all.size());
