@@ -231,6 +231,8 @@ int main(int argc, char** argv) {
     print_menu("song playing, its own font", own_playing);
     std::printf("floor, FluidSynth with the song's own font: %s ms; with the whole TimGM6mb: %s ms\n",
                 describe(spread_of(floor_own)).c_str(), describe(spread_of(floor_whole)).c_str());
+    std::printf("the music's start (music - no music), the song's own font: %s ms\n",
+                describe(spread_of(difference(own.start_ms, silent.start_ms))).c_str());
     std::printf("the music's start over its floor: the song's own font %s, the whole TimGM6mb %s\n",
                 describe(spread_of(quotient(difference(own.start_ms, silent.start_ms), floor_own)), "%.2f").c_str(),
                 describe(spread_of(quotient(difference(music.start_ms, silent.start_ms), floor_whole)), "%.2f").c_str());
