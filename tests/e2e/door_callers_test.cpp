@@ -276,6 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
     enters, door_typed_ahead,
     testing::Values(typed_enter{"cr_nul", std::string("\r\0", 2), false},
                     typed_enter{"cr_lf", "\r\n", false}, typed_enter{"cr", "\r", false},
+                    typed_enter{"cr_nul_binary", std::string("\r\0", 2), true},
                     typed_enter{"cr_lf_binary", "\r\n", true}, typed_enter{"cr_binary", "\r", true}),
     [](const testing::TestParamInfo<typed_enter>& entry) { return std::string(entry.param.name); });
 
