@@ -173,6 +173,7 @@ std::optional<int> command_line_answer(int argc, const char* const* argv, progra
     if (argc == 2 && first == "--version") return print_answer("quarn-appgen " QUARN_VERSION "\n");
     // An answer takes nothing after it.
     if (first == "--help" || first == "--version") return usage_error("unexpected argument", argv[2]);
+    bool idle_given = false;
     for (int at = 1; at < argc; ++at) {
         const std::string_view argument = argv[at];
         bool missing = false;
@@ -189,6 +190,7 @@ std::optional<int> command_line_answer(int argc, const char* const* argv, progra
             if (*dir == '\0') return usage_error("an empty directory in", argv[at]);
             options.app_dir = dir;
         } else if (const char* seconds = option_value("--idle", argc, argv, at, missing)) {
+            idle_given = true;
             if (!parse_seconds(seconds, options.idle_seconds))
                 return usage_error("--idle takes whole seconds from 1 to 86400, not", seconds);
         } else if (missing) {
@@ -197,5 +199,8 @@ std::optional<int> command_line_answer(int argc, const char* const* argv, progra
             return usage_error("unexpected argument", argv[at]);
         }
     }
+    // The door's own options mean nothing to the terminal edition.
+    if (!door_requested(options) && (idle_given || options.doorway))
+        return usage_error("a door's option without --door, --stdio or --telnet:", idle_given ? "--idle" : "--doorway");
     return std::nullopt;
 }

@@ -209,6 +209,10 @@ const door_misuse door_misuses[] = {
     {"empty_app_dir", {"--stdio", "--app-dir="},
      "quarn-appgen: an empty directory in '--app-dir='; see quarn-appgen --help\n"},
     {"help_after_door", {"--stdio", "--help"}, "quarn-appgen: unexpected argument '--help'; see quarn-appgen --help\n"},
+    {"idle_without_a_door", {"--idle", "60"},
+     "quarn-appgen: a door's option without --door, --stdio or --telnet: '--idle'; see quarn-appgen --help\n"},
+    {"doorway_without_a_door", {"--app-dir", "x", "--doorway"},
+     "quarn-appgen: a door's option without --door, --stdio or --telnet: '--doorway'; see quarn-appgen --help\n"},
 };
 
 class command_line_door_misuse : public testing::TestWithParam<door_misuse> {};
