@@ -190,6 +190,11 @@ int exit_status(pid_t child) {
 
 TEST(made_sound_font, plays_the_shipped_song_sample_for_sample_as_the_whole_font) {
     skip_without_fonts();
+#if defined(__SANITIZE_ADDRESS__)
+    // What this holds is the font's content, the same in every build; the
+    // sanitizers' unoptimised recording path makes it twice as dear (12 s).
+    GTEST_SKIP() << "the sound fonts' sameness is held by the other builds";
+#endif
     const scratch_directory renders;
     const std::string whole_wav = renders.file_path("whole.wav");
     const std::string made_wav = renders.file_path("made.wav");
