@@ -24,9 +24,6 @@ using clock_type = std::chrono::steady_clock;
 // start (1.5 s at most) are shorter. With an inactivity limit of a few
 // seconds a test waits for what the screen shows instead.
 constexpr long shortest_key_wait_ms = 2000;
-// How long the line must stay silent, with the door still waiting, before
-// the screen counts as complete.
-constexpr std::chrono::milliseconds quiet_period{20};
 constexpr std::chrono::milliseconds look_interval{1};
 constexpr std::chrono::milliseconds poll_slice{10};
 // How long output may still trickle in after the door has ended.
@@ -180,49 +177,16 @@ bool door_call::reap(bool block) {
     return true;
 }
 
-long long door_call::voluntary_switches() const {
-    std::ifstream file("/proc/" + std::to_string(pid()) + "/status");
-    std::string line;
-    const std::string key = "voluntary_ctxt_switches:";
-    while (std::getline(file, line)) {
-        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
-    }
-    return -1;
-}
-
 void door_call::note_stimulus() {
-    if (stimulus_pending || ended()) return;
-    stimulus_pending = true;
-    switches_before_stimulus = voluntary_switches();
+    if (!ended()) key_waits.note_stimulus(pid());
 }
 
 testing::AssertionResult door_call::wait_for_input_wait(std::chrono::milliseconds timeout) {
-    const auto start = clock_type::now();
-    for (;;) {
-        read_available();
-        if (reap(false)) {
-            read_available();
-            return testing::AssertionFailure() << "the door ended (" << describe_status(exit_status_, signal_)
-                                               << ") instead of waiting for a key; the screen:\n"
-                                               << screen_dump();
-        }
-        if (elapsed_since(start) > timeout) {
-            return testing::AssertionFailure() << "the door did not wait for a key within " << timeout.count()
-                                               << " ms; the screen:\n"
-                                               << screen_dump();
-        }
-        const bool woken = !stimulus_pending || voluntary_switches() > switches_before_stimulus;
-        if (!woken || !waits_for_input(pid(), shortest_key_wait_ms)) {
-            std::this_thread::sleep_for(look_interval);
-            continue;
-        }
-        pollfd line{board->caller(), POLLIN, 0};
-        const bool more = board->caller() >= 0 && poll(&line, 1, poll_milliseconds(quiet_period)) > 0;
-        if (!more && waits_for_input(pid(), shortest_key_wait_ms) && !read_available()) {
-            stimulus_pending = false;
-            return testing::AssertionSuccess();
-        }
-    }
+    return key_waits.wait({"the door", pid(), [this] { return board->caller(); },
+                           [this] { return read_available(); }, [this] { return reap(false); },
+                           [this] { return waits_for_input(pid(), shortest_key_wait_ms); },
+                           [this] { return describe_status(exit_status_, signal_) + "; the screen:\n" + screen_dump(); }},
+                          timeout);
 }
 
 testing::AssertionResult door_call::wait_until(const std::function<bool()>& condition,

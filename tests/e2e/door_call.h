@@ -23,6 +23,7 @@
 
 #include "bbs_screen.h"
 #include "board_stand_in.h"
+#include "key_wait.h"
 #include "screen_view.h"
 #include "telnet_caller.h"
 
@@ -111,7 +112,6 @@ private:
     bool read_available();  // drains the line and standard error; true if anything came
     void write_line(std::string_view bytes);
     bool reap(bool block);
-    long long voluntary_switches() const;
     void note_stimulus();
     void send_due_answers();
 
@@ -129,6 +129,5 @@ private:
     std::optional<std::chrono::microseconds> end_after_hang_up_;
     std::chrono::milliseconds answer_delay;
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> delayed_answers;
-    bool stimulus_pending = false;
-    long long switches_before_stimulus = 0;
+    key_wait key_waits;
 };

@@ -25,10 +25,6 @@
 namespace {
 using clock_type = std::chrono::steady_clock;
 
-// How long the pty must stay silent, with the program still blocked on its
-// key wait, before the screen counts as complete. Output written just before
-// the wait can take a moment to reach the master side.
-constexpr std::chrono::milliseconds quiet_period{20};
 // Pause between two looks at what the program is doing.
 constexpr std::chrono::milliseconds look_interval{1};
 // The longest single wait for the pty to become readable or writable.
@@ -229,51 +225,18 @@ bool terminal_session::reap(bool block) {
     return true;
 }
 
-long long terminal_session::voluntary_switches() const {
-    std::ifstream file("/proc/" + std::to_string(pid()) + "/status");
-    std::string line;
-    const std::string key = "voluntary_ctxt_switches:";
-    while (std::getline(file, line)) {
-        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
-    }
-    return -1;
-}
-
 void terminal_session::note_stimulus() {
-    if (stimulus_pending || ended()) return;
-    stimulus_pending = true;
-    switches_before_stimulus = voluntary_switches();
+    if (!ended()) key_waits.note_stimulus(pid());
 }
 
 testing::AssertionResult terminal_session::wait_for_input_wait(std::chrono::milliseconds timeout) {
-    const auto start = clock_type::now();
-    for (;;) {
-        read_available();
-        if (reap(false)) {
-            read_available();
-            return testing::AssertionFailure()
-                   << "the program ended (" << describe_status(exit_status_, signal_)
-                   << ") instead of waiting for a key; the screen:\n"
-                   << screen_dump();
-        }
-        if (elapsed_since(start) > timeout) {
-            return testing::AssertionFailure()
-                   << "the program did not wait for a key within " << timeout.count()
-                   << " ms; the screen:\n"
-                   << screen_dump();
-        }
-        const bool woken = !stimulus_pending || voluntary_switches() > switches_before_stimulus;
-        if (!woken || !waits_for_key(pid())) {
-            std::this_thread::sleep_for(look_interval);
-            continue;
-        }
-        pollfd output{process->master(), POLLIN, 0};
-        const bool more = poll(&output, 1, poll_milliseconds(quiet_period)) > 0;
-        if (!more && waits_for_key(pid()) && !read_available()) {
-            stimulus_pending = false;
-            return testing::AssertionSuccess();
-        }
-    }
+    return key_waits.wait({"the program", pid(), [this] { return process->master(); },
+                           [this] { return read_available(); }, [this] { return reap(false); },
+                           [this] { return waits_for_key(pid()); },
+                           [this] {
+                               return describe_status(exit_status_, signal_) + "; the screen:\n" + screen_dump();
+                           }},
+                          timeout);
 }
 
 testing::AssertionResult terminal_session::wait_for_exit(std::chrono::milliseconds timeout) {

@@ -23,6 +23,7 @@
 #include <vterm.h>
 
 #include "support/pty_launcher.h"
+#include "key_wait.h"
 #include "screen_view.h"
 #include "support/unprivileged_user.h"
 
@@ -91,7 +92,6 @@ private:
     static void on_terminal_reply(const char* bytes, size_t length, void* user);
 
     bool read_available();  // drains the pty into the screen; true if anything came
-    long long voluntary_switches() const;
     void note_stimulus();
     bool reap(bool block);
     VTermPos position(int column, int row) const;
@@ -110,11 +110,7 @@ private:
     std::string transcript_;
     std::vector<std::string> latest_row_texts;  // per row, as last looked at
     std::vector<std::string> shown_row_texts;   // every row text there has been
-    // Keys or a window change were sent while the program was blocked: its
-    // wait counts only once it has woken up and blocked again, which shows
-    // as a further voluntary context switch.
-    bool stimulus_pending = false;
-    long long switches_before_stimulus = 0;
+    key_wait key_waits;
 };
 
 // Maps a libvterm colour back to the PC colour number 0..15: an ANSI index
