@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "support/process_watch.h"
+#include "terminal_session.h"
 
 namespace {
 using clock_type = std::chrono::steady_clock;
@@ -29,12 +29,6 @@ constexpr std::chrono::milliseconds poll_slice{10};
 // How long output may still trickle in after the door has ended.
 constexpr std::chrono::milliseconds drain_after_exit{2000};
 
-constexpr const char* passed_on_variables[] = {
-    "ASAN_OPTIONS",   // address sanitizer settings
-    "UBSAN_OPTIONS",  // undefined-behaviour sanitizer settings
-    "LSAN_OPTIONS",   // leak sanitizer settings
-};
-
 std::chrono::milliseconds elapsed_since(clock_type::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start);
 }
@@ -49,16 +43,8 @@ std::string describe_status(std::optional<int> exit_status, std::optional<int> s
 }  // namespace
 
 std::map<std::string, std::string> board_environment(const std::string& home) {
-    std::map<std::string, std::string> environment = {
-        {"TERM", "xterm-256color"},
-        {"COLORTERM", "truecolor"},
-        {"LANG", "C.UTF-8"},
-        {"PATH", "/usr/local/bin:/usr/bin:/bin"},
-        {"HOME", home},
-    };
-    for (const char* name : passed_on_variables) {
-        if (const char* value = std::getenv(name)) environment[name] = value;
-    }
+    std::map<std::string, std::string> environment = terminal_environment(home);
+    environment["COLORTERM"] = "truecolor";
     return environment;
 }
 
