@@ -1,5 +1,5 @@
 // The page's music files, as the site serves them (run by the build):
-//   node music_files.mjs SITE PAGE_MUSIC_SCRIPT JS_SYNTHESIZER_DIR MADE_FONT WHOLE_FONT HEAD_OUT
+//   node music_files.mjs SITE PAGE_MUSIC_SCRIPT JS_SYNTHESIZER_DIR MADE_FONT WHOLE_FONT
 // - libfluidsynth as a wasm file beside its script: the npm package carries
 //   the wasm inside the script as base64, a third larger and compiled only
 //   after the whole script has been read; the script then starts from the
@@ -8,25 +8,20 @@
 // - every file named after its content (name-HASH.ext in SITE/music/), so
 //   that a browser may keep it for good; earlier builds' files go;
 // - the page's music script (quarn-music.js) copied to SITE with those
-//   names in place of the plain ones it names;
-// - HEAD_OUT: the head of the made font (its INFO list, which names the song
-//   it was made for), which the program's driver reads where it looks for
-//   the font.
+//   names in place of the plain ones it names.
 import { createHash } from 'node:crypto';
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, extname, join } from 'node:path';
 
-const [site, page_script, js_synthesizer, made_font, whole_font, head_out] = process.argv.slice(2);
-if (!head_out) {
-  console.error('usage: node music_files.mjs SITE PAGE_MUSIC_SCRIPT JS_SYNTHESIZER_DIR MADE_FONT WHOLE_FONT HEAD_OUT');
+const [site, page_script, js_synthesizer, made_font, whole_font] = process.argv.slice(2);
+if (!whole_font) {
+  console.error('usage: node music_files.mjs SITE PAGE_MUSIC_SCRIPT JS_SYNTHESIZER_DIR MADE_FONT WHOLE_FONT');
   process.exit(2);
 }
 
 const library_name = 'libfluidsynth-2.4.6.js';
 // Where the library's script holds its wasm: findWasmBinary returns it.
 const wasm_in_script = /var f="data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)";return f/;
-// As much of the font as the driver reads for its INFO list.
-const head_bytes = 4096;
 
 function fail(message) {
   console.error(`music_files: ${message}`);
@@ -75,4 +70,3 @@ for (const name of readdirSync(folder)) {
   if (!kept.has(name) && !name.startsWith('LICENSE.')) rmSync(join(folder, name));
 }
 writeFileSync(join(site, basename(page_script)), script);
-writeFileSync(head_out, readFileSync(made_font).subarray(0, head_bytes));
