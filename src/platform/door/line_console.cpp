@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,6 +45,7 @@ struct line_state {
     bool open = false;
     line_options options;
     bool terminal = false;  // the input is a terminal (a pseudo-terminal of the board)
+    bool output_is_socket = false;
     termios original{};
     telnet_filter telnet;
     enter_fold fold;
@@ -124,6 +127,14 @@ std::string for_the_line(const std::string& bytes) {
     return escaped;
 }
 
+// Writes what the line takes now. A socket (the board's, shared with it) is
+// never made non-blocking for the board; each send is, so that a full line
+// is waited for in poll, where a signal or the deadline can end the wait.
+ssize_t write_some(const char* bytes, std::size_t size) {
+    if (line.output_is_socket) return send(line.options.output, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return write(line.options.output, bytes, size);
+}
+
 // The caller has gone, or the board ends the door: after a hang-up nothing
 // more is sent; a board that ends the door otherwise may still have the
 // caller, who gets the terminal handed back if the line takes it at once.
@@ -134,7 +145,7 @@ std::string for_the_line(const std::string& bytes) {
         const std::string bytes = for_the_line(bbs_render_restore(line.rows, line.doorway));
         pollfd ready{line.options.output, POLLOUT, 0};
         if (poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT)) {
-            [[maybe_unused]] const ssize_t written = write(line.options.output, bytes.data(), bytes.size());
+            [[maybe_unused]] const ssize_t written = write_some(bytes.data(), bytes.size());
         }
     }
     restore_modes();
@@ -178,7 +189,7 @@ bool write_line(const std::string& bytes, std::optional<steady::time_point> dead
     std::size_t done = 0;
     while (done < bytes.size()) {
         if (deadline && !wait_for_room(deadline)) return false;
-        const ssize_t written = write(line.options.output, bytes.data() + done, bytes.size() - done);
+        const ssize_t written = write_some(bytes.data() + done, bytes.size() - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EINTR) {
@@ -598,6 +609,8 @@ bool line_open(const line_options& options, std::string& error) {
     if (line.open) return true;
     line.options = options;
     line.terminal = isatty(options.input) != 0;
+    struct stat output_status;
+    line.output_is_socket = fstat(options.output, &output_status) == 0 && S_ISSOCK(output_status.st_mode);
     if (line.terminal) {
         if (tcgetattr(options.input, &line.original) != 0) {
             error = std::string("cannot read the line's modes: ") + std::strerror(errno);
