@@ -154,11 +154,22 @@ TEST_P(door_hang_up_stalled, ends_the_door_blocked_in_a_write) {
     const std::string keys(3000, 'Z');
     ASSERT_EQ(::send(call.board_side().caller(), keys.data(), keys.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(keys.size()));
+    // Stalled: waiting for room on the line at every look for 300 ms (until
+    // the keys are all read, a key between two writes wakes it for a moment).
     const auto start = std::chrono::steady_clock::now();
-    while (!waits_to_write(call.pid()) && std::chrono::steady_clock::now() - start < 20s) {
+    auto stalled_since = start;
+    bool stalled = false;
+    while (std::chrono::steady_clock::now() - start < 20s) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!waits_to_write(call.pid())) {
+            stalled_since = now;
+        } else if (now - stalled_since >= 300ms) {
+            stalled = true;
+            break;
+        }
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_TRUE(waits_to_write(call.pid())) << "the door never waited for room on the line";
+    ASSERT_TRUE(stalled) << "the door never stood waiting for room on the line";
     if (GetParam().how == ending::hang_up_signal) {
         call.signal(SIGHUP);
     } else {
