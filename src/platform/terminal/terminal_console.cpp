@@ -239,16 +239,21 @@ std::chrono::nanoseconds freeze_while_too_small() {
     if (!too_small()) return std::chrono::nanoseconds::zero();
     const auto began = std::chrono::steady_clock::now();
     draw();
+    bool keys = false;
     while (too_small()) {
-        pollfd watched[2];
-        watch_terminal(watched, true);
-        const bool keys = keyboard_ready(poll(watched, 2, -1), watched);
         // A new size first: keys typed once the screen is back are kept.
+        // Taken before each wait too, since an earlier wait may have taken
+        // the wake-up of a size that came meanwhile: the terminal resized
+        // to too small and straight back would otherwise stay behind the
+        // notice.
         if (take_signal_requests()) {
             draw();  // the notice for the new size, or the whole screen again
             if (!too_small()) break;
         }
         if (keys) drop_keyboard_while_frozen();
+        pollfd watched[2];
+        watch_terminal(watched, true);
+        keys = keyboard_ready(poll(watched, 2, -1), watched);
     }
     return std::chrono::steady_clock::now() - began;
 }
