@@ -241,7 +241,13 @@ TEST(door_limits, the_callers_time_warns_then_ends_the_session_with_status_4) {
     const auto ended_after = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(call.exit_status(), 4);
     EXPECT_GE(ended_after * board_speed, 59s);
-    EXPECT_TRUE(call.was_shown("Your time on the board ends in 30 seconds.")) << call.screen_dump();
+    // The warning comes 30 s of the caller's time before the end and says
+    // what is left when it is drawn: on a loaded machine, with the board's
+    // time five times faster, a late frame can make that 29 or 28 seconds.
+    bool warned = false;
+    for (const int left : {30, 29, 28})
+        warned = warned || call.was_shown("Your time on the board ends in " + std::to_string(left) + " seconds.");
+    EXPECT_TRUE(warned) << call.screen_dump();
     EXPECT_TRUE(call.was_shown("Your time on the board is up. Goodbye.")) << call.screen_dump();
     EXPECT_TRUE(terminal_handed_back(call)) << call.screen_dump();
     EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
