@@ -33,7 +33,7 @@ enum class program_clock {
     fast,
     real,
 };
-constexpr int fast_speed = 20;
+constexpr int fast_speed = 100;
 
 struct appgen_setup {
     int columns = 80;
