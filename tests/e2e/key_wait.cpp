@@ -9,9 +9,11 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 // How long the output must stay silent, with the program still blocked on
-// its key wait, before the screen counts as complete. Output written just
-// before the wait can take a moment to arrive.
-constexpr std::chrono::milliseconds quiet_period{20};
+// its key wait, before the screen counts as complete. What the program wrote
+// before it blocked is there for the poll below at once (a poll that finds a
+// pseudo-terminal's master empty has the kernel finish handing over what is
+// on its way first), so this only covers a write racing the look.
+constexpr std::chrono::milliseconds quiet_period{2};
 // Pause between two looks at what the program is doing.
 constexpr std::chrono::milliseconds look_interval{1};
 }  // namespace

@@ -49,12 +49,10 @@ std::string long_answers() {
 }
 std::string short_answers() { return std::string(coder_fields - 1, '\r'); }
 
+// Typed ahead at once, as a paste gives them: the program takes every key in
+// its turn, whatever it is doing when the key comes.
 testing::AssertionResult fill(terminal_session& session, const std::string& keys) {
-    for (char key : keys) {
-        session.send(std::string_view(&key, 1));
-        if (key == '\r')
-            if (auto waited = session.wait_for_input_wait(); !waited) return waited;
-    }
+    session.send(keys);
     return session.wait_for_input_wait();
 }
 

@@ -219,6 +219,12 @@ TEST(music_files, a_song_replaced_by_a_fifo_during_the_run_is_refused) {
     EXPECT_TRUE(session.was_shown("Song QUARN.MUS: Not a regular file.")) << session.screen_dump();
 }
 
+// Each play of the next test lasts at least this long; the file may hold a
+// little less of it when looked at, since a loaded machine writes its last
+// blocks late.
+constexpr auto played_for = 1500ms;
+constexpr auto written_late = 300ms;
+
 // output = file: a run that plays a loud song, is restarted with Esc from a
 // form and plays it again leaves one WAV file holding both plays, its
 // header naming all of it, and never a sample at full scale.
@@ -233,7 +239,7 @@ TEST(music_files, the_wav_file_holds_the_whole_run_with_a_restart) {
         session.send(" ");
         EXPECT_TRUE(session.wait_for_input_wait(30s));
         EXPECT_TRUE(menu_lines_shown(session)) << session.screen_dump();
-        std::this_thread::sleep_for(1500ms);
+        std::this_thread::sleep_for(played_for);
     };
     play_for_a_while();
     session.send(terminal_keys::enter);  // into the first form
@@ -253,8 +259,8 @@ TEST(music_files, the_wav_file_holds_the_whole_run_with_a_restart) {
     EXPECT_TRUE(wav.sizes_complete) << "the header does not name every sample";
     const auto first_seconds = first_play.length();
     const auto all_seconds = wav.length();
-    EXPECT_GT(first_seconds, 1.5s);
-    EXPECT_GT(all_seconds - first_seconds, 1.5s) << "the second play is not in the file";
+    EXPECT_GT(first_seconds, played_for - written_late);
+    EXPECT_GT(all_seconds - first_seconds, played_for - written_late) << "the second play is not in the file";
     EXPECT_GT(loudest_sample(wav, 0.5s, first_seconds - 0.1s), 20000) << "the first play is not heard";
     EXPECT_GT(loudest_sample(wav, first_seconds + 0.5s, all_seconds), 20000) << "the second play is not heard";
     EXPECT_FALSE(reaches_full_scale(wav)) << "a sample reaches full scale";

@@ -188,14 +188,12 @@ TEST(terminal_in_tmux, runs_the_whole_road_above_the_status_line) {
     window.session().send("A");
     ASSERT_TRUE(window.until_shown("Select Choice"));
     window.session().send(up);
-    std::this_thread::sleep_for(300ms);
     window.session().send(enter);
     ASSERT_TRUE(window.until_shown("Board Name:"));
     constexpr std::size_t first_field_key = 3;
     constexpr std::size_t fields = 12;
     for (std::size_t key = first_field_key; key < first_field_key + fields; ++key) {
         window.session().send(road_keys[key]);
-        std::this_thread::sleep_for(200ms);
     }
     ASSERT_TRUE(window.until_shown("Select Choice"));
     EXPECT_EQ(read_file(directory.file_path("QUARNDIS.APP")), road_file);
