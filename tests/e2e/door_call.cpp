@@ -222,14 +222,14 @@ testing::AssertionResult door_call::wait_for_exit(std::chrono::milliseconds time
     return testing::AssertionSuccess();
 }
 
-void door_call::hang_up() {
-    read_available();
+void door_call::hang_up(first before) {
+    if (before == first::read_the_line) read_available();
     hung_up_at = clock_type::now();
     board->hang_up();
 }
 
-void door_call::signal(int number) {
-    read_available();
+void door_call::signal(int number, first before) {
+    if (before == first::read_the_line) read_available();
     hung_up_at = clock_type::now();
     kill(pid(), number);
 }

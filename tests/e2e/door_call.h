@@ -69,10 +69,13 @@ public:
                                                       const std::string& what);
 
     // The caller hangs up; the time from here to the door's end is kept.
-    void hang_up();
+    // What is on the line is read first, unless the caller is one who reads
+    // nothing (reading a full line would let a door blocked in a write go on).
+    enum class first { read_the_line, read_nothing };
+    void hang_up(first before = first::read_the_line);
     // Sends a signal to the door, as the board does; the time from here to
     // the door's end is kept.
-    void signal(int number);
+    void signal(int number, first before = first::read_the_line);
 
     pid_t pid() const { return board->door(); }
     bool ended() const { return exit_status_.has_value() || signal_.has_value(); }
