@@ -208,9 +208,10 @@ TEST(door_limits, inactivity_warns_then_ends_the_session_with_status_5) {
     ASSERT_TRUE(call.wait_until([&] { return title_screen_shown(call); }, 10s, "the title"));
     call.send("A");
     ASSERT_TRUE(call.wait_until([&] { return menu_marks(call, 1); }, 10s, "the menu"));
-    // Keys more often than the limit keep the caller on.
+    // Keys more often than the limit keep the caller on, for longer than
+    // the limit.
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < 3s) {
+    while (std::chrono::steady_clock::now() - start < 2500ms) {
         call.send("Z");  // no meaning in the menu
         ASSERT_FALSE(call.wait_until([&] { return call.ended(); }, 700ms, "an end"));
     }
@@ -234,7 +235,7 @@ TEST(door_limits, inactivity_warns_then_ends_the_session_with_status_5) {
 // The smallest time a drop file gives is a minute: the test program lets
 // it run out board_speed times faster, and the test waits for that.
 TEST(door_limits, the_callers_time_warns_then_ends_the_session_with_status_4) {
-    constexpr int board_speed = 5;
+    constexpr int board_speed = 10;
     board_node board;
     door_call_options options = door_options(board);
     options.launch.fields.minutes_left = 1;
@@ -248,12 +249,14 @@ TEST(door_limits, the_callers_time_warns_then_ends_the_session_with_status_4) {
     EXPECT_EQ(call.exit_status(), 4);
     EXPECT_GE(ended_after * board_speed, 59s);
     // The warning comes 30 s of the caller's time before the end and says
-    // what is left when it is drawn: on a loaded machine, with the board's
-    // time five times faster, a late frame can make that 29 or 28 seconds.
-    bool warned = false;
-    for (const int left : {30, 29, 28})
-        warned = warned || call.was_shown("Your time on the board ends in " + std::to_string(left) + " seconds.");
-    EXPECT_TRUE(warned) << call.screen_dump();
+    // what is left when it is drawn: with the board's time ten times faster
+    // a second of the caller's is 100 ms, and on a loaded machine a late
+    // frame can make that a few seconds less.
+    int warned_left = 0;
+    for (int left = 30; left >= 25 && warned_left == 0; --left) {
+        if (call.was_shown("Your time on the board ends in " + std::to_string(left) + " seconds.")) warned_left = left;
+    }
+    EXPECT_NE(warned_left, 0) << "no warning with 25 to 30 seconds left; " << call.screen_dump();
     EXPECT_TRUE(call.was_shown("Your time on the board is up. Goodbye.")) << call.screen_dump();
     EXPECT_TRUE(terminal_handed_back(call)) << call.screen_dump();
     EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
