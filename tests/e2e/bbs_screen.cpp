@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sstream>
+#include <unordered_map>
 
 #include "cp437_glyphs.h"
 
@@ -50,6 +52,32 @@ bool parse_parameters(std::string_view text, std::vector<int>& parameters) {
 }
 
 int at_least_one(int count) { return count < 1 ? 1 : count; }
+
+// The code-page-437 codes of a UTF-8 text, as a row holds them; nothing if
+// a character of it has no glyph there.
+std::optional<std::string> cp437_of_utf8(std::string_view text) {
+    static const std::unordered_map<std::string, char> codes = [] {
+        std::unordered_map<std::string, char> made;
+        for (int code = 0x20; code <= 0xFF; ++code)
+            made.emplace(utf8_from_unicode(unicode_from_cp437(code)), static_cast<char>(code));
+        return made;
+    }();
+    std::string result;
+    while (!text.empty()) {
+        // UTF-8 is a prefix code: the first length that names a glyph is
+        // the character's.
+        std::size_t length = 1;
+        auto found = codes.end();
+        for (; length <= 4 && length <= text.size(); ++length) {
+            found = codes.find(std::string(text.substr(0, length)));
+            if (found != codes.end()) break;
+        }
+        if (found == codes.end()) return std::nullopt;
+        result += found->second;
+        text.remove_prefix(length);
+    }
+    return result;
+}
 }  // namespace
 
 bbs_screen::bbs_screen(int columns, int rows, bbs_terminal_answers terminal_answers,
@@ -59,7 +87,7 @@ bbs_screen::bbs_screen(int columns, int rows, bbs_terminal_answers terminal_answ
       answers(std::move(terminal_answers)),
       reply(std::move(send_reply)),
       cells(static_cast<std::size_t>(columns * rows)),
-      latest_row_texts(static_cast<std::size_t>(rows)) {}
+      latest_row_codes(static_cast<std::size_t>(rows)) {}
 
 bbs_screen::cell_state& bbs_screen::at(int column, int row) {
     return cells[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
@@ -315,12 +343,16 @@ void bbs_screen::select_graphic_rendition(const std::vector<int>& parameters) {
     }
 }
 
+// A row is kept as its codes: it is looked at after every glyph written to
+// it, and its text is wanted only where a test asks.
 void bbs_screen::note_row(int row) {
-    std::string text = row_text(row);
-    std::string& latest = latest_row_texts[static_cast<std::size_t>(row - 1)];
-    if (text == latest) return;
-    latest = text;
-    shown_row_texts.push_back(std::move(text));
+    std::string codes(static_cast<std::size_t>(columns_), ' ');
+    for (int column = 1; column <= columns_; ++column)
+        codes[static_cast<std::size_t>(column - 1)] = static_cast<char>(at(column, row).code);
+    std::string& latest = latest_row_codes[static_cast<std::size_t>(row - 1)];
+    if (codes == latest) return;
+    latest = codes;
+    shown_row_codes.push_back(std::move(codes));
 }
 
 void bbs_screen::note_rows() {
@@ -328,8 +360,10 @@ void bbs_screen::note_rows() {
 }
 
 bool bbs_screen::was_shown(std::string_view text) const {
-    return std::any_of(shown_row_texts.begin(), shown_row_texts.end(),
-                       [text](const std::string& row) { return row.find(text) != std::string::npos; });
+    const std::optional<std::string> codes = cp437_of_utf8(text);
+    if (!codes) return false;
+    return std::any_of(shown_row_codes.begin(), shown_row_codes.end(),
+                       [&codes](const std::string& row) { return row.find(*codes) != std::string::npos; });
 }
 
 unsigned char bbs_screen::code(int column, int row) const { return at(column, row).code; }

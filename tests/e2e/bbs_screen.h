@@ -108,6 +108,6 @@ private:
     parse_state state = parse_state::ground;
     std::string sequence;  // the control sequence so far, from its ESC
 
-    std::vector<std::string> latest_row_texts;
-    std::vector<std::string> shown_row_texts;
+    std::vector<std::string> latest_row_codes;  // per row, as last looked at
+    std::vector<std::string> shown_row_codes;   // every row there has been
 };

@@ -41,6 +41,10 @@ TEST(bbs_screen, reads_code_page_437_glyphs_and_bright_colours_as_bold) {
     EXPECT_EQ(screen.cp437_code(11, 3), 0xFA);
     EXPECT_EQ(screen.cursor_column(), 12);
     EXPECT_EQ(screen.cursor_row(), 3);
+    EXPECT_TRUE(screen.was_shown("caf\u00E9\u2588\u2591\u00B7"));
+    EXPECT_FALSE(screen.was_shown("cafe"));
+    EXPECT_FALSE(screen.was_shown("\u263A")) << "a glyph of a control code, which is never written";
+    EXPECT_FALSE(screen.was_shown("caf\u00E9\u2603")) << "a character code page 437 has no glyph for";
     EXPECT_TRUE(screen.faults().empty()) << screen.screen_dump();
 }
 
