@@ -24,6 +24,8 @@ using clock_type = std::chrono::steady_clock;
 // start (1.5 s at most) are shorter. With an inactivity limit of a few
 // seconds a test waits for what the screen shows instead.
 constexpr long shortest_key_wait_ms = 2000;
+// Between two looks where nothing would wake the wait: no exit notice
+// from the system.
 constexpr std::chrono::milliseconds look_interval{1};
 constexpr std::chrono::milliseconds poll_slice{10};
 // How long output may still trickle in after the door has ended.
@@ -175,6 +177,17 @@ testing::AssertionResult door_call::wait_for_input_wait(std::chrono::millisecond
                           timeout);
 }
 
+// Waits for the door's output or its end, at most until the deadline or
+// until a delayed answer is due.
+void door_call::wait_for_news(clock_type::time_point deadline) {
+    auto until = deadline;
+    if (!delayed_answers.empty()) until = std::min(until, delayed_answers.front().first);
+    if (board->exit_notice() < 0) until = std::min(until, clock_type::now() + look_interval);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock_type::now());
+    pollfd watched[2] = {{board->exit_notice(), POLLIN, 0}, {line_closed ? -1 : board->caller(), POLLIN, 0}};
+    poll(watched, 2, poll_milliseconds(std::max(left, std::chrono::milliseconds{0})));
+}
+
 testing::AssertionResult door_call::wait_until(const std::function<bool()>& condition,
                                                std::chrono::milliseconds timeout, const std::string& what) {
     const auto start = clock_type::now();
@@ -193,8 +206,7 @@ testing::AssertionResult door_call::wait_until(const std::function<bool()>& cond
                                                << " ms; the screen:\n"
                                                << screen_dump();
         }
-        pollfd line{board->caller(), POLLIN, 0};
-        poll(&line, 1, poll_milliseconds(look_interval));
+        wait_for_news(start + timeout + look_interval);
     }
 }
 
@@ -207,9 +219,7 @@ testing::AssertionResult door_call::wait_for_exit(std::chrono::milliseconds time
                                                << " ms; the screen:\n"
                                                << screen_dump();
         }
-        // The door's end wakes the wait at once where the system says so.
-        pollfd watched[2] = {{board->exit_notice(), POLLIN, 0}, {board->caller(), POLLIN, 0}};
-        poll(watched, 2, poll_milliseconds(look_interval));
+        wait_for_news(start + timeout + look_interval);
     }
     const auto drain_start = clock_type::now();
     while (elapsed_since(drain_start) < drain_after_exit && board->caller() >= 0 && !line_closed) {

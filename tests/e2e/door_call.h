@@ -113,6 +113,7 @@ public:
 
 private:
     bool read_available();  // drains the line and standard error; true if anything came
+    void wait_for_news(std::chrono::steady_clock::time_point deadline);
     void write_line(std::string_view bytes);
     bool reap(bool block);
     void note_stimulus();
