@@ -111,7 +111,7 @@ session_options appgen_options(const scratch_directory& directory, const appgen_
     options.environment = terminal_environment(directory.path());
     if (setup.clock == program_clock::fast) {
         options.program = QUARN_APPGEN_CRASH_PATH;  // the test program
-        options.environment["QUARN_TEST_SPEED"] = std::to_string(fast_speed);
+        options.environment["QUARN_TEST_SPEED"] = std::to_string(setup.speed);
     } else {
         options.program = QUARN_APPGEN_PATH;
     }

@@ -34,12 +34,18 @@ enum class program_clock {
     real,
 };
 constexpr int fast_speed = 100;
+// For tests that catch the program inside a pause (a signal, a hang-up or a
+// key in the middle of an animation) or a screen that stands only for a
+// while: at 100 times a frame's pause is a few tenths of a millisecond, too
+// short to be seen from outside on a loaded machine; at 20 times it is not.
+constexpr int catchable_speed = 20;
 
 struct appgen_setup {
     int columns = 80;
     int rows = 25;
     colour_mode colours = colour_mode::ansi16;
     program_clock clock = program_clock::fast;
+    int speed = fast_speed;  // of the fast clock
 };
 
 session_options appgen_options(const scratch_directory& directory, const appgen_setup& setup);

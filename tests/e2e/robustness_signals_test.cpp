@@ -106,7 +106,7 @@ class ending_by_signal : public testing::TestWithParam<ending_signal> {};
 TEST_P(ending_by_signal, hands_the_terminal_back_and_ends_by_the_signal) {
     without_core_files();
     const ending_signal& ending = GetParam();
-    appgen_terminal program;
+    appgen_terminal program({.speed = catchable_speed});
     terminal_session& session = program.session;
     ASSERT_TRUE(reach(session, ending.at));
     // During an animation the picture grows until the signal: there only

@@ -274,7 +274,7 @@ class terminal_closed : public testing::TestWithParam<closed_terminal_case> {};
 TEST_P(terminal_closed, ends_the_program_within_a_second_without_spinning) {
     const closed_terminal_case& entry = GetParam();
     scratch_directory directory;
-    session_options options = appgen_options(directory, {});
+    session_options options = appgen_options(directory, {.speed = catchable_speed});
     if (entry.hangup_ignored) options.in_child = [] { signal(SIGHUP, SIG_IGN); };
     pty_child terminal(options);
     const pid_t program = terminal.pid();
@@ -351,7 +351,7 @@ std::vector<std::string> screen_cells(const terminal_session& session) {
 // Into the ANSI artist's form; with `during` the steps run in the middle of
 // its title and labels being drawn, else once its first field waits.
 std::vector<std::string> form_screen(const std::function<void(terminal_session&)>& during) {
-    appgen_terminal program;
+    appgen_terminal program({.speed = catchable_speed});
     terminal_session& session = program.session;
     EXPECT_TRUE(session.wait_for_input_wait());
     session.send("A");

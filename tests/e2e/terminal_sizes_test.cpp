@@ -137,7 +137,9 @@ TEST(terminal_of_24_rows, shows_rows_2_to_25_while_a_file_error_stands_on_row_25
 class tmux_window {
 public:
     explicit tmux_window(const scratch_directory& directory) : directory_(directory) {
-        session_options options = appgen_options(directory, {.columns = 80, .rows = 25});
+        // tmux draws what it has when it gets round to it: at the slower speed
+        // the closing screen stands long enough to be drawn on a loaded machine.
+        session_options options = appgen_options(directory, {.columns = 80, .rows = 25, .speed = catchable_speed});
         // The clock's speed is given in the command itself, so that it holds
         // whatever environment the tmux server hands its windows.
         const std::string command = "QUARN_TEST_SPEED=" + options.environment.at("QUARN_TEST_SPEED") + " '" +
