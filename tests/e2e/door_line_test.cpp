@@ -54,14 +54,21 @@ void PrintTo(const hang_up_case& entry, std::ostream* out) { *out << entry.name;
 
 class door_hang_up : public testing::TestWithParam<hang_up_case> {};
 
+// A fifth of the program's own pace.
+constexpr int drawing_speed = 5;
+// Longer than any pause of the form's drawing at that pace: a door blocked
+// longer waits for a key.
+constexpr long longest_drawing_pause_ms = 1000;
+
 // However the caller goes, the door goes at once, leaving the caller's
 // earlier application as it was and nothing beside it, and no process.
 TEST_P(door_hang_up, mid_form_ends_at_once_and_keeps_the_earlier_application) {
     board_node board;
-    door_setup setup;
-    // The form's animation at its own pace, to be caught in the middle.
-    if (GetParam().how == ending::line_closed_while_drawing) setup.clock = program_clock::real;
-    door_call_options options = door_options(board, setup);
+    door_call_options options = door_options(board);
+    // The form's animation (3 s at its own pace) slow enough to be caught
+    // in the middle.
+    if (GetParam().how == ending::line_closed_while_drawing)
+        options.launch.environment["QUARN_TEST_SPEED"] = std::to_string(drawing_speed);
     const std::string directory = with_earlier_application(board, options);
     door_call call(options);
     if (GetParam().how == ending::line_closed_while_drawing) {
@@ -71,6 +78,7 @@ TEST_P(door_hang_up, mid_form_ends_at_once_and_keeps_the_earlier_application) {
         ASSERT_TRUE(door_keys_sent(call, "A"));
         call.send(door_keys::enter);
         ASSERT_TRUE(call.wait_until([&] { return call.was_shown("Quarn ANSi"); }, 10s, "the form's title"));
+        ASSERT_FALSE(waits_for_input(call.pid(), longest_drawing_pause_ms)) << "the form was drawn already";
     } else {
         ASSERT_TRUE(into_the_form(call));
     }
