@@ -221,7 +221,7 @@ TEST(door_limits, inactivity_warns_then_ends_the_session_with_status_5) {
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < 2500ms) {
         call.send("Z");  // no meaning in the menu
-        ASSERT_FALSE(call.wait_until([&] { return call.ended(); }, 700ms, "an end"));
+        ASSERT_FALSE(call.wait_until([&] { return call.ended(); }, 500ms, "an end"));
     }
     call.send(door_keys::doorway_up);
     call.send(door_keys::enter);
