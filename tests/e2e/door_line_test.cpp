@@ -146,9 +146,6 @@ TEST(door_hang_up_at_the_start, ends_the_door_before_the_title) {
 
 class door_hang_up_stalled : public testing::TestWithParam<hang_up_case> {};
 
-// The test program's fastest clock.
-constexpr int fastest_speed = 1000;
-
 // A caller whose line stalls (nothing read, the door's writes waiting for
 // room), and who then hangs up or whom the board hangs up: the door ends at
 // once, though its write can never finish.
@@ -156,9 +153,6 @@ TEST_P(door_hang_up_stalled, ends_the_door_blocked_in_a_write) {
     board_node board;
     door_call_options options = door_options(board);
     options.launch.line_buffer = 2048;
-    // The flicker's pauses as short as the test program makes them: the
-    // line fills sooner.
-    options.launch.environment["QUARN_TEST_SPEED"] = std::to_string(fastest_speed);
     door_call call(options);
     ASSERT_TRUE(call.wait_for_input_wait());
     ASSERT_TRUE(door_keys_sent(call, "A"));

@@ -12,7 +12,7 @@ door_call_options door_options(const board_node& board, const door_setup& setup)
     options.launch.program = setup.clock == program_clock::fast ? QUARN_APPGEN_CRASH_PATH : QUARN_APPGEN_PATH;
     options.launch.environment = board_environment(board.node.path());
     if (setup.clock == program_clock::fast) {
-        options.launch.environment["QUARN_TEST_SPEED"] = std::to_string(fast_speed);
+        options.launch.environment["QUARN_TEST_SPEED"] = std::to_string(door_fast_speed);
     }
     options.launch.working_directory = board.node.path();
     options.launch.connection = setup.connection;

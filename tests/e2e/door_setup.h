@@ -24,6 +24,11 @@ enum class caller_terminal {
     silent,  // answers neither device attributes nor the cursor position
 };
 
+// The door tests' fast clock: the test program's fastest. Their subjects
+// are screens, files, keys, lines and endings; the Escape wait and the
+// caller's limits keep the real clock's time whatever the pauses' speed.
+constexpr int door_fast_speed = 1000;
+
 struct door_setup {
     door_connection connection = door_connection::door32_socket;
     drop_file_kind drop = drop_file_kind::door32;
