@@ -270,8 +270,11 @@ TEST(music_files, the_wav_file_holds_the_whole_run_with_a_restart) {
 // growing: the recording writes every 20 ms.
 constexpr auto growth_stopped = 300ms;
 
-// The size of a file once it has stopped growing, or nothing.
-std::optional<std::uintmax_t> size_once_still(const std::string& path, std::chrono::seconds limit) {
+// The size of a file once it has stopped growing at no less than `at_least`
+// bytes, or nothing. (A loaded machine can hold a recording back for longer
+// than `growth_stopped` anywhere.)
+std::optional<std::uintmax_t> size_once_still(const std::string& path, std::uintmax_t at_least,
+                                              std::chrono::seconds limit) {
     const auto give_up = std::chrono::steady_clock::now() + limit;
     std::uintmax_t last = 0;
     auto still_since = std::chrono::steady_clock::now();
@@ -281,7 +284,7 @@ std::optional<std::uintmax_t> size_once_still(const std::string& path, std::chro
         if (error || size != last) {
             last = error ? 0 : size;
             still_since = std::chrono::steady_clock::now();
-        } else if (size > 44 && std::chrono::steady_clock::now() - still_since > growth_stopped) {
+        } else if (size >= at_least && std::chrono::steady_clock::now() - still_since > growth_stopped) {
             return size;
         }
         std::this_thread::sleep_for(10ms);
@@ -307,9 +310,11 @@ TEST(music_files, a_recording_that_fills_the_disk_stops_and_the_end_says_so) {
     ASSERT_TRUE(session.wait_for_input_wait());
     session.send(" ");
     ASSERT_TRUE(session.wait_for_input_wait(30s));
-    const std::optional<std::uintmax_t> stopped_at = size_once_still(wav_path, 20s);
-    ASSERT_TRUE(stopped_at.has_value()) << "the recording never stopped";
-    EXPECT_LT(*stopped_at, 256u * 1024u);
+    // It stops where the disk is full: within a write or two of its size.
+    constexpr std::uintmax_t disk_size = 256u * 1024u;
+    const std::optional<std::uintmax_t> stopped_at = size_once_still(wav_path, disk_size * 3 / 4, 20s);
+    ASSERT_TRUE(stopped_at.has_value()) << "the recording never stopped where the disk was full";
+    EXPECT_LT(*stopped_at, disk_size);
     // The program goes on: the menu still takes keys.
     session.send(terminal_keys::down);
     ASSERT_TRUE(session.wait_for_input_wait());
