@@ -16,9 +16,28 @@ const chromium_path = process.env.QUARN_CHROMIUM ??
   [...(process.env.PATH ?? '').split(':').filter(Boolean).map((folder) => join(folder, 'chromium')), '/usr/bin/chromium']
     .find((path) => existsSync(path)) ?? '/usr/bin/chromium';
 
+// For the tests whose subject is not time: how many times faster than real
+// time the page's clock runs, so that the program's animations and pauses
+// take a tenth of their time. (Faster still gains nothing: the browser
+// holds back timers that follow each other closely.)
+export const faster_clock = 10;
+export const real_clock = 1;
+
+// Run before the page's scripts: performance.now, which the program's clock
+// reads, and setTimeout, which its pauses sleep with, run `factor` times
+// faster. The audio thread, which plays the music, keeps real time.
+function speed_up_clock(factor) {
+  const real_now = performance.now.bind(performance);
+  const real_timeout = window.setTimeout.bind(window);
+  const start = real_now();
+  performance.now = () => start + (real_now() - start) * factor;
+  window.setTimeout = (handler, delay = 0, ...args) => real_timeout(handler, Number(delay) / factor, ...args);
+}
+
 // One browser and one server for a test file; a fresh context (own storage,
-// own downloads) for each page.
-export async function start_browser() {
+// own downloads) for each page. Pages run on the real clock unless the file
+// (`clock`) or the page (open's `clock`) says faster_clock.
+export async function start_browser({ clock = real_clock } = {}) {
   const server = await serve_site(site_folder);
   const browser = await chromium.launch({
     executablePath: chromium_path,
@@ -35,6 +54,7 @@ export async function start_browser() {
                                                  serviceWorkers: 'block', ...options.context });
       // The page gives its test hooks to a window.quarn made before it loads.
       await context.addInitScript(() => { window.quarn = {}; });
+      if ((options.clock ?? clock) !== real_clock) await context.addInitScript(speed_up_clock, options.clock ?? clock);
       const page = await context.newPage();
       const problems = [];
       page.on('pageerror', (error) => problems.push(String(error)));

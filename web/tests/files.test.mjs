@@ -3,13 +3,13 @@
 // whatever the storage holds the page starts, keeping what it cannot read.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { settled, start_browser, type } from './browser.mjs';
+import { faster_clock, settled, start_browser, type } from './browser.mjs';
 
 const storage_key = 'quarn-applications';
 const set_aside_key = 'quarn-applications-set-aside';
 
 let browser;
-before(async () => { browser = await start_browser(); });
+before(async () => { browser = await start_browser({ clock: faster_clock }); });
 after(() => browser.close());
 
 // An application kept by an earlier version of the page (no identity).

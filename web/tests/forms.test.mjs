@@ -6,12 +6,12 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { page_state, repository, screen_differences, settled, start_browser, type } from './browser.mjs';
+import { faster_clock, page_state, real_clock, repository, screen_differences, settled, start_browser, type } from './browser.mjs';
 import { terminal_file } from './terminal_edition.mjs';
 import { coder_keys, to_coder_form } from './answers.mjs';
 
 let browser;
-before(async () => { browser = await start_browser(); });
+before(async () => { browser = await start_browser({ clock: faster_clock }); });
 after(() => browser.close());
 
 describe('an application', { concurrency: true }, () => {
@@ -41,7 +41,8 @@ test('a completed form is downloaded with the terminal edition\'s bytes and kept
 });
 
 test('Esc in a field starts over at the title; the abandoned form offers no file', async () => {
-  const session = await browser.open();
+  // The title's picture after its animation: on the real clock.
+  const session = await browser.open({ clock: real_clock });
   let downloads = 0;
   session.page.on('download', () => { downloads += 1; });
   await type(session, `${to_coder_form}half a na{Escape}`);

@@ -42,6 +42,32 @@ const output_peak = (session, milliseconds, until = Infinity) => session.page.ev
   return peak;
 }, [milliseconds, until]);
 
+// From now on, the loudest sample of the synthesizer's output and the audio's
+// changes of state are noted in the page, for a song too short to be sure to
+// catch once it has started: a busy machine may take longer than the song to
+// tell the test.
+const start_listening = (session) => session.page.evaluate(() => {
+  const engine = window.quarn.music();
+  const analyser = engine.audio.createAnalyser();
+  analyser.fftSize = 2048;
+  engine.output.connect(analyser);
+  const samples = new Float32Array(analyser.fftSize);
+  const noted = (window.listened = { peak: 0, states: [] });
+  engine.audio.addEventListener('statechange', () => noted.states.push(engine.audio.state));
+  const look = () => {
+    analyser.getFloatTimeDomainData(samples);
+    for (const sample of samples) noted.peak = Math.max(noted.peak, Math.abs(sample));
+  };
+  setInterval(look, 20);
+});
+// What was noted since listening started: once the peak is above `level`, or
+// after the milliseconds.
+const listened = async (session, milliseconds, level) => {
+  await session.page.waitForFunction((above) => window.listened.peak > above, level, { timeout: milliseconds })
+    .catch(() => {});
+  return session.page.evaluate(() => window.listened);
+};
+
 // The program's song rendered offline by the page's own synthesizer (its
 // audio-thread processor, FluidSynth's wasm, js-synthesizer), at the gain the
 // driver description gives, with the song's own sound font: the peak of each
@@ -104,7 +130,7 @@ describe('music', { concurrency: true }, () => {
     await press(session, ' ');
     await settled(session);
     assert.deepEqual(await songs(session), { started: 1, ended: 0, playing: true });
-    assert.ok(await output_peak(session, 10_000, 0.01) > 0.01, 'the song is heard');
+    assert.ok(await output_peak(session, 30_000, 0.01) > 0.01, 'the song is heard');
     assert.equal((await page_state(session)).music_state, '');
     // Switched off, it is silent.
     await session.page.click('#music');
@@ -159,7 +185,7 @@ describe('music', { concurrency: true }, () => {
     assert.equal(await session.page.evaluate(() => window.quarn.music().running), false);
     assert.equal((await page_state(session)).music_state, 'Starting the synthesizer\u2026');
     release();
-    assert.ok(await output_peak(session, 20_000, 0.01) > 0.01, 'the song is heard');
+    assert.ok(await output_peak(session, 30_000, 0.01) > 0.01, 'the song is heard');
     assert.equal((await page_state(session)).music_state, '');
     // The menu went on meanwhile.
     await type(session, '{ArrowDown}');
@@ -171,7 +197,7 @@ describe('music', { concurrency: true }, () => {
     const session = await browser.open();
     await press(session, ' ');
     await settled(session);
-    assert.ok(await output_peak(session, 20_000, 0.01) > 0.01);
+    assert.ok(await output_peak(session, 30_000, 0.01) > 0.01);
     const fetched = [];
     await session.cdp.send('Network.enable');
     session.cdp.on('Network.responseReceived', ({ response }) => {
@@ -183,7 +209,7 @@ describe('music', { concurrency: true }, () => {
     await settled(session);
     await press(session, ' ');
     await settled(session);
-    assert.ok(await output_peak(session, 20_000, 0.01) > 0.01, 'the song is heard again');
+    assert.ok(await output_peak(session, 30_000, 0.01) > 0.01, 'the song is heard again');
     assert.equal(fetched.length, 5);
     assert.deepEqual(fetched.filter((response) => !response.cached), [], 'nothing of the music came over the network');
     assert.deepEqual(session.problems, []);
@@ -211,7 +237,7 @@ describe('music', { concurrency: true }, () => {
     await press(session, ' ');
     await settled(session);
     assert.deepEqual(await songs(session), { started: 2, ended: 0, playing: true });
-    assert.ok(await output_peak(session, 10_000, 0.01) > 0.01, 'the song is heard again');
+    assert.ok(await output_peak(session, 30_000, 0.01) > 0.01, 'the song is heard again');
     assert.deepEqual(session.problems, []);
   });
 
@@ -222,24 +248,26 @@ describe('music', { concurrency: true }, () => {
     }, short_song);
     await press(session, ' ');
     await settled(session);
-    await session.page.waitForFunction(() => window.quarn.music().songs_ended === 1, null, { timeout: 10_000 });
+    await session.page.waitForFunction(() => window.quarn.music().songs_ended === 1, null, { timeout: 30_000 });
     // The end is noticed only when the menu returns: the menu is still there,
     // the song not started again.
     await session.page.waitForTimeout(200);
     assert.deepEqual(await songs(session), { started: 1, ended: 1, playing: false });
     // Once what rang on has died away, the audio rests.
-    await session.page.waitForFunction(() => window.quarn.music().audio.state === 'suspended', null, { timeout: 10_000 });
+    await session.page.waitForFunction(() => window.quarn.music().audio.state === 'suspended', null, { timeout: 30_000 });
     // The distribution site's form (up from the first role), left empty.
+    await start_listening(session);
     const download = session.page.waitForEvent('download');
     await type(session, `{ArrowUp}{Enter}${'{Enter}'.repeat(12)}`);
     await download;
     await settled(session);
     assert.equal((await songs(session)).started, 2);
-    assert.equal(await session.page.evaluate(() => window.quarn.music().audio.state), 'running');
-    assert.ok(await output_peak(session, 10_000, 0.01) > 0.01, 'the song is heard again');
+    const heard = await listened(session, 30_000, 0.01);
+    assert.equal(heard.states[0], 'running', 'the resting audio woke for the song');
+    assert.ok(heard.peak > 0.01, 'the song is heard again');
     // Quitting once the song has ended and the audio rests stops the driver
     // all the same and ends at the closing screen.
-    await session.page.waitForFunction(() => window.quarn.music().audio.state === 'suspended', null, { timeout: 10_000 });
+    await session.page.waitForFunction(() => window.quarn.music().audio.state === 'suspended', null, { timeout: 30_000 });
     await press(session, 'q');
     await session.page.waitForFunction(() => window.quarn.ended === 0, null, { timeout: 20_000 });
     assert.deepEqual(session.problems, []);

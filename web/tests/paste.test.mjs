@@ -3,12 +3,12 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
-import { settled, start_browser, type } from './browser.mjs';
+import { faster_clock, settled, start_browser, type } from './browser.mjs';
 import { to_coder_form } from './answers.mjs';
 import { terminal_file } from './terminal_edition.mjs';
 
 let browser;
-before(async () => { browser = await start_browser(); });
+before(async () => { browser = await start_browser({ clock: faster_clock }); });
 after(() => browser.close());
 
 // The coder's answers as lines of text, Windows line ends among them.

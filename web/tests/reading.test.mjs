@@ -5,10 +5,10 @@
 // reached and worked from the keyboard.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ended, press, refuse_songs, settled, start_browser, type } from './browser.mjs';
+import { ended, faster_clock, press, refuse_songs, settled, start_browser, type } from './browser.mjs';
 
 let browser;
-before(async () => { browser = await start_browser(); });
+before(async () => { browser = await start_browser({ clock: faster_clock }); });
 after(() => browser.close());
 
 // The accessibility tree as chromium gives it to screen readers: its nodes

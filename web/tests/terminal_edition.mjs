@@ -2,12 +2,21 @@
 // program in a pseudo-terminal of 80 x 25 (util-linux script), keys sent as
 // a terminal sends them, in a fresh directory.
 import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { repository } from './browser.mjs';
 
 export const terminal_program = process.env.QUARN_APPGEN ?? join(repository, 'build', 'quarn-appgen');
+
+// What a file holds does not depend on the program's pauses: where the
+// build beside the program has made its test program, that one runs, with
+// its pauses fast_speed times shorter (as the terminal edition's own
+// end-to-end tests run it), instead of sitting through the animations.
+const test_program = join(dirname(terminal_program), 'quarn-appgen-crash-switch');
+const fast_speed = 100;
+const [keyed_program, speed] = existsSync(test_program) ? [test_program, fast_speed] : [terminal_program, 1];
 
 // What a terminal sends for the named keys of the tests' key texts.
 const terminal_bytes = {
@@ -31,9 +40,10 @@ export const terminal_keys = (text) =>
 export async function terminal_file(keys, name, timeout = 20_000) {
   const directory = await mkdtemp(join(tmpdir(), 'quarn-web-test-'));
   try {
-    const program = spawn('script', ['-qfec', `stty cols 80 rows 25; exec '${terminal_program}'`, '/dev/null'], {
+    const program = spawn('script', ['-qfec', `stty cols 80 rows 25; exec '${keyed_program}'`, '/dev/null'], {
       cwd: directory,
-      env: { PATH: process.env.PATH, HOME: directory, TERM: 'xterm-256color', LANG: 'C.UTF-8' },
+      env: { PATH: process.env.PATH, HOME: directory, TERM: 'xterm-256color', LANG: 'C.UTF-8',
+             QUARN_TEST_SPEED: String(speed) },
       stdio: ['pipe', 'pipe', 'inherit'],
     });
     const ended = new Promise((resolve, reject) => {

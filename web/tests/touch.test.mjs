@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
-import { settled, start_browser } from './browser.mjs';
+import { faster_clock, settled, start_browser } from './browser.mjs';
 import { coder_fields, coder_keys } from './answers.mjs';
 import { terminal_file } from './terminal_edition.mjs';
 
@@ -14,7 +14,7 @@ const phone = { viewport: { width: 390, height: 844 }, context: { isMobile: true
 const tablet = { viewport: { width: 820, height: 1180 }, context: { isMobile: true, hasTouch: true, deviceScaleFactor: 2 } };
 
 let browser;
-before(async () => { browser = await start_browser(); });
+before(async () => { browser = await start_browser({ clock: faster_clock }); });
 after(() => browser.close());
 
 const bar_names = { Backspace: 'Backspace', ArrowLeft: 'Left', Enter: 'Enter', Escape: 'Esc', ArrowDown: 'Down', ArrowUp: 'Up' };
