@@ -45,20 +45,30 @@ const output_peak = (session, milliseconds, until = Infinity) => session.page.ev
 // From now on, the loudest sample of the synthesizer's output and the audio's
 // changes of state are noted in the page, for a song too short to be sure to
 // catch once it has started: a busy machine may take longer than the song to
-// tell the test.
-const start_listening = (session) => session.page.evaluate(() => {
+// tell the test, and may look at the output too late. So the samples are
+// looked at on the audio thread, every one, by a processor that passes
+// nothing on.
+const start_listening = (session) => session.page.evaluate(async () => {
   const engine = window.quarn.music();
-  const analyser = engine.audio.createAnalyser();
-  analyser.fftSize = 2048;
-  engine.output.connect(analyser);
-  const samples = new Float32Array(analyser.fftSize);
+  const meter = `registerProcessor('peak-meter', class extends AudioWorkletProcessor {
+    peak = 0;
+    process([input]) {
+      let peak = this.peak;
+      for (const channel of input) for (const sample of channel) peak = Math.max(peak, Math.abs(sample));
+      if (peak > this.peak) this.port.postMessage(this.peak = peak);
+      return true;
+    }
+  });`;
+  const url = URL.createObjectURL(new Blob([meter], { type: 'text/javascript' }));
+  await engine.audio.audioWorklet.addModule(url);
+  URL.revokeObjectURL(url);
+  const node = new AudioWorkletNode(engine.audio, 'peak-meter', { numberOfOutputs: 1 });
+  const nothing = engine.audio.createGain();
+  nothing.gain.value = 0;
+  engine.output.connect(node).connect(nothing).connect(engine.audio.destination);
   const noted = (window.listened = { peak: 0, states: [] });
+  node.port.onmessage = ({ data }) => { noted.peak = data; };
   engine.audio.addEventListener('statechange', () => noted.states.push(engine.audio.state));
-  const look = () => {
-    analyser.getFloatTimeDomainData(samples);
-    for (const sample of samples) noted.peak = Math.max(noted.peak, Math.abs(sample));
-  };
-  setInterval(look, 20);
 });
 // What was noted since listening started: once the peak is above `level`, or
 // after the milliseconds.
