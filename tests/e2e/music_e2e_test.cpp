@@ -2,7 +2,10 @@
 // plays while the menu runs (into a WAV file here, since test machines have
 // no sound card), and the driver's refusals end the program with their
 // messages.
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -129,6 +132,67 @@ TEST(music, the_system_s_sound_rests_between_songs) {
     session.send("q");
     ASSERT_TRUE(session.wait_for_exit(30s));
     EXPECT_EQ(session.exit_status(), 0);
+}
+
+// The system's sound made a FIFO through ALSA's file device: a device that
+// takes sound only while someone reads it.
+struct fifo_device_run : music_run {
+    fifo_device_run() : music_run("QUARN MIDI DRIVER 1.00\noutput = audio\n") {
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        write_file(directory.file_path(".asoundrc"),
+                   "pcm.!default { type plug; slave { pcm \"heard\"; format S16_LE; rate 44100; channels 2 } }\n"
+                   "pcm.heard { type file; slave { pcm \"null\" }; file \"" + fifo + "\"; format \"raw\" }\n",
+                   0644, false);
+        options.environment["PULSE_SERVER"] = "unix:/nonexistent";  // no sound server: ALSA it is
+    }
+    const std::string fifo = directory.file_path("heard.fifo");
+};
+
+// What waits in a FIFO once nothing more comes for a while: the writer
+// blocked with the pipe full. Zero if nothing came within the limit.
+int filled_fifo(int reader) {
+    int waiting = 0;
+    int before = -1;
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < give_up && (waiting == 0 || waiting != before)) {
+        before = waiting;
+        std::this_thread::sleep_for(300ms);
+        if (ioctl(reader, FIONREAD, &waiting) != 0) return 0;
+    }
+    return waiting == before ? waiting : 0;
+}
+
+// A device that stops taking sound (here a FIFO nobody reads: the sound
+// driver's thread blocks in its write) holds neither the menus nor the
+// quit: Q ends the program with status 0.
+TEST(music, a_device_that_stops_taking_sound_does_not_hold_the_quit) {
+    fifo_device_run run;
+    const int reader = open(run.fifo.c_str(), O_RDONLY | O_NONBLOCK);  // open, and never read
+    ASSERT_GE(reader, 0);
+    terminal_session session(run.options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_input_wait(30s));
+    EXPECT_TRUE(menu_lines_shown(session)) << session.screen_dump();
+    EXPECT_GT(filled_fifo(reader), 0) << "the song never reached the device";
+    session.send("q");
+    EXPECT_TRUE(session.wait_for_exit(30s));
+    EXPECT_EQ(session.exit_status(), 0);
+    close(reader);
+}
+
+// A device that never opens (a FIFO with no reader: opening it for writing
+// blocks) is given up as one that cannot be opened: the driver's start says
+// so and the program ends with status 1, instead of hanging.
+TEST(music, a_device_that_never_opens_is_given_up) {
+    fifo_device_run run;
+    terminal_session session(run.options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_exit(30s));
+    EXPECT_EQ(session.exit_status(), 1);
+    EXPECT_TRUE(session.was_shown("Error initialising CTMIDI.DRV driver.")) << session.screen_dump();
+    EXPECT_TRUE(session.was_shown("No audio output could be opened")) << session.screen_dump();
 }
 
 TEST(music, the_driver_is_found_in_the_sound_directory) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,6 +50,14 @@ constexpr std::chrono::milliseconds fade_time{10};
 // What a song started for the system's sound may take to report that it
 // plays (the sound server may be slow to open a stream).
 constexpr std::chrono::milliseconds start_wait{2000};
+// What opening and closing the system's sound may take. A sound system that
+// blocks for longer (a hung sound server, a device that takes nothing) is
+// given up, and its call left to end on a thread of its own: the program
+// goes on, and a quit still ends it. An opening may have to wait for a sound
+// server to start, or take seconds on a busy machine; a closing waits only
+// for the driver's thread to finish its last write.
+constexpr std::chrono::milliseconds driver_open_wait{5000};
+constexpr std::chrono::milliseconds driver_close_wait{2000};
 // A recording or a silent clock confirms the start by rendering at most
 // this much of the song itself.
 constexpr std::chrono::milliseconds start_render{200};
@@ -79,11 +89,12 @@ struct song_end_watch {
 // rest once a song has ended. While no song plays nothing renders and the
 // thread sleeps until the next start.
 //
-// Two locks, always taken in this order: output_lock over FluidSynth's
+// Three locks, always taken in this order: output_lock over FluidSynth's
 // player, the audio driver and the WAV file (it is held across calls that
-// wait for the sound driver's thread); state_lock over what wakes the
-// thread. The tick callback, which may run on the sound driver's thread,
-// takes state_lock only.
+// wait for the sound driver's thread); render_lock over which sound driver
+// may render; state_lock over what wakes the thread. The sound driver's
+// thread takes render_lock while it renders, and the tick callback, which
+// runs within that, state_lock.
 struct synthesizer_state {
     const synth_functions* fluid = nullptr;  // the loaded library's functions, once a synthesizer is needed
     fluid_settings_t* settings = nullptr;
@@ -106,6 +117,13 @@ struct synthesizer_state {
     // is done.
     std::atomic<bool> fade_asked{false};
     std::atomic<bool> fade_done{false};
+
+    std::mutex render_lock;
+    // The sound driver that renders the song, by the number it was opened
+    // with (0: none). Any other (one closed, given up, or opened too late)
+    // renders silence and leaves the synthesizer alone.
+    std::uintptr_t live_driver = 0;
+    std::uintptr_t drivers_opened = 0;
 
     std::mutex state_lock;
     std::condition_variable wake;
@@ -225,11 +243,15 @@ void record(int frames) {
 }
 
 // The system's sound is rendered here, on the sound driver's thread, so
-// that it passes the limiter and a stop can fade it.
-int render_for_driver(void*, int length, int effect_count, float* effects[], int output_count, float* outputs[]) {
+// that it passes the limiter and a stop can fade it. The driver's number
+// comes as its data.
+int render_for_driver(void* number, int length, int effect_count, float* effects[], int output_count,
+                      float* outputs[]) {
     for (int i = 0; i < output_count; ++i) std::fill_n(outputs[i], length, 0.0f);
     for (int i = 0; i < effect_count && effects != nullptr; ++i)
         if (effects[i] != nullptr) std::fill_n(effects[i], length, 0.0f);
+    std::lock_guard<std::mutex> rendering(synthesizer.render_lock);
+    if (reinterpret_cast<std::uintptr_t>(number) != synthesizer.live_driver) return FLUID_OK;
     const int result = synthesizer.fluid->fluid_synth_process(synthesizer.synth, length, effect_count, effects,
                                                               output_count, outputs);
     if (synthesizer.fade_asked.load() && synthesizer.limiter.fade_left < 0)
@@ -239,9 +261,71 @@ int render_for_driver(void*, int length, int effect_count, float* effects[], int
     return result;
 }
 
-// A new driver for the system's sound, rendering through the limiter.
+// From now on no sound driver renders the song.
+void retire_sound_driver() {
+    std::lock_guard<std::mutex> rendering(synthesizer.render_lock);
+    synthesizer.live_driver = 0;
+}
+
+// A call into the sound system on a thread of its own, which the caller
+// waits for a limited time.
+struct driver_call {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    bool given_up = false;
+    fluid_audio_driver_t* driver = nullptr;  // what an opening made
+};
+
+bool finished_in_time(driver_call& call, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(call.lock);
+    if (call.finished.wait_for(lock, limit, [&call] { return call.done; })) return true;
+    call.given_up = true;
+    return false;
+}
+
+// A new driver for the system's sound, rendering through the limiter; null
+// when the sound system opened none, or none in time. One that opens too
+// late is closed again by the thread that opened it.
 fluid_audio_driver_t* new_sound_driver() {
-    return synthesizer.fluid->new_fluid_audio_driver2(synthesizer.settings, render_for_driver, nullptr);
+    std::uintptr_t number = 0;
+    {
+        std::lock_guard<std::mutex> rendering(synthesizer.render_lock);
+        number = ++synthesizer.drivers_opened;
+        synthesizer.live_driver = number;  // its thread may render before the opening returns
+    }
+    auto call = std::make_shared<driver_call>();
+    std::thread([call, number] {
+        fluid_audio_driver_t* opened = synthesizer.fluid->new_fluid_audio_driver2(
+            synthesizer.settings, render_for_driver, reinterpret_cast<void*>(number));
+        std::unique_lock<std::mutex> lock(call->lock);
+        if (!call->given_up) {
+            call->driver = opened;
+            call->done = true;
+            call->finished.notify_all();
+            return;
+        }
+        lock.unlock();
+        if (opened != nullptr) synthesizer.fluid->delete_fluid_audio_driver(opened);
+    }).detach();
+    fluid_audio_driver_t* opened = finished_in_time(*call, driver_open_wait) ? call->driver : nullptr;
+    if (opened == nullptr) retire_sound_driver();
+    return opened;
+}
+
+// Closes a driver of the system's sound. One that the sound system holds
+// past driver_close_wait (its thread blocked in a device that takes nothing) is
+// left to close on its own, rendering silence if it ever renders again.
+void close_sound_driver(fluid_audio_driver_t* driver) {
+    retire_sound_driver();
+    auto call = std::make_shared<driver_call>();
+    std::thread([call, driver] {
+        synthesizer.fluid->delete_fluid_audio_driver(driver);
+        std::lock_guard<std::mutex> lock(call->lock);
+        call->done = true;
+        call->finished.notify_all();
+    }).detach();
+    finished_in_time(*call, driver_close_wait);
 }
 
 // With output_lock held: fades the sound out and lets go of the player and
@@ -264,7 +348,7 @@ void fade_and_close() {
         synthesizer.tail_left = synthesizer.chosen_kind != synth_output_kind::silent;
     }
     if (synthesizer.player != nullptr) synthesizer.fluid->fluid_player_stop(synthesizer.player);
-    if (synthesizer.output != nullptr) synthesizer.fluid->delete_fluid_audio_driver(synthesizer.output);
+    if (synthesizer.output != nullptr) close_sound_driver(synthesizer.output);
     synthesizer.output = nullptr;
     if (synthesizer.player != nullptr) synthesizer.fluid->delete_fluid_player(synthesizer.player);
     synthesizer.player = nullptr;
@@ -364,15 +448,23 @@ void start_thread() {
 // With output_lock held, the player playing: renders the song's first blocks
 // here (output = file records them) until the player reports the song
 // loaded, or for the system's sound waits for its driver to do so. False
-// when the player gave up on the song or never reported.
+// when the player gave up on the song, or never reported what it rendered
+// here.
 bool confirm_started() {
     if (synthesizer.chosen_kind == synth_output_kind::audio) {
+        // The player reports the song before it can be done with it, so
+        // done is read first: done without a report is a song it gave up on,
+        // done after one a short song that has already played.
         const clock_type::time_point give_up = clock_type::now() + start_wait;
-        while (!synthesizer.watch.started.load() && clock_type::now() < give_up) {
-            if (synthesizer.fluid->fluid_player_get_status(synthesizer.player) == FLUID_PLAYER_DONE) return false;
+        for (;;) {
+            const bool done = synthesizer.fluid->fluid_player_get_status(synthesizer.player) == FLUID_PLAYER_DONE;
+            if (synthesizer.watch.started.load()) return true;
+            if (done) return false;
+            // A sound system slow to ask for its first sound holds up the
+            // report, not the song: one the player has not given up on plays.
+            if (clock_type::now() >= give_up) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return synthesizer.watch.started.load();
     }
     std::vector<float> samples;
     for (int done = 0; done < frames_in(start_render) && !synthesizer.watch.started.load(); done += render_block) {
@@ -410,7 +502,7 @@ bool audio_reached() {
         synthesizer.fluid->fluid_settings_setstr(synthesizer.settings, "audio.driver", system);
         fluid_audio_driver_t* trial = new_sound_driver();
         if (trial != nullptr) {
-            synthesizer.fluid->delete_fluid_audio_driver(trial);
+            close_sound_driver(trial);
             return true;
         }
     }
