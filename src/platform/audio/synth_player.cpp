@@ -47,8 +47,9 @@ constexpr std::chrono::milliseconds longest_catch_up{1000};
 // A stop fades the sound out over this long instead of cutting it: a cut
 // wave clicks.
 constexpr std::chrono::milliseconds fade_time{10};
-// What a song started for the system's sound may take to report that it
-// plays (the sound server may be slow to open a stream).
+// How long a song started for the system's sound waits for the player's
+// report that it plays. Past it a song the player has not given up on counts
+// as playing: the sound server may be slow to ask for its first sound.
 constexpr std::chrono::milliseconds start_wait{2000};
 // What opening and closing the system's sound may take. A sound system that
 // blocks for longer (a hung sound server, a device that takes nothing) is
