@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -278,6 +279,17 @@ struct driver_call {
     fluid_audio_driver_t* driver = nullptr;  // what an opening made
 };
 
+// Runs a call into the sound system on a thread of its own, or here where
+// no thread can be made (the call then blocks as long as it takes).
+template <typename work_type>
+void run_apart(work_type work) {
+    try {
+        std::thread(work).detach();
+    } catch (const std::system_error&) {
+        work();
+    }
+}
+
 bool finished_in_time(driver_call& call, std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(call.lock);
     if (call.finished.wait_for(lock, limit, [&call] { return call.done; })) return true;
@@ -296,7 +308,7 @@ fluid_audio_driver_t* new_sound_driver() {
         synthesizer.live_driver = number;  // its thread may render before the opening returns
     }
     auto call = std::make_shared<driver_call>();
-    std::thread([call, number] {
+    run_apart([call, number] {
         fluid_audio_driver_t* opened = synthesizer.fluid->new_fluid_audio_driver2(
             synthesizer.settings, render_for_driver, reinterpret_cast<void*>(number));
         std::unique_lock<std::mutex> lock(call->lock);
@@ -308,7 +320,7 @@ fluid_audio_driver_t* new_sound_driver() {
         }
         lock.unlock();
         if (opened != nullptr) synthesizer.fluid->delete_fluid_audio_driver(opened);
-    }).detach();
+    });
     fluid_audio_driver_t* opened = finished_in_time(*call, driver_open_wait) ? call->driver : nullptr;
     if (opened == nullptr) retire_sound_driver();
     return opened;
@@ -320,12 +332,12 @@ fluid_audio_driver_t* new_sound_driver() {
 void close_sound_driver(fluid_audio_driver_t* driver) {
     retire_sound_driver();
     auto call = std::make_shared<driver_call>();
-    std::thread([call, driver] {
+    run_apart([call, driver] {
         synthesizer.fluid->delete_fluid_audio_driver(driver);
         std::lock_guard<std::mutex> lock(call->lock);
         call->done = true;
         call->finished.notify_all();
-    }).detach();
+    });
     finished_in_time(*call, driver_close_wait);
 }
 
