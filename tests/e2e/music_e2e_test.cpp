@@ -52,6 +52,13 @@ std::string heard_when_closed(const terminal_session& session, const std::string
     return read_file(heard).value_or("");
 }
 
+// An ALSA configuration whose default device writes what it is given to a
+// file (or FIFO) at the path, as 16-bit stereo at 44.1 kHz.
+std::string file_device_config(const std::string& path) {
+    return "pcm.!default { type plug; slave { pcm \"heard\"; format S16_LE; rate 44100; channels 2 } }\n"
+           "pcm.heard { type file; slave { pcm \"null\" }; file \"" + path + "\"; format \"raw\" }\n";
+}
+
 // What the system's sound is set to take in the test of it below.
 constexpr int device_channels = 2;
 constexpr int device_rate = 44100;
@@ -102,10 +109,7 @@ TEST(music, the_song_plays_while_the_menu_runs_and_quit_ends_with_status_zero) {
 TEST(music, the_system_s_sound_rests_between_songs) {
     music_run run("QUARN MIDI DRIVER 1.00\noutput = audio\n");
     const std::string heard = run.directory.file_path("heard.raw");
-    write_file(run.directory.file_path(".asoundrc"),
-               "pcm.!default { type plug; slave { pcm \"heard\"; format S16_LE; rate 44100; channels 2 } }\n"
-               "pcm.heard { type file; slave { pcm \"null\" }; file \"" + heard + "\"; format \"raw\" }\n",
-               0644, false);
+    write_file(run.directory.file_path(".asoundrc"), file_device_config(heard), 0644, false);
     write_file(run.directory.file_path("QUARN.MUS"), song_of_beats(4, 0x60), 0644, false);  // two seconds
     run.options.environment["PULSE_SERVER"] = "unix:/nonexistent";  // no sound server: ALSA it is
     terminal_session session(run.options);
@@ -139,10 +143,7 @@ TEST(music, the_system_s_sound_rests_between_songs) {
 struct fifo_device_run : music_run {
     fifo_device_run() : music_run("QUARN MIDI DRIVER 1.00\noutput = audio\n") {
         EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-        write_file(directory.file_path(".asoundrc"),
-                   "pcm.!default { type plug; slave { pcm \"heard\"; format S16_LE; rate 44100; channels 2 } }\n"
-                   "pcm.heard { type file; slave { pcm \"null\" }; file \"" + fifo + "\"; format \"raw\" }\n",
-                   0644, false);
+        write_file(directory.file_path(".asoundrc"), file_device_config(fifo), 0644, false);
         options.environment["PULSE_SERVER"] = "unix:/nonexistent";  // no sound server: ALSA it is
     }
     const std::string fifo = directory.file_path("heard.fifo");
