@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "flow/main_cycle.h"
 #include "flow/program_run.h"
+#include "flow/program_settings.h"
 #include "forms/application_files.h"
 #include "forms/form_catalogue.h"
 #include "fuzz_support.h"
@@ -185,6 +185,8 @@ struct fuzz_world {
     scratch_directory directory{scratch_use::working_directory};
     // Frames and pauses are not kept: the checks read the console's model.
     memory_console screen{history::latest_only, history::latest_only};
+    // As the terminal edition runs, made once for every input.
+    const program_settings settings;
 };
 
 fuzz_world& world() {
@@ -229,12 +231,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const file_size_limit limit((data[0] & 1) != 0);
         try {
-            status = run_program();
+            status = run_program(w.settings);
             ended = true;
         } catch (const keys_exhausted&) {
         }
     }
-    if (text_file_is_open(application_stream)) fuzz_fail("an application file is still open");
+    if (application_file_open()) fuzz_fail("an application file is still open");
     check_answer_buffers();
     for (const role_file& file : role_files) check_file(file, w.directory.read_file(file.name));
     if (ended) {

@@ -8,9 +8,8 @@
 #include <string>
 
 #include "flow/command_line.h"
-#include "flow/main_cycle.h"
 #include "flow/program_run.h"
-#include "forms/application_files.h"
+#include "flow/program_settings.h"
 #include "music/substitute_driver.h"
 #include "platform/audio/library_output.h"
 #include "platform/system/descriptor_write.h"
@@ -34,7 +33,8 @@ constexpr mode_t door_umask = 027;
 // Runs the program on the console's display, keys and clock, which the
 // test program wraps: its keys can crash it on purpose, and its pauses can
 // run faster.
-int run_attached(console_display& display, key_source& line_keys_source, pause_clock& line_pauses) {
+int run_attached(const program_settings& settings, console_display& display, key_source& line_keys_source,
+                 pause_clock& line_pauses) {
 #ifdef QUARN_CRASH_SWITCH
     crash_switch_keys keys(line_keys_source);
 #else
@@ -46,7 +46,7 @@ int run_attached(console_display& display, key_source& line_keys_source, pause_c
     pause_clock& clock = line_pauses;
 #endif
     console_attach(display, keys, clock);
-    const int status = run_program();
+    const int status = run_program(settings);
     console_present();
     return status;
 }
@@ -61,7 +61,7 @@ int with_recording_report(int status) {
     return status == 0 ? exit_recording_stopped : status;
 }
 
-int run_in_terminal() {
+int run_in_terminal(const program_settings& settings) {
     // What libraries print must not land on the terminal the program holds.
     // Started before the terminal is taken, so that at exit what it kept is
     // written after the terminal has been handed back.
@@ -72,14 +72,14 @@ int run_in_terminal() {
         std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
         return 1;
     }
-    const int status = run_attached(terminal_display(), terminal_keys(), terminal_clock());
+    const int status = run_attached(settings, terminal_display(), terminal_keys(), terminal_clock());
     terminal_close();
     library_output_capture_stop();
     library_output_discard();  // the program said what mattered on its screen
     return with_recording_report(status & 0xFF);
 }
 
-int run_on_line(line_options line) {
+int run_on_line(program_settings settings, line_options line) {
 #ifdef QUARN_FAST_CLOCK
     line.time_speed = board_time_speed();
 #endif
@@ -88,13 +88,13 @@ int run_on_line(line_options line) {
         std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
         return 1;
     }
-    music_wanted = false;  // the board's sound card is not the caller's
-    const int status = run_attached(line_display(), line_keys(), line_clock());
+    settings.music_wanted = false;  // the board's sound card is not the caller's
+    const int status = run_attached(settings, line_display(), line_keys(), line_clock());
     line_close();
     return status & 0xFF;
 }
 
-int run_door(const program_options& options) {
+int run_door(program_settings settings, const program_options& options) {
     door_request request;
     request.drop_file = options.door_file;
     request.stdio = options.stdio;
@@ -109,10 +109,10 @@ int run_door(const program_options& options) {
         std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
         return 1;
     }
-    application_directory = plan.app_directory;
+    settings.applications.directory = plan.app_directory;
     // A caller's application appears when it is complete, never before.
-    application_stream.empty_file_at_start = false;
-    return plan.local ? run_in_terminal() : run_on_line(plan.line);
+    settings.applications.empty_file_at_start = false;
+    return plan.local ? run_in_terminal(settings) : run_on_line(settings, plan.line);
 }
 
 }  // namespace
@@ -126,14 +126,15 @@ int main(int argc, char** argv) {
     // forwarding of what libraries say stop, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
-    if (door_requested(options)) return run_door(options);
+    program_settings settings;
+    if (door_requested(options)) return run_door(settings, options);
     if (options.app_dir) {
         std::string error;
         if (!prepare_app_directory(options.app_dir, error)) {
             std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
             return 1;
         }
-        application_directory = options.app_dir;
+        settings.applications.directory = options.app_dir;
     }
-    return run_in_terminal();
+    return run_in_terminal(settings);
 }

@@ -5,10 +5,10 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "flow/program_run.h"
+#include "flow/program_settings.h"
 #include "platform/pc_codes/cp437_glyphs.h"
 #include "platform/pc_codes/scan_codes.h"
 #include "platform/web/web_console.h"
@@ -32,6 +32,10 @@ char key_text[2][key_text_size];
 
 web_display* display;
 web_keys keys;
+
+// Whether the page's music switch is on; the program looks at it each time
+// the title screen has been passed.
+bool music_on = false;
 
 // The screen as text for the page's mirror: each row's 80 cells as UTF-8
 // characters (code 0 as a blank) and a line feed; each cell's colour.
@@ -100,23 +104,24 @@ EMSCRIPTEN_KEEPALIVE int web_screen_cursor() {
 }
 
 // Music is switched on or off for the next time the program looks for it
-// (at the title screen): the program plays only when "BLASTER" is set.
-EMSCRIPTEN_KEEPALIVE void web_set_music(int on) {
-    if (on != 0)
-        setenv("BLASTER", "A220 I5 D1 T4", 1);
-    else
-        unsetenv("BLASTER");
-}
+// (at the title screen).
+EMSCRIPTEN_KEEPALIVE void web_set_music(int on) { music_on = on != 0; }
 }
 
 int main() {
     if (chdir(working_directory) != 0) return 1;
     web_set_music(page_music_wanted());
+    program_settings settings;
+    // The page's synthesizer stands in for a card with the usual settings.
+    settings.sound_card = []() -> std::optional<std::string> {
+        if (!music_on) return std::nullopt;
+        return "A220 I5 D1 T4";
+    };
     static web_display vga_display(web_vga_font);
     static web_pause_clock clock;
     display = &vga_display;
     console_attach(vga_display, keys, clock);
-    const int status = run_program();
+    const int status = run_program(settings);
     console_present();
     page_program_ended(status & 0xFF);
     return status & 0xFF;

@@ -13,7 +13,6 @@
 #include "music/midi_driver.h"
 #include "music/music_player.h"
 #include "music/song_list.h"
-#include "platform/system/environment.h"
 #include "platform/system/word_wrap.h"
 #include "screen/screen_images.h"
 #include "screen/text_console.h"
@@ -31,11 +30,11 @@ void show_title_screen() {
     read_key();
 }
 
-[[noreturn]] void silent_cycle() {
+[[noreturn]] void silent_cycle(const program_settings& settings) {
     music.music_active = 0;
     for (;;) {
         reset_masked_answers();
-        role_menu();
+        role_menu(settings.applications);
     }
 }
 
@@ -67,7 +66,7 @@ using song_holder = std::unique_ptr<song_block, decltype(&release_song)>;
 
 // Plays the song again and again; the block is released after each play, also
 // when a restart unwinds through here.
-int play_loop() {
+int play_loop(const program_settings& settings) {
     bool failed = false;
     while (music.song_count != 0) {
         char song_path[150];
@@ -77,7 +76,7 @@ int play_loop() {
             failed = true;
             break;
         }
-        const int result = play_song(song.get(), menu_while_playing);
+        const int result = play_song(song.get(), [&settings] { return menu_while_playing(settings); });
         if (result != 0) {
             // menu_while_playing answers 1 only when the song list is used up;
             // otherwise the driver refused the song and has said so.
@@ -90,15 +89,13 @@ int play_loop() {
 }
 }  // namespace
 
-bool music_wanted = true;
-
-int main_cycle() {
+int main_cycle(const program_settings& settings) {
     show_title_screen();
-    if (!music_wanted) silent_cycle();
+    if (!settings.music_wanted) silent_cycle(settings);
     music.song_count = static_cast<std::int16_t>(find_songs(song_pattern));
-    if (music.song_count == 0) silent_cycle();
-    const std::optional<std::string> blaster = environment_value("BLASTER");
-    if (!blaster) silent_cycle();
+    if (music.song_count == 0) silent_cycle(settings);
+    const std::optional<std::string> blaster = settings.sound_card ? settings.sound_card() : std::nullopt;
+    if (!blaster) silent_cycle(settings);
     if (start_music(blaster->c_str()) != 0) return music_failure();
     clear_failure_cause();
     if (midi_init() != 0) {
@@ -109,13 +106,13 @@ int main_cycle() {
         midi_terminate();
         return music_failure();
     }
-    return play_loop();
+    return play_loop(settings);
 }
 
-int menu_while_playing() {
+int menu_while_playing(const program_settings& settings) {
     while (music.status.load() != 0) {
         reset_masked_answers();
-        role_menu();
+        role_menu(settings.applications);
     }
     return music.current_song >= music.song_count ? 1 : 0;
 }

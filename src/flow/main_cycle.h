@@ -2,11 +2,9 @@
 // menu and forms, and the restart.
 #pragma once
 
-// Whether the music road is tried at all (true at the start). A door turns
-// it off: the board's sound card is not the caller's.
-extern bool music_wanted;
+#include "flow/program_settings.h"
 
-int main_cycle();
-int menu_while_playing();
+int main_cycle(const program_settings& settings);
+int menu_while_playing(const program_settings& settings);
 // Abandons everything in progress and starts over at the title screen.
 [[noreturn]] void restart_from_title();

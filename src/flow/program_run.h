@@ -3,6 +3,8 @@
 // field) throws restart_request, and run_program catches both.
 #pragma once
 
+#include "flow/program_settings.h"
+
 struct program_end {
     int status;
 };
@@ -10,4 +12,4 @@ struct program_end {
 struct restart_request {};
 
 // Runs the main cycle until the program ends; the result is the exit status.
-int run_program();
+int run_program(const program_settings& settings);

@@ -82,9 +82,9 @@ std::uint8_t read_menu_code() {
 
 // Esc in a field abandons the form: the music stops and the program starts
 // over at the title screen.
-void run_form(role item) {
+void run_form(role item, const application_settings& settings) {
     try {
-        run_application_form(item);
+        run_application_form(item, settings);
     } catch (const form_abandoned&) {
         stop_music();
         restart_from_title();
@@ -99,7 +99,7 @@ menu_action action_of(std::uint8_t code) {
 }
 }  // namespace
 
-void role_menu() {
+void role_menu(const application_settings& settings) {
     draw_menu_screen();
     int current_place = 0;
     std::optional<role> previous_item;  // none before the first highlight
@@ -123,7 +123,7 @@ void role_menu() {
             break;
         case menu_action::confirm:
             set_cursor_shape(cursor_shape::normal);
-            run_form(current_item);
+            run_form(current_item, settings);
             return;
         case menu_action::none:
             break;

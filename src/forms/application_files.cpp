@@ -7,12 +7,13 @@
 
 #include "forms/form_catalogue.h"
 #include "forms/roles.h"
+#include "platform/system/text_file_writer.h"
 #include "screen/text_console.h"
 
-text_file application_stream;
-std::string application_directory;
-
 namespace {
+// The file of the form in progress.
+text_file application_stream;
+
 // One line of a file: a format ending in "\n\r" whose %s is the answer, or a
 // heading without answer. The stream turns "\n\r" into 0x0D 0x0A 0x0D.
 struct file_line {
@@ -108,17 +109,17 @@ std::string answer_text(const file_line& line) {
 }
 }  // namespace
 
-int create_application_file(role which) {
-    const std::string path = application_directory.empty()
-                                 ? std::string(application_file_name(which))
-                                 : application_directory + "/" + application_file_name(which);
+int create_application_file(role which, const application_settings& settings) {
+    const std::string path = settings.directory.empty() ? std::string(application_file_name(which))
+                                                        : settings.directory + "/" + application_file_name(which);
+    application_stream.empty_file_at_start = settings.empty_file_at_start;
     const int error = text_file_create(application_stream, path.c_str());
     if (error == 0) return 0;
     show_file_failure("create", which, error);
     return 1;
 }
 
-int write_application_file(role which) {
+int write_application_file(role which, const application_settings& settings) {
     for (const file_line& line : file_lines) {
         if (!has_role(line.roles, which)) continue;
         if (line.answer == nullptr) {
@@ -127,10 +128,16 @@ int write_application_file(role which) {
             text_file_print(application_stream, line.format, answer_text(line).c_str());
         }
     }
+    const std::string path = application_stream.path;
     const int error = text_file_finish(application_stream);
-    if (error == 0) return 0;
-    show_file_failure("write", which, error);
-    return 1;
+    if (error != 0) {
+        show_file_failure("write", which, error);
+        return 1;
+    }
+    if (settings.completed) settings.completed(which, path);
+    return 0;
 }
+
+bool application_file_open() { return text_file_is_open(application_stream); }
 
 void abandon_application_file() { text_file_abandon(application_stream); }

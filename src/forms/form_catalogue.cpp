@@ -149,12 +149,12 @@ void reset_answers() {
     reset_masked_answers();
 }
 
-void run_application_form(role which) {
+void run_application_form(role which, const application_settings& settings) {
     // A file that cannot be created refuses the form before anything is drawn.
-    if (create_application_file(which) != 0) return;
+    if (create_application_file(which, settings) != 0) return;
     const file_closed_on_unwind closing;
     draw_form(which);
     set_cursor_shape(cursor_shape::normal);
     take_answers(which);
-    write_application_file(which);
+    write_application_file(which, settings);
 }

@@ -1,6 +1,7 @@
 // The six application forms and the answer buffers they share.
 #pragma once
 
+#include "forms/application_settings.h"
 #include "forms/roles.h"
 
 // The answer buffers the six forms share, one for the whole program. Each
@@ -55,4 +56,4 @@ void reset_answers();
 // Returns after the file is written, or at once, drawing nothing, when the
 // file cannot be made; Esc in a field throws form_abandoned
 // (forms/field_editor.h) with the file closed, as it was.
-void run_application_form(role which);
+void run_application_form(role which, const application_settings& settings);

@@ -76,7 +76,7 @@ int prepare_midi_device() {
     return 0;
 }
 
-int play_song(song_block* song, playing_step while_playing) {
+int play_song(song_block* song, const playing_step& while_playing) {
     clear_failure_cause();
     if (midi_reset() != 0) {
         console_print("\nError resetting MIDI driver.");

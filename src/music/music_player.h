@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "music/music_state.h"
 #include "music/song_list.h"
@@ -19,7 +20,7 @@ int start_music(const char* blaster);
 int prepare_midi_device();
 // What runs while a song plays (the menus): 1 when the music is to end, 0
 // when the song is to be played again.
-using playing_step = int (*)();
+using playing_step = std::function<int()>;
 
 // 1: the song was not started; otherwise what while_playing returns.
-int play_song(song_block* song, playing_step while_playing);
+int play_song(song_block* song, const playing_step& while_playing);

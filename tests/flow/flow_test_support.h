@@ -14,7 +14,7 @@
 // The program's exit status, or nothing when the key script ran out first.
 inline std::optional<int> run_until_keys_run_out() {
     try {
-        return run_program();
+        return run_program(program_settings{});
     } catch (const keys_exhausted&) {
         return std::nullopt;
     }

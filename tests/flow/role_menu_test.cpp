@@ -160,7 +160,7 @@ TEST(role_menu, escape_in_a_field_stops_the_music_then_restarts) {
         music.music_active = active;
         driver_calls.clear();
         program.mc.keys.add("\ra\x1b");
-        EXPECT_THROW(role_menu(), restart_request);
+        EXPECT_THROW(role_menu({}), restart_request);
         const std::vector<int> stop_then_terminate = {midi_function::stop_output, midi_function::terminate};
         EXPECT_EQ(driver_calls, active == 1 ? stop_then_terminate : std::vector<int>{});
         EXPECT_EQ(music.music_active, active) << "the restart keeps music_active";

@@ -16,6 +16,7 @@
 #include "forms/field_editor.h"
 #include "forms/field_masks.h"
 #include "forms_test_support.h"
+#include "platform/system/text_file_writer.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -92,13 +93,13 @@ TEST(application_files, every_role_filled_with_enter_only) {
         SCOPED_TRACE(form.file);
         form_state state;
         state.mc.keys.add(repeated("\r", form.fields));
-        run_application_form(form.which);
+        run_application_form(form.which, {});
         EXPECT_TRUE(state.mc.keys.pending.empty());
         const std::string bytes = state.directory.read_file(form.file);
         EXPECT_EQ(bytes.size(), form.size);
         EXPECT_EQ(bytes, form.bytes);
         EXPECT_EQ(directory_entries(state.directory.path()), std::set<std::string>{form.file});
-        EXPECT_FALSE(text_file_is_open(application_stream));
+        EXPECT_FALSE(application_file_open());
     }
 }
 
@@ -179,7 +180,7 @@ TEST(application_files, typed_applications_in_one_run_share_buffers) {
         SCOPED_TRACE(form.file);
         reset_masked_answers();
         for (const std::string& keys : form.fields) state.mc.keys.add(keys);
-        run_application_form(form.which);
+        run_application_form(form.which, {});
         EXPECT_TRUE(state.mc.keys.pending.empty());
         EXPECT_EQ(state.directory.read_file(form.file), form.bytes);
         written.insert(form.file);
@@ -193,10 +194,10 @@ TEST(application_files, typed_applications_in_one_run_share_buffers) {
 TEST(application_files, same_role_twice_keeps_only_the_second) {
     form_state state;
     state.mc.keys.add("first\r" + repeated("\r", 19));
-    run_application_form(role::vga_artist);
+    run_application_form(role::vga_artist, {});
     reset_masked_answers();
     state.mc.keys.add("again\r" + repeated("\r", 19));
-    run_application_form(role::vga_artist);
+    run_application_form(role::vga_artist, {});
     EXPECT_EQ(state.directory.read_file("QUARNVGA.APP"),
               application_bytes({"Handle: Again"}) +
                   empty_forms[1].bytes.substr(std::string("Handle: \r\n\r").size()));
@@ -224,18 +225,18 @@ TEST(application_files, escape_leaves_the_file_empty_and_closed) {
             state.directory.write_file("QUARNVGA.APP", "another role's file\r\n\r");
             const int descriptors = open_descriptors();
             state.mc.keys.add(c.keys + "after");
-            EXPECT_THROW(run_application_form(role::ansi_artist), form_abandoned);
+            EXPECT_THROW(run_application_form(role::ansi_artist, {}), form_abandoned);
             EXPECT_EQ(state.mc.keys.pending.size(), 5u) << "keys read after Esc";
             EXPECT_EQ(state.directory.read_file("QUARNANS.APP"), earlier ? "an earlier application\r\n\r" : "");
             EXPECT_EQ(directory_entries(state.directory.path()), (std::set<std::string>{"QUARNANS.APP", "QUARNVGA.APP"}));
             EXPECT_EQ(state.directory.read_file("QUARNVGA.APP"), "another role's file\r\n\r");
-            EXPECT_FALSE(text_file_is_open(application_stream));
+            EXPECT_FALSE(application_file_open());
             EXPECT_EQ(open_descriptors(), descriptors) << "the abandoned file stayed open";
         }
     }
     form_state state;
     state.mc.keys.add("ace\rbob\rca\x1b");
-    EXPECT_THROW(run_application_form(role::ansi_artist), form_abandoned);
+    EXPECT_THROW(run_application_form(role::ansi_artist, {}), form_abandoned);
     EXPECT_STREQ(answers.handle, "Ace");
     EXPECT_STREQ(answers.real_name, "Bob");
     EXPECT_STREQ(answers.address, "Ca");  // typed, not confirmed: still in the buffer
@@ -246,12 +247,12 @@ TEST(application_files, escape_leaves_the_file_empty_and_closed) {
 TEST(application_files, second_form_abandoned_keeps_the_first) {
     form_state state;
     state.mc.keys.add(repeated("\r", 12));
-    run_application_form(role::distribution_site);
+    run_application_form(role::distribution_site, {});
     const std::string completed = state.directory.read_file("QUARNDIS.APP");
     ASSERT_EQ(completed.size(), 188u);
     reset_masked_answers();
     state.mc.keys.add("\r\r\x1b");
-    EXPECT_THROW(run_application_form(role::distribution_site), form_abandoned);
+    EXPECT_THROW(run_application_form(role::distribution_site, {}), form_abandoned);
     EXPECT_EQ(state.directory.read_file("QUARNDIS.APP"), completed);
 }
 
@@ -261,14 +262,14 @@ TEST(application_files, created_before_the_form_is_drawn) {
     form_state state;
     state.directory.write_file("QUARNCUR.APP", "old");
     state.mc.keys.add("ace");
-    EXPECT_THROW(run_application_form(role::courier), keys_exhausted);
+    EXPECT_THROW(run_application_form(role::courier, {}), keys_exhausted);
     ASSERT_FALSE(state.mc.display.frames.empty());
     EXPECT_EQ(state.directory.read_file("QUARNCUR.APP"), "old");
-    EXPECT_FALSE(text_file_is_open(application_stream));
+    EXPECT_FALSE(application_file_open());
 
     form_state fresh;
     fresh.mc.keys.add("ace");
-    EXPECT_THROW(run_application_form(role::courier), keys_exhausted);
+    EXPECT_THROW(run_application_form(role::courier, {}), keys_exhausted);
     EXPECT_EQ(directory_entries(fresh.directory.path()), std::set<std::string>{"QUARNCUR.APP"});
     EXPECT_EQ(fresh.directory.read_file("QUARNCUR.APP"), "");
 }
@@ -276,26 +277,54 @@ TEST(application_files, created_before_the_form_is_drawn) {
 // With the empty file at the start turned off, nothing is under a new name
 // until the form is complete, and an abandoned form leaves nothing at all.
 TEST(application_files, nothing_appears_before_the_end_when_asked) {
-    application_stream.empty_file_at_start = false;
+    application_settings settings;
+    settings.empty_file_at_start = false;
     {
         form_state state;
         state.mc.keys.add("ace\x1b");
-        EXPECT_THROW(run_application_form(role::ansi_artist), form_abandoned);
+        EXPECT_THROW(run_application_form(role::ansi_artist, settings), form_abandoned);
         EXPECT_TRUE(directory_entries(state.directory.path()).empty());
     }
     {
         form_state state;
         state.mc.keys.add(repeated("\r", 20));
-        EXPECT_THROW(run_application_form(role::ansi_artist), keys_exhausted);
+        EXPECT_THROW(run_application_form(role::ansi_artist, settings), keys_exhausted);
         EXPECT_TRUE(directory_entries(state.directory.path()).empty());
     }
     {
         form_state state;
         state.mc.keys.add(repeated("\r", 21));
-        run_application_form(role::ansi_artist);
+        run_application_form(role::ansi_artist, settings);
         EXPECT_EQ(state.directory.read_file("QUARNANS.APP").size(), 300u);
     }
-    application_stream.empty_file_at_start = true;
+}
+
+// Whoever asked is told of each completed file once, after it is in place
+// (its bytes readable under the path given), and not of a form abandoned.
+TEST(application_files, the_observer_hears_of_each_saved_file_once) {
+    struct heard {
+        role which;
+        std::string path;
+        std::string bytes;
+    };
+    std::vector<heard> told;
+    application_settings settings;
+    settings.completed = [&told](role which, const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        told.push_back({which, path, std::string(std::istreambuf_iterator<char>(file), {})});
+    };
+    form_state state;
+    settings.directory = state.directory.path();
+    state.mc.keys.add("ace\x1b");
+    EXPECT_THROW(run_application_form(role::courier, settings), form_abandoned);
+    EXPECT_TRUE(told.empty());
+    state.mc.keys.add(repeated("\r", 21));
+    run_application_form(role::ansi_artist, settings);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].which, role::ansi_artist);
+    EXPECT_EQ(told[0].path, state.directory.path() + "/QUARNANS.APP");
+    EXPECT_EQ(told[0].bytes, state.directory.read_file("QUARNANS.APP"));
+    EXPECT_EQ(told[0].bytes.size(), 300u);
 }
 
 // What a refused or failed form leaves behind, read in the process that ran it.
@@ -303,7 +332,7 @@ std::string failure_outcome(form_state& state, role which, const std::string& ke
     state.mc.keys.add(keys + "z");  // the key that dismisses the message
     std::string outcome;
     try {
-        run_application_form(which);
+        run_application_form(which, {});
         outcome = "returned";
     } catch (const keys_exhausted&) {
         return "ran out of keys";
@@ -316,7 +345,7 @@ std::string failure_outcome(form_state& state, role which, const std::string& ke
     outcome += "|column " + std::to_string(first + 1);
     outcome += "|colour " + std::to_string(foreground_at(console.frame, static_cast<int>(first) + 1, 25));
     outcome += "|keys left " + std::to_string(state.mc.keys.pending.size());
-    outcome += text_file_is_open(application_stream) ? "|open" : "|closed";
+    outcome += application_file_open() ? "|open" : "|closed";
     return outcome;
 }
 
@@ -377,7 +406,7 @@ TEST(application_files, extended_key_dismisses_the_message) {
     chmod(state.directory.path().c_str(), 0555);
     const std::string outcome = in_child_process(true, [&] {
         state.mc.keys.add(ext(80));
-        run_application_form(role::vga_artist);
+        run_application_form(role::vga_artist, {});
         return "keys left " + std::to_string(state.mc.keys.pending.size());
     });
     EXPECT_EQ(outcome, "keys left 0");

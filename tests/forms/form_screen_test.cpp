@@ -116,7 +116,7 @@ TEST_P(form_screens, title_labels_and_each_field_frame) {
     const form_layout& layout = GetParam();
     form_state state;
     for (std::size_t i = 0; i < layout.fields.size(); ++i) state.mc.keys.add("\r");
-    run_application_form(layout.which);
+    run_application_form(layout.which, {});
     ASSERT_TRUE(state.mc.keys.pending.empty()) << "the form has another number of fields";
 
     const std::vector<std::string> expected = labelled_screen(layout);
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(run_application_form, form_screens, testing::ValuesIn(l
 // is hidden; the normal cursor shows only at the first field.
 TEST(form_screen, title_then_labels_with_hidden_cursor) {
     form_state state;
-    EXPECT_THROW(run_application_form(role::ansi_artist), keys_exhausted);
+    EXPECT_THROW(run_application_form(role::ansi_artist, {}), keys_exhausted);
     const std::vector<recorded_pause>& pauses = state.mc.clock.pauses;
     // 20 + 17 + 14 steps for the three layers of a 39-character title.
     ASSERT_GT(pauses.size(), 51u);
@@ -197,7 +197,7 @@ TEST(form_screen, confirmed_answer_replaces_frame) {
     form_state state;
     std::snprintf(answers.real_name, sizeof answers.real_name, "Earlier Name");
     state.mc.keys.add("ace\r");
-    EXPECT_THROW(run_application_form(role::distribution_site), keys_exhausted);
+    EXPECT_THROW(run_application_form(role::distribution_site, {}), keys_exhausted);
     EXPECT_EQ(row_text(console.frame, 5, 12, 22), " Ace                  ");
     EXPECT_EQ(foreground_at(console.frame, 13, 5), 15);
     EXPECT_EQ(foreground_at(console.frame, 14, 5), 7);
@@ -212,7 +212,7 @@ TEST(form_screen, confirmed_answer_replaces_frame) {
 TEST(form_screen, reason_line_fills_its_row) {
     form_state state;
     state.mc.keys.add(std::string(17, '\r') + std::string(80, 'r'));
-    EXPECT_THROW(run_application_form(role::vga_artist), keys_exhausted);
+    EXPECT_THROW(run_application_form(role::vga_artist, {}), keys_exhausted);
     EXPECT_EQ(row_text(console.frame, 22, 3, 78), "[" + std::string(76, 'r') + "]");
     EXPECT_EQ(row_text(console.frame, 23), "2:" + std::string(78, ' '));
     EXPECT_EQ(console.frame.cursor_column, 80);

@@ -53,7 +53,7 @@ bool run_script(std::span<const key_step> script, session_record& record, std::s
     for (const key_step& step : script) screen.keys.add(std::string(step.keys));
     screen.keys.on_read = [&](std::uint8_t code) { follower.key_taken(code); };
     try {
-        record.exit_status = run_program();
+        record.exit_status = run_program(program_settings{});
     } catch (const keys_exhausted&) {
         error = "the program wanted more keys than the script has";
         return false;
