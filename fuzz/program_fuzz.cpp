@@ -186,7 +186,7 @@ struct fuzz_world {
     // Frames and pauses are not kept: the checks read the console's model.
     memory_console screen{history::latest_only, history::latest_only};
     // As the terminal edition runs, made once for every input.
-    const program_settings settings;
+    const program_settings settings{};
 };
 
 fuzz_world& world() {
