@@ -108,7 +108,9 @@ async function keep_for_offline() {
   if (!('serviceWorker' in navigator)) return;
   const worker = (await navigator.serviceWorker.ready).active;
   const loaded = performance.getEntriesByType('resource').map((entry) => entry.name);
-  worker?.postMessage({ keep: [location.href, ...loaded] });
+  // The icons and the manifest the browser loads itself, unseen by the worker.
+  const linked = [...document.querySelectorAll('link[href]')].map((link) => /** @type {HTMLLinkElement} */ (link).href);
+  worker?.postMessage({ keep: [location.href, ...loaded, ...linked] });
 }
 if ('serviceWorker' in navigator) {
   navigator.serviceWorker.register('quarn-worker.js').then(keep_for_offline)

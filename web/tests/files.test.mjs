@@ -80,3 +80,53 @@ describe('the kept applications', { concurrency: true }, () => {
     });
   }
 });
+
+// Fills this origin's storage until it takes not one character more; the
+// filler's keys are returned, to be removed.
+const fill_storage = (session) => session.page.evaluate(() => {
+  const keys = [];
+  for (let size = 1 << 22; size >= 1; size = Math.floor(size / 2)) {
+    for (;;) {
+      const key = `filler-${keys.length}`;
+      try {
+        localStorage.setItem(key, 'x'.repeat(size));
+        keys.push(key);
+      } catch {
+        break;
+      }
+    }
+  }
+  return keys;
+});
+
+test('with the storage full, an entry that cannot be read or set aside is never written over', async () => {
+  const session = await browser.open();
+  const readable = { id: 'one', name: 'QUARNVGA.APP', saved: '2026-12-24T19:00:00.000Z', bytes: 'Handle: Vic\r\n\r' };
+  const held = JSON.stringify([readable, { name: 'QUARNVGA.APP', bytes: 17 }]);
+  await session.page.evaluate(([key, value]) => localStorage.setItem(key, value), [storage_key, held]);
+  const filler = await fill_storage(session);
+  await session.page.reload();
+  await settled(session, 10_000);
+  assert.deepEqual(await listed(session), ['QUARNVGA.APP']);
+  assert.match(await session.page.textContent('#files-state'), /One stored entry could not be read, and this browser's storage is too full to set it aside: the list is kept as it stands/);
+  // Removing the readable entry, or keeping a new one, would write a list
+  // without the other: neither happens, and each says so.
+  await session.page.click('#files li button.remove');
+  assert.match(await session.page.textContent('#files-state'), /QUARNVGA\.APP could not be removed/);
+  const download = session.page.waitForEvent('download');
+  await type(session, ` {ArrowUp}{Enter}${'{Enter}'.repeat(12)}`);
+  await download;
+  await settled(session);
+  assert.match(await session.page.textContent('#files-state'), /QUARNDIS\.APP was downloaded but could not be kept in this browser/);
+  assert.equal(await stored(session, storage_key), held);
+  assert.equal(await stored(session, set_aside_key), null);
+  assert.deepEqual(await listed(session), ['QUARNVGA.APP']);
+  // With room again, the unreadable entry is set aside and the list works.
+  await session.page.evaluate((keys) => { for (const key of keys) localStorage.removeItem(key); }, filler);
+  await session.page.reload();
+  await settled(session, 10_000);
+  assert.deepEqual(JSON.parse(await stored(session, set_aside_key)), [{ name: 'QUARNVGA.APP', bytes: 17 }]);
+  await session.page.click('#files li button.remove');
+  assert.deepEqual(JSON.parse(await stored(session, storage_key)), []);
+  assert.deepEqual(session.problems, []);
+});

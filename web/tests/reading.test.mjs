@@ -112,21 +112,20 @@ describe('reading the screen', { concurrency: true }, () => {
     await session.page.reload();
     await settled(session);
     const buttons = (await tree(session)).filter((node) => node.role === 'button').map((node) => node.name);
-    assert.deepEqual(buttons, ['Download QUARNCOD.APP', 'Remove QUARNCOD.APP']);
+    assert.deepEqual(buttons, ['Download QUARNCOD.APP', 'Copy QUARNCOD.APP as text', 'Remove QUARNCOD.APP']);
     const focused = () => session.page.evaluate(() => {
       const element = document.activeElement;
       return element.getAttribute('aria-label') || element.id || element.textContent;
     });
     assert.equal(await focused(), 'The application generator\'s screen: type here; its text follows');
     const order = [];
-    for (let step = 0; step < 5; step += 1) {
+    for (let step = 0; step < 6; step += 1) {
       await press(session, 'Tab');
       order.push(await focused());
     }
-    assert.deepEqual(order, ['typing', 'music', 'Download QUARNCOD.APP', 'Remove QUARNCOD.APP', 'Licences']);
+    assert.deepEqual(order, ['typing', 'music', 'Download QUARNCOD.APP', 'Copy QUARNCOD.APP as text', 'Remove QUARNCOD.APP', 'Licences']);
     // Worked from the keyboard: Space switches the music off, Enter downloads.
-    await press(session, 'Tab', ['Shift']);
-    await press(session, 'Tab', ['Shift']);
+    for (let step = 0; step < 3; step += 1) await press(session, 'Tab', ['Shift']);
     const download = session.page.waitForEvent('download');
     await press(session, 'Enter');
     assert.equal((await download).suggestedFilename(), 'QUARNCOD.APP');
