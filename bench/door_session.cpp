@@ -46,6 +46,18 @@ bool keys_then_wait(session_type& session, const std::string& keys) {
     return static_cast<bool>(waited);
 }
 
+// The door keeps its closing screen up until the caller's next key.
+bool leave_closing_screen(door_call& call) {
+    if (!keys_then_wait(call, "q")) return false;
+    call.send(" ");
+    return true;
+}
+
+bool leave_closing_screen(terminal_session& session) {
+    session.send("q");
+    return true;
+}
+
 template <typename session_type>
 bool road(session_type& session, const std::string& up, const std::vector<std::string>& fields,
           session_figures& figures) {
@@ -58,8 +70,7 @@ bool road(session_type& session, const std::string& up, const std::vector<std::s
     }
     figures.memory_kib = static_cast<double>(bench::status_field(session.pid(), "VmHWM"));
     figures.cpu_ms = bench::cpu_ns(session.pid()) / 1e6;
-    session.send("q");
-    return static_cast<bool>(session.wait_for_exit(60s));
+    return leave_closing_screen(session) && static_cast<bool>(session.wait_for_exit(60s));
 }
 
 std::map<std::string, std::string> plain_environment(const std::string& home) {

@@ -2,6 +2,7 @@
 // the program on it, and hand it back whatever way the program ends.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -25,6 +26,10 @@
 #include "screen/text_console.h"
 
 namespace {
+
+// The caller reads the closing screen for up to this long, or until a key:
+// the board draws its own menu over it as soon as the door ends.
+constexpr std::chrono::milliseconds closing_read_limit{30'000};
 
 // The applications hold names, addresses and telephone numbers: on a board
 // they are for the sysop's group only.
@@ -90,6 +95,13 @@ int run_on_line(program_settings settings, line_options line) {
     }
     settings.music_wanted = false;  // the board's sound card is not the caller's
     const int status = run_attached(settings, line_display(), line_keys(), line_clock());
+    if (status == 0) {
+        std::chrono::milliseconds reading = closing_read_limit;
+#ifdef QUARN_FAST_CLOCK
+        reading /= fast_clock_speed();  // a wait of the program's, as its pauses are
+#endif
+        line_wait_key(reading);
+    }
     line_close();
     return status & 0xFF;
 }

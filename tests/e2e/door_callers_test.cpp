@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -245,6 +246,45 @@ TEST(door_callers, two_calls_of_one_user_leave_one_whole_application) {
     const std::string kept = file_bytes(board.app_dir + "/5-Twin/QUARNDIS.APP");
     EXPECT_TRUE(kept == application_of(0) || kept == application_of(1)) << testing::PrintToString(kept);
     EXPECT_EQ(directory_entries(board.app_dir + "/5-Twin"), std::set<std::string>{"QUARNDIS.APP"});
+}
+
+// A stand-alone line (inetd, systemd-socket-activate --inetd): nothing
+// names the callers, yet two at once and two one after another each keep
+// their own application, in a directory of their connection's own.
+TEST(door_callers, of_a_line_without_a_drop_file_each_keep_their_application) {
+    board_node board;
+    door_setup setup;
+    setup.connection = door_connection::telnet_stdio;
+    setup.drop = drop_file_kind::none;
+    auto start_call = [&] { return std::make_unique<door_call>(door_options(board, setup)); };
+    std::vector<std::unique_ptr<door_call>> at_once;
+    at_once.push_back(start_call());
+    at_once.push_back(start_call());
+    std::string outcomes[2];
+    std::thread threads[2];
+    for (int call = 0; call < 2; ++call) {
+        threads[call] = std::thread([&, call] {
+            outcomes[call] = call_through(*at_once[static_cast<std::size_t>(call)], whole_road_keys(answers_of(call)));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(outcomes[0], "");
+    EXPECT_EQ(outcomes[1], "");
+    for (int call = 2; call < 4; ++call) {
+        const std::unique_ptr<door_call> next = start_call();
+        EXPECT_EQ(call_through(*next, whole_road_keys(answers_of(call))), "") << "caller " << call;
+    }
+
+    std::multiset<std::string> kept;
+    const std::set<std::string> made = directory_entries(board.app_dir);
+    EXPECT_EQ(made.size(), 4u);
+    for (const std::string& name : made) {
+        EXPECT_TRUE(connection_directory_named(name, "127.0.0.1")) << name;
+        EXPECT_EQ(directory_entries(board.app_dir + "/" + name), std::set<std::string>{"QUARNDIS.APP"}) << name;
+        EXPECT_EQ(permission_bits(board.app_dir + "/" + name), 0750u) << name;
+        kept.insert(file_bytes(board.app_dir + "/" + name + "/QUARNDIS.APP"));
+    }
+    for (int call = 0; call < 4; ++call) EXPECT_EQ(kept.count(application_of(call)), 1u) << "caller " << call;
 }
 
 struct typed_enter {

@@ -402,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<caller_size>& entry) { return std::string(entry.param.name); });
 
 // inetd or a systemd socket with Accept=yes: telnet on standard input and
-// output, no drop file, the applications straight into --app-dir.
+// output, no drop file, the applications in a directory of the connection's
+// own under --app-dir, named by its start and the caller's address.
 TEST(door_stand_alone_line, speaks_telnet_on_standard_input_and_output) {
     board_node board;
     door_setup setup;
@@ -421,8 +422,13 @@ TEST(door_stand_alone_line, speaks_telnet_on_standard_input_and_output) {
     for (const std::string& answer : distribution_site_answers()) {
         ASSERT_TRUE(door_keys_sent(call, answer + "\r\n"));
     }
-    EXPECT_EQ(file_bytes(board.app_dir + "/QUARNDIS.APP"), distribution_site_application());
-    EXPECT_EQ(permission_bits(board.app_dir + "/QUARNDIS.APP"), 0640u);
+    const std::set<std::string> made = directory_entries(board.app_dir);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string connection = *made.begin();
+    EXPECT_TRUE(connection_directory_named(connection, "127.0.0.1")) << connection;
+    EXPECT_EQ(file_bytes(board.app_dir + "/" + connection + "/QUARNDIS.APP"), distribution_site_application());
+    EXPECT_EQ(permission_bits(board.app_dir + "/" + connection), 0750u);
+    EXPECT_EQ(permission_bits(board.app_dir + "/" + connection + "/QUARNDIS.APP"), 0640u);
     call.send("q");
     ASSERT_TRUE(call.wait_for_exit());
     EXPECT_EQ(call.exit_status(), 0);
@@ -455,7 +461,7 @@ TEST(door_stand_alone_line, serves_a_caller_as_the_shipped_socket_unit_runs_it) 
     board_node board;
     const std::string state = board.node.path() + "/state";  // systemd makes the state directory
     std::filesystem::create_directory(state);
-    const std::string instance = "3-127.0.0.1:2323-127.0.0.1:40404";
+    const std::string instance = "3-127.0.0.1:2323-127.0.0.1:40404";  // %i, should the unit name it
     door_setup setup;
     setup.connection = door_connection::telnet_stdio;
     setup.drop = drop_file_kind::none;
@@ -472,9 +478,13 @@ TEST(door_stand_alone_line, serves_a_caller_as_the_shipped_socket_unit_runs_it) 
     call.send("q");
     ASSERT_TRUE(call.wait_for_exit());
     EXPECT_EQ(call.exit_status(), 0);
-    EXPECT_EQ(file_bytes(state + "/" + instance + "/QUARNDIS.APP"), distribution_site_application());
-    EXPECT_EQ(permission_bits(state + "/" + instance), 0750u);
-    EXPECT_EQ(permission_bits(state + "/" + instance + "/QUARNDIS.APP"), 0640u);
+    const std::set<std::string> made = directory_entries(state);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string connection = state + "/" + *made.begin();
+    EXPECT_TRUE(connection_directory_named(*made.begin(), "127.0.0.1")) << connection;
+    EXPECT_EQ(file_bytes(connection + "/QUARNDIS.APP"), distribution_site_application());
+    EXPECT_EQ(permission_bits(connection), 0750u);
+    EXPECT_EQ(permission_bits(connection + "/QUARNDIS.APP"), 0640u);
     EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
 }
 

@@ -135,4 +135,44 @@ INSTANTIATE_TEST_SUITE_P(
              caller_terminal::cterm, key_set::doorway, cr_lf}),
     [](const testing::TestParamInfo<road>& entry) { return std::string(entry.param.name); });
 
+// How the caller leaves the closing screen.
+enum class closing_leave { key, hang_up };
+
+class door_closing_screen : public testing::TestWithParam<closing_leave> {};
+
+// The caller reads the closing screen: it stays after the last key until the
+// next one, which ends the door at once; a hang-up ends it at once too. On
+// the real clock: the time the screen stays is the subject.
+TEST_P(door_closing_screen, stays_until_the_next_key_and_a_hang_up_ends_it_at_once) {
+    board_node board;
+    door_setup setup;
+    setup.clock = program_clock::real;
+    door_call call(door_options(board, setup));
+    ASSERT_TRUE(call.wait_until([&] { return call.was_shown("Press A Key"); }, 20s, "the title"));
+    ASSERT_TRUE(door_keys_sent(call, "A"));
+    call.send("q");
+    ASSERT_TRUE(call.wait_until([&] { return static_cast<bool>(closing_screen_shown(call)); }, 20s,
+                                "the closing screen"));
+    EXPECT_FALSE(call.wait_for_exit(1s)) << "the door ended with the closing screen";
+    EXPECT_TRUE(closing_screen_shown(call));
+    if (GetParam() == closing_leave::key) {
+        call.send(" ");
+        ASSERT_TRUE(call.wait_for_exit(2s));
+        EXPECT_EQ(call.exit_status(), 0);
+        EXPECT_TRUE(terminal_handed_back(call)) << call.screen_dump();
+    } else {
+        call.hang_up();
+        ASSERT_TRUE(call.wait_for_exit(2s));
+        EXPECT_EQ(call.exit_status(), 3);
+        ASSERT_TRUE(call.end_after_hang_up());
+        EXPECT_LT(*call.end_after_hang_up(), 500ms);
+    }
+    EXPECT_TRUE(closing_screen_shown(call));
+}
+
+INSTANTIATE_TEST_SUITE_P(leaving, door_closing_screen, testing::Values(closing_leave::key, closing_leave::hang_up),
+                         [](const testing::TestParamInfo<closing_leave>& entry) {
+                             return entry.param == closing_leave::key ? "key" : "hang_up";
+                         });
+
 }  // namespace

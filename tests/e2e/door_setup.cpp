@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 board_node::board_node() : app_dir(node.path() + "/applications") {}
 
@@ -110,6 +111,12 @@ mode_t permission_bits(const std::string& path) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) return 0;
     return status.st_mode & 07777;
+}
+
+bool connection_directory_named(const std::string& name, const std::string& peer) {
+    static const std::regex form("[0-9]{8}-[0-9]{6}-(.*?)(-[0-9]+)?");
+    std::smatch parts;
+    return std::regex_match(name, parts, form) && parts[1] == peer;
 }
 
 std::vector<std::string> distribution_site_answers() {

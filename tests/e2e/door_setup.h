@@ -88,6 +88,9 @@ std::set<std::string> tree_entries(const std::string& path);
 // Lines of an application file, each ending in 0x0D 0x0A 0x0D.
 std::string application_bytes(const std::vector<std::string>& lines);
 mode_t permission_bits(const std::string& path);
+// A connection's directory of a line without a drop file: its start,
+// "YYYYMMDD-HHMMSS", then "-" and the peer's address, and perhaps "-N".
+bool connection_directory_named(const std::string& name, const std::string& peer);
 
 // The distribution site's form (Up from the first role) as the door's
 // tests fill it: the answers typed, and the file they make.

@@ -1,12 +1,16 @@
 #include "platform/door/door_session.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "platform/door/drop_file.h"
 
@@ -28,31 +32,25 @@ std::string reason(const char* what, const std::string& path) {
 }
 
 // DIR itself is the sysop's: made when missing, followed where it links.
-// The caller's directory below it is ours: never a link.
-bool make_caller_directory(const std::string& app_dir, const std::string& name, std::string& error) {
+bool open_app_directory(const std::string& app_dir, int& parent, std::string& error) {
     if (mkdir(app_dir.c_str(), caller_directory_mode) != 0 && errno != EEXIST) {
         error = reason("cannot make the application directory", app_dir);
         return false;
     }
-    const int parent = open(app_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) {
-        error = reason("cannot open the application directory", app_dir);
-        return false;
-    }
-    const std::string path = app_dir + "/" + name;
-    bool made = mkdirat(parent, name.c_str(), caller_directory_mode) == 0;
-    if (!made && errno != EEXIST) {
-        error = reason("cannot make the caller's directory", path);
-        close(parent);
-        return false;
-    }
+    parent = open(app_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent >= 0) return true;
+    error = reason("cannot open the application directory", app_dir);
+    return false;
+}
+
+// The caller's directory below DIR is ours: never a link. The umask may
+// have narrowed a new one; an old one is put right.
+bool settle_caller_directory(int parent, const std::string& name, const std::string& path, std::string& error) {
     const int directory = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    close(parent);
     if (directory < 0) {
         error = reason("cannot open the caller's directory", path);
         return false;
     }
-    // The umask may have narrowed a new directory; an old one is put right.
     struct stat status;
     if (fstat(directory, &status) == 0 && status.st_uid == geteuid() &&
         (status.st_mode & 07777) != caller_directory_mode)
@@ -61,12 +59,93 @@ bool make_caller_directory(const std::string& app_dir, const std::string& name, 
     return true;
 }
 
+// A caller's directory that their later calls share.
+bool make_caller_directory(const std::string& app_dir, const std::string& name, std::string& error) {
+    int parent = -1;
+    if (!open_app_directory(app_dir, parent, error)) return false;
+    const std::string path = app_dir + "/" + name;
+    if (mkdirat(parent, name.c_str(), caller_directory_mode) != 0 && errno != EEXIST) {
+        error = reason("cannot make the caller's directory", path);
+        close(parent);
+        return false;
+    }
+    const bool settled = settle_caller_directory(parent, name, path, error);
+    close(parent);
+    return settled;
+}
+
+// Names tried after a taken one: "-2" up to this.
+constexpr int last_name_suffix = 999;
+
+// A directory of this connection alone: never one that was there before,
+// so that no later caller's files can replace this one's. Gives the name
+// it was made under.
+bool make_connection_directory(const std::string& app_dir, const std::string& base, std::string& name,
+                               std::string& error) {
+    int parent = -1;
+    if (!open_app_directory(app_dir, parent, error)) return false;
+    for (int suffix = 1; suffix <= last_name_suffix; ++suffix) {
+        name = suffix == 1 ? base : base + "-" + std::to_string(suffix);
+        if (mkdirat(parent, name.c_str(), caller_directory_mode) == 0) {
+            const bool settled = settle_caller_directory(parent, name, app_dir + "/" + name, error);
+            close(parent);
+            return settled;
+        }
+        if (errno != EEXIST) break;
+    }
+    error = reason("cannot make the caller's directory", app_dir + "/" + name);
+    close(parent);
+    return false;
+}
+
 bool is_socket(int descriptor) {
     struct stat status;
     return fstat(descriptor, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
+// The address with every byte a path cannot safely hold as '_'.
+std::string safe_for_path(std::string_view text) {
+    std::string safe;
+    for (const char character : text) safe.push_back(kept_in_name(static_cast<unsigned char>(character)) ? character : '_');
+    return safe;
+}
+
 }  // namespace
+
+line_peer peer_of(int descriptor) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0) return {};
+    char text[INET6_ADDRSTRLEN] = "";
+    line_peer peer;
+    if (address.ss_family == AF_INET) {
+        const auto& ip4 = reinterpret_cast<const sockaddr_in&>(address);
+        if (!inet_ntop(AF_INET, &ip4.sin_addr, text, sizeof text)) return {};
+        peer.port = ntohs(ip4.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto& ip6 = reinterpret_cast<const sockaddr_in6&>(address);
+        if (IN6_IS_ADDR_V4MAPPED(&ip6.sin6_addr)) {
+            if (!inet_ntop(AF_INET, &ip6.sin6_addr.s6_addr[12], text, sizeof text)) return {};
+        } else if (!inet_ntop(AF_INET6, &ip6.sin6_addr, text, sizeof text)) {
+            return {};
+        }
+        peer.port = ntohs(ip6.sin6_port);
+    } else {
+        return {};
+    }
+    peer.address = text;
+    return peer;
+}
+
+std::string connection_directory_name(std::time_t started, std::string_view peer_address) {
+    std::tm utc{};
+    gmtime_r(&started, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    std::string name = stamp;
+    if (!peer_address.empty()) name += "-" + safe_for_path(peer_address);
+    return name;
+}
 
 std::string caller_directory_name(long user_number, std::string_view alias) {
     std::string safe;
@@ -102,9 +181,14 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
     plan.line.telnet = request.telnet;
     const std::string app_dir = request.app_dir ? request.app_dir : ".";
     if (!request.drop_file) {
-        // A stand-alone line: no caller to tell apart, the files go to DIR.
-        if (request.app_dir && !make_caller_directory(app_dir, ".", error)) return false;
-        plan.app_directory = request.app_dir ? app_dir : "";
+        // A stand-alone line (inetd, a socket unit): nothing tells one
+        // caller from the next but the connection itself.
+        plan.peer = peer_of(plan.line.input);
+        std::string name;
+        if (!make_connection_directory(app_dir, connection_directory_name(std::time(nullptr), plan.peer.address), name,
+                                       error))
+            return false;
+        plan.app_directory = app_dir + "/" + name;
         return true;
     }
     drop_file drop;
@@ -113,6 +197,9 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
         error = "the drop file gives the caller no time left";
         return false;
     }
+    plan.node = drop.node;
+    plan.user_number = drop.user_number;
+    plan.alias = drop.alias;
     plan.line.time_limited = true;
     plan.line.time_left = std::chrono::minutes(std::min(drop.minutes_left, longest_time_left.count()));
     if (request.stdio || request.telnet) {
@@ -134,6 +221,7 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
         plan.line.output = drop.handle;
         plan.line.telnet = true;
     }
+    if (!plan.local) plan.peer = peer_of(plan.line.input);
     const std::string name = caller_directory_name(drop.user_number, drop.alias);
     if (!make_caller_directory(app_dir, name, error)) return false;
     plan.app_directory = app_dir + "/" + name;

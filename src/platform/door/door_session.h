@@ -4,6 +4,7 @@
 // refusal is one line for standard error.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,22 @@ struct door_request {
     long idle_seconds = 300;          // --idle SECONDS
 };
 
+// The far end of the caller's line, where it is a network socket.
+struct line_peer {
+    std::string address;  // "192.0.2.7", "2001:db8::1"; empty when the line is no such socket
+    int port = 0;
+};
+
 struct door_plan {
     bool local = false;       // the sysop at the console: the terminal edition
     line_options line;        // the caller's line otherwise
     std::string app_directory;  // where the application files go ("" for the current directory)
+    // Who called, for the log of calls: from the drop file (0 and empty
+    // without one) and the line.
+    long node = 0;
+    long user_number = 0;
+    std::string alias;
+    line_peer peer;
 };
 
 // The longest alias kept in a directory name.
@@ -32,10 +45,23 @@ constexpr std::size_t alias_name_limit = 32;
 // most alias_name_limit bytes; an empty alias is "caller".
 std::string caller_directory_name(long user_number, std::string_view alias);
 
+// The peer of a socket descriptor (an IPv4 address mapped into IPv6 shown
+// as IPv4); nothing for a descriptor that is no TCP/IP socket.
+line_peer peer_of(int descriptor);
+
+// The directory of one connection of a line that names no caller (--telnet
+// or --stdio without a drop file): the start time in UTC and the peer's
+// address made safe for a path, "20270104-223519-192.0.2.7" (an IPv6
+// address's colons as '_'), or the time alone without a peer.
+std::string connection_directory_name(std::time_t started, std::string_view peer_address);
+
 // The directory --app-dir names, for the terminal edition: made when it is
 // missing (as the umask allows), and refused when it is no directory.
 bool prepare_app_directory(const char* path, std::string& error);
 
 // Reads the drop file, checks the line and makes the caller's directory
-// (mode 0750). False with `error` set when the door cannot run.
+// (mode 0750): with a drop file "<user number>-<alias>", shared by that
+// caller's calls; without one, a new directory for this connection alone,
+// made exclusively ("-2", "-3", ... after the name when it is taken). False
+// with `error` set when the door cannot run.
 bool door_prepare(const door_request& request, door_plan& plan, std::string& error);

@@ -643,6 +643,27 @@ key_source& line_keys() { return keyboard; }
 
 pause_clock& line_clock() { return pause_pacing; }
 
+bool line_wait_key(std::chrono::milliseconds limit) {
+    if (!line.open) return false;
+    pollfd input{line.options.input, POLLIN, 0};
+    if (poll(&input, 1, 0) == 1) read_line_keys();
+    clear_keys();
+    const auto until = steady::now() + limit;
+    for (;;) {
+        check_signals();
+        freeze_while_too_small();
+        const auto now = steady::now();
+        check_limits(now);
+        if (key_stream_next(line.keys, now)) {
+            note_key();
+            return true;
+        }
+        if (now >= until) return false;
+        const std::optional<std::chrono::nanoseconds> wait = key_stream_wait(line.keys, now);
+        wait_line(wait ? std::min(until, now + std::chrono::ceil<std::chrono::milliseconds>(*wait)) : until, true);
+    }
+}
+
 void line_close() {
     if (!line.open) return;
     std::string bytes = bbs_render_restore(line.rows, line.doorway);

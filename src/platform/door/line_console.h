@@ -45,6 +45,11 @@ console_display& line_display();
 key_source& line_keys();
 pause_clock& line_clock();
 
+// Gives the caller up to `limit` to press a key (keys typed before the call
+// do not count); true when one came. A hang-up or a signal ends the program
+// as in any wait.
+bool line_wait_key(std::chrono::milliseconds limit);
+
 // The program's own ending: the caller's terminal handed back (colours
 // reset, cursor shown, DOORWAY off) and the line's modes restored.
 void line_close();

@@ -9,6 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <ctime>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "support/scratch_directory.h"
@@ -50,6 +56,12 @@ std::string door32(const std::string& comm, int handle, const std::string& alias
                    const std::string& minutes = "30") {
     return comm + "\r\n" + std::to_string(handle) + "\r\n38400\r\nBoard\r\n42\r\nReal Name\r\n" + alias +
            "\r\n10\r\n" + minutes + "\r\n1\r\n1\r\n";
+}
+
+mode_t permission_of(const std::string& path) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return 0;
+    return status.st_mode & 07777;
 }
 
 class door_preparation : public testing::Test {
@@ -186,6 +198,86 @@ TEST_F(door_preparation, a_caller_without_time_is_refused) {
     std::string error;
     EXPECT_FALSE(prepare(door32("2", sockets[1], "Ace", "0"), plan, error));
     EXPECT_NE(error.find("no time left"), std::string::npos) << error;
+}
+
+struct connection_name_case {
+    const char* name;
+    std::string peer;
+    std::string directory;
+};
+
+void PrintTo(const connection_name_case& c, std::ostream* out) { *out << c.name; }
+
+class connection_directory_names : public testing::TestWithParam<connection_name_case> {};
+
+// 2027-01-04 22:35:19 UTC.
+constexpr std::time_t call_start = 1799102119;
+
+TEST_P(connection_directory_names, are_the_start_time_and_the_peer_made_safe) {
+    EXPECT_EQ(connection_directory_name(call_start, GetParam().peer), GetParam().directory);
+}
+
+const connection_name_case connection_name_cases[] = {
+    {"ipv4", "192.0.2.7", "20270104-223519-192.0.2.7"},
+    {"ipv6", "2001:db8::1", "20270104-223519-2001_db8__1"},
+    {"scoped", "fe80::1%eth0/../x", "20270104-223519-fe80__1_eth0_.._x"},
+    {"no_peer", "", "20270104-223519"},
+};
+
+INSTANTIATE_TEST_SUITE_P(peers, connection_directory_names, testing::ValuesIn(connection_name_cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(line_peers, are_the_far_end_of_a_tcp_socket_and_nothing_otherwise) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int line = accept(listener, nullptr, nullptr);
+    ASSERT_GE(line, 0);
+    sockaddr_in caller_end{};
+    size = sizeof caller_end;
+    ASSERT_EQ(getsockname(caller, reinterpret_cast<sockaddr*>(&caller_end), &size), 0);
+    const line_peer peer = peer_of(line);
+    EXPECT_EQ(peer.address, "127.0.0.1");
+    EXPECT_EQ(peer.port, ntohs(caller_end.sin_port));
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_EQ(peer_of(pair[0]).address, "");
+    EXPECT_EQ(peer_of(987).address, "");
+    for (const int descriptor : {listener, caller, line, pair[0], pair[1]}) close(descriptor);
+}
+
+// inetd's callers, one after another within the same second: each gets a
+// directory no one had before, and a name already taken, by a link too, is
+// passed over.
+TEST_F(door_preparation, a_line_without_a_drop_file_gives_each_connection_a_new_directory) {
+    const std::string apps = scratch.file_path("apps");
+    ASSERT_EQ(mkdir(apps.c_str(), 0750), 0);
+    const std::string taken = apps + "/" + connection_directory_name(std::time(nullptr), "");
+    ASSERT_EQ(symlink("/tmp", taken.c_str()), 0);
+    ASSERT_EQ(mkdir((taken + "-2").c_str(), 0750), 0);
+    door_request request;
+    request.telnet = true;
+    request.app_dir = apps.c_str();
+    std::set<std::string> made;
+    for (int call = 0; call < 3; ++call) {
+        door_plan plan;
+        std::string error;
+        ASSERT_TRUE(door_prepare(request, plan, error)) << error;
+        EXPECT_EQ(plan.app_directory.rfind(apps + "/", 0), 0u) << plan.app_directory;
+        EXPECT_EQ(permission_of(plan.app_directory), 0750u) << plan.app_directory;
+        made.insert(plan.app_directory);
+    }
+    EXPECT_EQ(made.size(), 3u);
+    EXPECT_EQ(made.count(taken), 0u);
+    EXPECT_EQ(made.count(taken + "-2"), 0u);
 }
 
 }  // namespace
