@@ -98,9 +98,26 @@ bool make_connection_directory(const std::string& app_dir, const std::string& ba
     return false;
 }
 
-bool is_socket(int descriptor) {
+// The caller's line must be a connected stream socket: anything else (a
+// listening socket, a datagram one, one never connected, a file) would be
+// written to in vain or end the call as a hang-up at the first byte. Empty
+// when it is one; otherwise what it is instead.
+std::string not_a_connected_stream(int descriptor) {
     struct stat status;
-    return fstat(descriptor, &status) == 0 && S_ISSOCK(status.st_mode);
+    if (fstat(descriptor, &status) != 0 || !S_ISSOCK(status.st_mode)) return "is not an open socket";
+    int type = 0;
+    socklen_t size = sizeof type;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return "is not an open socket";
+    if (type != SOCK_STREAM) return "is not a stream socket (a datagram or packet socket)";
+    int listening = 0;
+    size = sizeof listening;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0)
+        return "is a listening socket, not a caller's connection";
+    sockaddr_storage peer{};
+    socklen_t peer_size = sizeof peer;
+    if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0)
+        return "is a socket connected to no caller";
+    return {};
 }
 
 // The address with every byte a path cannot safely hold as '_'.
@@ -213,8 +230,8 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
     } else if (drop.comm == drop_comm::local) {
         plan.local = true;
     } else {
-        if (!is_socket(drop.handle)) {
-            error = "DOOR32.SYS comm handle " + std::to_string(drop.handle) + " is not an open socket";
+        if (const std::string what = not_a_connected_stream(drop.handle); !what.empty()) {
+            error = "DOOR32.SYS comm handle " + std::to_string(drop.handle) + " " + what;
             return false;
         }
         plan.line.input = drop.handle;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/scratch_directory.h"
 
@@ -149,38 +151,99 @@ TEST_F(door_preparation, a_callers_directory_that_is_a_link_is_refused) {
     EXPECT_NE(error.find("cannot open the caller's directory"), std::string::npos) << error;
 }
 
+// What DOOR32.SYS's handle leads to.
+enum class handle_kind {
+    number,              // the case's handle number as it stands
+    regular_file,
+    listening_tcp,       // a board's listening socket, not the caller's connection
+    unconnected_tcp,
+    udp,
+    datagram_pair,       // socketpair(SOCK_DGRAM)
+    packet_pair,         // socketpair(SOCK_SEQPACKET)
+};
+
 struct line_refusal {
     const char* name;
     std::string comm;
-    int handle;  // -2: a descriptor of a regular file
+    handle_kind kind;
+    int handle;  // for handle_kind::number
     const char* reason;
 };
 
 void PrintTo(const line_refusal& r, std::ostream* out) { *out << r.name; }
 
-class door_line_refusals : public door_preparation, public testing::WithParamInterface<line_refusal> {};
+class door_line_refusals : public door_preparation, public testing::WithParamInterface<line_refusal> {
+protected:
+    // The descriptors the case opened, closed at its end.
+    std::vector<int> opened;
+    void TearDown() override {
+        for (const int descriptor : opened) close(descriptor);
+        door_preparation::TearDown();
+    }
+    int keep(int descriptor) {
+        if (descriptor >= 0) opened.push_back(descriptor);
+        return descriptor;
+    }
+    int pair_end(int type) {
+        int pair[2] = {-1, -1};
+        if (socketpair(AF_UNIX, type, 0, pair) != 0) return -1;
+        keep(pair[1]);
+        return keep(pair[0]);
+    }
+    int loopback_socket(int type, bool listening) {
+        const int descriptor = keep(socket(AF_INET, type, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return -1;
+        if (listening && listen(descriptor, 1) != 0) return -1;
+        return descriptor;
+    }
+    int open_handle(const line_refusal& r) {
+        switch (r.kind) {
+        case handle_kind::number:
+            return r.handle;
+        case handle_kind::regular_file:
+            scratch.write_file("plain", "x");
+            return keep(open(scratch.file_path("plain").c_str(), O_RDONLY));
+        case handle_kind::listening_tcp:
+            return loopback_socket(SOCK_STREAM, true);
+        case handle_kind::unconnected_tcp:
+            return keep(socket(AF_INET, SOCK_STREAM, 0));
+        case handle_kind::udp:
+            return loopback_socket(SOCK_DGRAM, false);
+        case handle_kind::datagram_pair:
+            return pair_end(SOCK_DGRAM);
+        case handle_kind::packet_pair:
+            return pair_end(SOCK_SEQPACKET);
+        }
+        return -1;
+    }
+};
 
 TEST_P(door_line_refusals, say_why_and_make_nothing) {
     const line_refusal& r = GetParam();
-    int handle = r.handle;
-    int file = -1;
-    if (handle == -2) {
-        scratch.write_file("plain", "x");
-        file = open(scratch.file_path("plain").c_str(), O_RDONLY);
-        handle = file;
-    }
+    const int handle = open_handle(r);
+    ASSERT_GE(handle, 0) << "the case's handle could not be made";
     door_plan plan;
     std::string error;
     EXPECT_FALSE(prepare(door32(r.comm, handle), plan, error));
     EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+    if (r.comm == "2") {
+        EXPECT_NE(error.find("handle " + std::to_string(handle) + " "), std::string::npos) << error;
+    }
     EXPECT_FALSE(scratch.has_file("apps/42-Ace"));
-    if (file >= 0) close(file);
 }
 
 const line_refusal line_refusals[] = {
-    {"serial", "1", 3, "serial line (comm type 1)"},
-    {"handle_not_open", "2", 987, "comm handle 987 is not an open socket"},
-    {"handle_a_file", "2", -2, "is not an open socket"},
+    {"serial", "1", handle_kind::number, 3, "serial line (comm type 1)"},
+    {"handle_not_open", "2", handle_kind::number, 987, "comm handle 987 is not an open socket"},
+    {"handle_a_file", "2", handle_kind::regular_file, 0, "is not an open socket"},
+    {"listening_socket", "2", handle_kind::listening_tcp, 0, "is a listening socket"},
+    {"unconnected_socket", "2", handle_kind::unconnected_tcp, 0, "connected to no caller"},
+    {"udp_socket", "2", handle_kind::udp, 0, "is not a stream socket"},
+    {"datagram_socketpair", "2", handle_kind::datagram_pair, 0, "is not a stream socket"},
+    {"packet_socketpair", "2", handle_kind::packet_pair, 0, "is not a stream socket"},
 };
 
 INSTANTIATE_TEST_SUITE_P(lines, door_line_refusals, testing::ValuesIn(line_refusals),
