@@ -87,6 +87,7 @@ int run_in_terminal(const program_settings& settings) {
 int run_on_line(program_settings settings, line_options line) {
 #ifdef QUARN_FAST_CLOCK
     line.time_speed = board_time_speed();
+    if (const std::optional<int> stall = line_stall_limit_seconds()) line.stall_limit = std::chrono::seconds(*stall);
 #endif
     std::string error;
     if (!line_open(line, error)) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -46,6 +47,8 @@ struct line_state {
     line_options options;
     bool terminal = false;  // the input is a terminal (a pseudo-terminal of the board)
     bool output_is_socket = false;
+    int write_fd = -1;  // our own non-blocking description of the output, when it is no socket
+    steady::time_point last_progress{};  // the line last took bytes then
     termios original{};
     telnet_filter telnet;
     enter_fold fold;
@@ -127,12 +130,40 @@ std::string for_the_line(const std::string& bytes) {
     return escaped;
 }
 
-// Writes what the line takes now. A socket (the board's, shared with it) is
-// never made non-blocking for the board; each send is, so that a full line
-// is waited for in poll, where a signal or the deadline can end the wait.
+// A non-blocking description of the output of its own (a pseudo-terminal
+// or a pipe opened anew through /proc), so that the board's description
+// keeps its flags; -1 where the system gives none.
+int open_nonblocking_writer(int output) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", output);
+    const int writer = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (writer < 0) return -1;
+    struct stat ours;
+    struct stat theirs;
+    if (fstat(writer, &ours) != 0 || fstat(output, &theirs) != 0 || ours.st_dev != theirs.st_dev ||
+        ours.st_ino != theirs.st_ino) {
+        close(writer);
+        return -1;
+    }
+    return writer;
+}
+
+// Writes what the line takes now, never waiting: a write that waited could
+// be held for ever by a caller who reads nothing. A socket (the board's,
+// shared with it) is never made non-blocking for the board; each send is.
+// Any other output is written through a description of our own, or, where
+// none could be had, made non-blocking for the one write.
 ssize_t write_some(const char* bytes, std::size_t size) {
     if (line.output_is_socket) return send(line.options.output, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-    return write(line.options.output, bytes, size);
+    if (line.write_fd >= 0) return write(line.write_fd, bytes, size);
+    const int flags = fcntl(line.options.output, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK)) return write(line.options.output, bytes, size);
+    fcntl(line.options.output, F_SETFL, flags | O_NONBLOCK);
+    const ssize_t written = write(line.options.output, bytes, size);
+    const int saved_errno = errno;
+    fcntl(line.options.output, F_SETFL, flags);
+    errno = saved_errno;
+    return written;
 }
 
 // The caller has gone, or the board ends the door: after a hang-up nothing
@@ -143,10 +174,7 @@ ssize_t write_some(const char* bytes, std::size_t size) {
     const int signal_number = caught_signal;
     if (signal_number != 0 && signal_number != SIGHUP && line.open) {
         const std::string bytes = for_the_line(bbs_render_restore(line.rows, line.doorway));
-        pollfd ready{line.options.output, POLLOUT, 0};
-        if (poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT)) {
-            [[maybe_unused]] const ssize_t written = write_some(bytes.data(), bytes.size());
-        }
+        [[maybe_unused]] const ssize_t written = write_some(bytes.data(), bytes.size());
     }
     restore_modes();
     if (signal_number != 0) {
@@ -160,56 +188,91 @@ void check_signals() {
     if (caught_signal != 0) line_gone();
 }
 
-// How long to wait for room on the line: until the deadline, or for ever.
-int room_timeout(std::optional<steady::time_point> deadline) {
-    if (!deadline) return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - steady::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+int milliseconds_until(steady::time_point when, steady::time_point now) {
+    if (when <= now) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now);
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
 }
 
-// Waits for room on the line. False when the deadline passed first, or a
-// signal that ends the session came (unless a deadline is set: the
-// session's own ending is being written).
-bool wait_for_room(std::optional<steady::time_point> deadline) {
+// How a write ended.
+enum class write_end {
+    done,      // every byte is on the line
+    refused,   // the line failed (the caller has gone)
+    signal,    // a signal that ends the session came
+    deadline,  // the deadline passed with bytes still to send
+};
+
+// Waits for room on the line until the deadline. The session's own ending
+// (`parting`) is not cut short by a signal: it is what a signal ends with.
+write_end wait_for_room(steady::time_point deadline, bool parting) {
     for (;;) {
         pollfd watched[2] = {{line.options.output, POLLOUT, 0}, {wake_pipe[0], POLLIN, 0}};
-        const int ready = poll(watched, 2, room_timeout(deadline));
-        if (caught_signal != 0 && !deadline) return false;
-        if (watched[1].revents & POLLIN) drain_wake();  // a resize: taken after the write
-        if (ready > 0 && (watched[0].revents & (POLLOUT | POLLERR | POLLHUP))) return true;
-        if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
+        const int ready = poll(watched, 2, milliseconds_until(deadline, steady::now()));
+        if (caught_signal != 0 && !parting) return write_end::signal;
+        if (ready < 0 && errno != EINTR) return write_end::refused;
+        if (ready > 0 && (watched[1].revents & POLLIN)) drain_wake();  // a resize: taken after the write
+        if (ready > 0 && (watched[0].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL))) return write_end::done;
+        if (steady::now() >= deadline) return write_end::deadline;
     }
 }
 
-// Writes everything, waiting while the line is full; a signal that ends
-// the session ends the wait. False when the line refused the bytes. With a
-// deadline, each write waits for room first, so that a caller who reads
-// nothing cannot hold the ending.
-bool write_line(const std::string& bytes, std::optional<steady::time_point> deadline = std::nullopt) {
+// Writes everything, waiting while the line is full, but never past the
+// deadline, nor longer than the stall limit without the line taking a byte.
+write_end write_line(const std::string& bytes, steady::time_point deadline, bool parting) {
     std::size_t done = 0;
+    steady::time_point progress = steady::now();
     while (done < bytes.size()) {
-        if (deadline && !wait_for_room(deadline)) return false;
         const ssize_t written = write_some(bytes.data() + done, bytes.size() - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
+            progress = line.last_progress = steady::now();
         } else if (written < 0 && errno == EINTR) {
-            if (caught_signal != 0 && !deadline) return false;
+            if (caught_signal != 0 && !parting) return write_end::signal;
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!wait_for_room(deadline)) return false;
+            const write_end waited = wait_for_room(std::min(deadline, progress + line.options.stall_limit), parting);
+            if (waited != write_end::done) return waited;
         } else {
-            return false;
+            return write_end::refused;
         }
     }
-    return true;
+    return write_end::done;
+}
+
+// The last bytes of an ending: a second to leave, or none on a line that
+// has taken nothing for that long already.
+void write_parting(const std::string& bytes) {
+    const auto now = steady::now();
+    const bool stalled = line.last_progress + parting_write_limit <= now;
+    write_line(for_the_line(bytes), stalled ? now : now + parting_write_limit, true);
+}
+
+[[noreturn]] void end_at_deadline();
+
+// Writes the program's bytes; an ending while they wait for room (a
+// hang-up, a signal, a limit, a stalled line) ends the session.
+void write_or_end(const std::string& bytes);
+
+steady::time_point session_deadline();
+
+void write_or_end(const std::string& bytes) {
+    switch (write_line(bytes, session_deadline(), false)) {
+    case write_end::done:
+        return;
+    case write_end::deadline:
+        end_at_deadline();
+    case write_end::refused:
+    case write_end::signal:
+        line_gone();
+    }
 }
 
 void send(const std::string& bytes) {
-    if (bytes.empty()) return;
-    if (!write_line(for_the_line(bytes))) line_gone();
+    if (!bytes.empty()) write_or_end(for_the_line(bytes));
 }
 
+// Telnet's answers are already in telnet's form.
 void send_replies(const std::string& replies) {
-    if (!replies.empty() && !write_line(replies)) line_gone();
+    if (!replies.empty()) write_or_end(replies);
 }
 
 bool too_small() { return line.columns < smallest_columns || line.rows < smallest_rows; }
@@ -299,8 +362,15 @@ void clear_keys() {
     line.waiting.clear();
 }
 
+// Keys typed ahead are kept up to what the key stream holds, and as many
+// again waiting for room in it; a flood beyond that is dropped, as keys
+// typed behind the too-small notice are, so that whatever the caller sends
+// costs the same memory.
+constexpr std::size_t typed_ahead_kept = sizeof(key_stream::bytes);
+
 void feed_keys(const std::string& bytes, steady::time_point arrived) {
-    line.waiting += bytes;
+    const std::size_t room = typed_ahead_kept - std::min(line.waiting.size(), typed_ahead_kept);
+    line.waiting.append(bytes, 0, std::min(bytes.size(), room));
     const std::size_t taken = key_stream_add(
         line.keys, {reinterpret_cast<const std::uint8_t*>(line.waiting.data()), line.waiting.size()}, arrived);
     line.waiting.erase(0, taken);
@@ -352,9 +422,42 @@ std::string seconds_text(std::chrono::seconds seconds) {
     std::string bytes;
     bbs_render_parting(line.picture, line.rows, text, bytes);
     bytes += bbs_render_restore(line.rows, line.doorway);
-    write_line(for_the_line(bytes), steady::now() + parting_write_limit);
+    write_parting(bytes);
     restore_modes();
     _exit(status);
+}
+
+const std::string time_up_text = "Your time on the board is up. Goodbye.";
+
+std::string idle_end_text() {
+    return "No key for " + seconds_text(line.options.idle_limit) + ": the session has ended.";
+}
+
+// The first of the limits that no wait of the session may pass.
+steady::time_point session_deadline() {
+    if (line.options.time_limited) return std::min(idle_end(), line.session_end);
+    return idle_end();
+}
+
+// A caller who takes nothing while the door has something to send is as
+// gone as one who hung up, and ends as such (a board takes status 3 for a
+// lost caller), with a line for the sysop saying which it was; whatever of
+// the hand-back still fits goes first.
+[[noreturn]] void end_stalled() {
+    const auto now = steady::now();
+    write_line(for_the_line(bbs_render_restore(line.rows, line.doorway)), now, true);
+    std::fprintf(stderr, "quarn-appgen: the caller's line took nothing for %s: the call has ended\n",
+                 seconds_text(line.options.stall_limit).c_str());
+    restore_modes();
+    _exit(exit_carrier_lost);
+}
+
+// A write waited until its deadline: whichever limit that was ends the session.
+void end_at_deadline() {
+    const auto now = steady::now();
+    if (line.options.time_limited && now >= line.session_end) end_session(time_up_text, exit_time_limit);
+    if (now >= idle_end()) end_session(idle_end_text(), exit_inactivity);
+    end_stalled();
 }
 
 void show_warning(const std::string& text) {
@@ -366,11 +469,8 @@ void show_warning(const std::string& text) {
 }
 
 void check_limits(steady::time_point now) {
-    if (line.options.time_limited && now >= line.session_end)
-        end_session("Your time on the board is up. Goodbye.", exit_time_limit);
-    if (now >= idle_end())
-        end_session("No key for " + seconds_text(line.options.idle_limit) + ": the session has ended.",
-                    exit_inactivity);
+    if (line.options.time_limited && now >= line.session_end) end_session(time_up_text, exit_time_limit);
+    if (now >= idle_end()) end_session(idle_end_text(), exit_inactivity);
     if (line.options.time_limited && !line.time_warned && now >= time_warning_time()) {
         line.time_warned = true;
         const auto left_now = (line.session_end - now) * std::max(line.options.time_speed, 1);
@@ -398,12 +498,6 @@ steady::time_point next_limit_event() {
     steady::time_point next = line.idle_warned ? idle_end() : idle_warning_time();
     if (line.options.time_limited) next = std::min(next, line.time_warned ? line.session_end : time_warning_time());
     return next;
-}
-
-int milliseconds_until(steady::time_point when, steady::time_point now) {
-    if (when <= now) return 0;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now);
-    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
 }
 
 // Waits for the caller's bytes, a signal, or `until`.
@@ -571,6 +665,7 @@ void probe_terminal() {
         const std::size_t used = probe_take(
             {reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size()}, false, answers, keys);
         pending.erase(0, used);
+        if (keys.size() > typed_ahead_kept) keys.resize(typed_ahead_kept);
         if (!answered && (answers.position_known || answers.attributes_known)) {
             answered = steady::now();
             // The rest of the answers follow within a round trip or so.
@@ -578,6 +673,7 @@ void probe_terminal() {
         }
     }
     probe_take({reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size()}, true, answers, keys);
+    if (keys.size() > typed_ahead_kept) keys.resize(typed_ahead_kept);
     line.keys.escape_wait_time = line_escape_wait(answered ? *answered - sent : 0ns, answered.has_value());
     if (line.telnet.width > 0 && line.telnet.height > 0) {
         line.columns = line.telnet.width;
@@ -611,6 +707,7 @@ bool line_open(const line_options& options, std::string& error) {
     line.terminal = isatty(options.input) != 0;
     struct stat output_status;
     line.output_is_socket = fstat(options.output, &output_status) == 0 && S_ISSOCK(output_status.st_mode);
+    line.write_fd = line.output_is_socket ? -1 : open_nonblocking_writer(options.output);
     if (line.terminal) {
         if (tcgetattr(options.input, &line.original) != 0) {
             error = std::string("cannot read the line's modes: ") + std::strerror(errno);
@@ -630,7 +727,7 @@ bool line_open(const line_options& options, std::string& error) {
     line.keys = key_stream{};
     line.keys.decode = decode_line_key;
     bbs_invalidate(line.picture);
-    line.last_activity = steady::now();
+    line.last_activity = line.last_progress = steady::now();
     line.session_end = line.last_activity + board_time_passing(options.time_left);
     line.open = true;
     probe_terminal();
@@ -666,8 +763,9 @@ bool line_wait_key(std::chrono::milliseconds limit) {
 
 void line_close() {
     if (!line.open) return;
-    std::string bytes = bbs_render_restore(line.rows, line.doorway);
-    write_line(for_the_line(bytes), steady::now() + parting_write_limit);
+    write_parting(bbs_render_restore(line.rows, line.doorway));
     restore_modes();
+    if (line.write_fd >= 0) close(line.write_fd);
+    line.write_fd = -1;
     line.open = false;
 }

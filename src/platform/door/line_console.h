@@ -2,8 +2,9 @@
 // caller's line (an inherited socket, or standard input and output), in
 // code page 437 and ANSI-BBS, speaking telnet where the line is raw. The
 // session's limits live here too: the caller's time on the board and the
-// inactivity limit each end it with a notice, and a caller who hangs up
-// ends it at once.
+// inactivity limit each end it with a notice, a caller who hangs up ends it
+// at once, and no wait (a write to a full line included) outlasts them or
+// the stall limit.
 #pragma once
 
 #include <chrono>
@@ -24,10 +25,16 @@ struct line_options {
     // gives no less than a minute. The warning still counts the caller's own
     // seconds.
     int time_speed = 1;
+    // A line that takes nothing for this long while the program has bytes
+    // for it ends the call: its caller reads nothing any more (shorter in
+    // the test program, QUARN_TEST_STALL_LIMIT).
+    std::chrono::seconds stall_limit{60};
 };
 
 // The exit statuses of the session's own endings.
-constexpr int exit_carrier_lost = 3;  // end of file or a failed write on the line
+// End of file or a failed write on the line, or a line that took nothing
+// for the stall limit (then with a line on standard error saying so).
+constexpr int exit_carrier_lost = 3;
 constexpr int exit_time_limit = 4;
 constexpr int exit_inactivity = 5;
 constexpr int exit_frozen_quit = 130;  // Ctrl+C while the caller's screen was too small

@@ -28,6 +28,11 @@ int fast_clock_speed() { return speed_from("QUARN_TEST_SPEED"); }
 
 int board_time_speed() { return speed_from("QUARN_TEST_BOARD_SPEED"); }
 
+std::optional<int> line_stall_limit_seconds() {
+    if (!environment_value("QUARN_TEST_STALL_LIMIT")) return std::nullopt;
+    return speed_from("QUARN_TEST_STALL_LIMIT");
+}
+
 void fast_clock::pause(std::chrono::milliseconds duration) {
     owed_ += duration;
     const std::chrono::milliseconds passed{owed_.count() / speed_};

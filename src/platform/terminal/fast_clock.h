@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include "platform/console_io.h"
 
@@ -22,6 +23,11 @@ int fast_clock_speed();
 // seconds left is read off the real clock when it is due and a high speed
 // would leave it no slack.
 int board_time_speed();
+
+// The stall limit of a board caller's line in seconds, asked for by
+// QUARN_TEST_STALL_LIMIT (1 to 1000), so that a test of a caller who reads
+// nothing need not wait a minute; nothing when it is not asked for.
+std::optional<int> line_stall_limit_seconds();
 
 // The pauses of another clock, each `speed` times shorter. What a division
 // leaves over is carried into the next pause, so that a run of pauses takes

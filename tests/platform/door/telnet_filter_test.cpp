@@ -150,6 +150,25 @@ TEST(telnet_filter, binary_holds_only_where_both_sides_agree) {
     EXPECT_FALSE(telnet_binary_both(filter));
 }
 
+// A caller who floods requests (every verb for every option, turned on and
+// off again and again) never gets more answer than it sent: the answers to
+// a read are bounded by the read, whatever the line brings.
+TEST(telnet_filter, answers_a_flood_with_no_more_bytes_than_it_sent) {
+    telnet_filter filter;
+    std::string opening;
+    telnet_start(filter, opening);
+    std::string flood;
+    for (int round = 0; round < 3; ++round) {
+        for (int verb = 251; verb <= 254; ++verb) {
+            for (int option = 0; option < 256; ++option) flood += bytes({255, verb, option});
+        }
+    }
+    const filtered out = take(filter, flood);
+    EXPECT_EQ(out.data, "");
+    EXPECT_LE(out.replies.size(), flood.size());
+    EXPECT_GT(out.replies.size(), 0u);
+}
+
 TEST(telnet_escape, doubles_0xff_and_never_sends_a_bare_cr) {
     telnet_filter filter = started();
     std::string out;
