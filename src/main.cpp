@@ -2,9 +2,11 @@
 // the program on it, and hand it back whatever way the program ends.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "music/substitute_driver.h"
 #include "platform/audio/library_output.h"
 #include "platform/system/descriptor_write.h"
+#include "platform/system/text_file_writer.h"
 #include "platform/door/door_session.h"
 #include "platform/door/line_console.h"
 #ifdef QUARN_CRASH_SWITCH
@@ -107,6 +110,17 @@ int run_on_line(program_settings settings, line_options line) {
     return status & 0xFF;
 }
 
+// The applications' directory is opened once, before the first screen, and
+// every file of the run is made in what was opened then.
+bool hold_app_directory(application_settings& applications) {
+    if (applications.directory_descriptor >= 0) return true;
+    const char* path = applications.directory.empty() ? "." : applications.directory.c_str();
+    applications.directory_descriptor = text_file_open_directory(path);
+    if (applications.directory_descriptor >= 0) return true;
+    std::fprintf(stderr, "quarn-appgen: cannot open the application directory %s: %s\n", path, std::strerror(errno));
+    return false;
+}
+
 int run_door(program_settings settings, const program_options& options) {
     door_request request;
     request.drop_file = options.door_file;
@@ -123,6 +137,8 @@ int run_door(program_settings settings, const program_options& options) {
         return 1;
     }
     settings.applications.directory = plan.app_directory;
+    settings.applications.directory_descriptor = plan.app_directory_descriptor;
+    if (!hold_app_directory(settings.applications)) return 1;
     // A caller's application appears when it is complete, never before.
     settings.applications.empty_file_at_start = false;
     return plan.local ? run_in_terminal(settings) : run_on_line(settings, plan.line);
@@ -149,5 +165,6 @@ int main(int argc, char** argv) {
         }
         settings.applications.directory = options.app_dir;
     }
+    if (!hold_app_directory(settings.applications)) return 1;
     return run_in_terminal(settings);
 }

@@ -103,6 +103,11 @@ void show_file_failure(const char* action, role which, int result) {
     if (read_key() == 0) read_key();
 }
 
+std::string application_path(role which, const application_settings& settings) {
+    const char* name = application_file_name(which);
+    return settings.directory.empty() ? std::string(name) : settings.directory + "/" + name;
+}
+
 // The answer as it stands in its buffer, never read past the buffer's end.
 std::string answer_text(const file_line& line) {
     return std::string(line.answer, strnlen(line.answer, line.answer_size));
@@ -110,10 +115,11 @@ std::string answer_text(const file_line& line) {
 }  // namespace
 
 int create_application_file(role which, const application_settings& settings) {
-    const std::string path = settings.directory.empty() ? std::string(application_file_name(which))
-                                                        : settings.directory + "/" + application_file_name(which);
     application_stream.empty_file_at_start = settings.empty_file_at_start;
-    const int error = text_file_create(application_stream, path.c_str());
+    const char* name = application_file_name(which);
+    const int error = settings.directory_descriptor >= 0
+                          ? text_file_create_at(application_stream, settings.directory_descriptor, name)
+                          : text_file_create(application_stream, application_path(which, settings).c_str());
     if (error == 0) return 0;
     show_file_failure("create", which, error);
     return 1;
@@ -128,13 +134,12 @@ int write_application_file(role which, const application_settings& settings) {
             text_file_print(application_stream, line.format, answer_text(line).c_str());
         }
     }
-    const std::string path = application_stream.path;
     const int error = text_file_finish(application_stream);
     if (error != 0) {
         show_file_failure("write", which, error);
         return 1;
     }
-    if (settings.completed) settings.completed(which, path);
+    if (settings.completed) settings.completed(which, application_path(which, settings));
     return 0;
 }
 

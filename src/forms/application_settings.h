@@ -16,6 +16,10 @@ struct application_settings {
     // Where the files, one per role, "QUARNANS.APP" to "QUARNDIS.APP"
     // (forms/roles.cpp), go; empty for the current directory.
     std::string directory;
+    // That directory, opened once by the edition for the whole run: every
+    // file is made in it by name, whatever becomes of its path meanwhile.
+    // -1: the path is looked up afresh for each file.
+    int directory_descriptor = -1;
     // Whether a role's file that does not exist yet appears, empty, when the
     // form begins. An edition that wants nothing to appear before an
     // application is complete turns it off.

@@ -320,4 +320,37 @@ INSTANTIATE_TEST_SUITE_P(
                     typed_enter{"cr_lf_binary", "\r\n", true}, typed_enter{"cr_binary", "\r", true}),
     [](const testing::TestParamInfo<typed_enter>& entry) { return std::string(entry.param.name); });
 
+// The caller's directory is swapped for a symbolic link to somewhere else
+// while the call goes on, at the title or while the caller fills in the
+// form: the application still lands in the directory the door opened at the
+// start, and nothing goes through the link.
+TEST(door_callers, a_directory_swapped_mid_call_keeps_the_application) {
+    for (const char* swapped_at : {"Press A Key", "Board Name"}) {
+        SCOPED_TRACE(swapped_at);
+        board_node board;
+        door_call call(door_options(board));
+        ASSERT_TRUE(call.wait_until([&] { return call.was_shown("Press A Key"); }, 60s, "the title"));
+        const std::string opened = board.caller_directory(1, "tester");
+        const std::string moved = board.node.path() + "/moved";
+        const std::string elsewhere = board.node.path() + "/elsewhere";
+        const auto swap = [&] {
+            std::filesystem::rename(opened, moved);
+            std::filesystem::create_directory(elsewhere);
+            std::filesystem::create_directory_symlink(elsewhere, opened);
+        };
+        if (std::string_view(swapped_at) == "Press A Key") swap();
+        call.send("A" + std::string(door_keys::doorway_up) + "\r");
+        ASSERT_TRUE(call.wait_until([&] { return call.was_shown("Board Name"); }, 60s, "the form"));
+        if (std::string_view(swapped_at) == "Board Name") swap();
+        std::string keys;
+        for (const std::string& answer : answers_of(4)) keys += answer + "\r";
+        call.send(keys + "q");
+        ASSERT_TRUE(call.wait_for_exit(60s));
+        EXPECT_EQ(call.exit_status(), 0) << call.screen_dump();
+        EXPECT_EQ(file_bytes(moved + "/QUARNDIS.APP"), application_of(4));
+        EXPECT_EQ(directory_entries(moved), std::set<std::string>{"QUARNDIS.APP"});
+        EXPECT_EQ(directory_entries(elsewhere), std::set<std::string>{});
+    }
+}
+
 }  // namespace

@@ -44,8 +44,11 @@ bool open_app_directory(const std::string& app_dir, int& parent, std::string& er
 }
 
 // The caller's directory below DIR is ours: never a link. The umask may
-// have narrowed a new one; an old one is put right.
-bool settle_caller_directory(int parent, const std::string& name, const std::string& path, std::string& error) {
+// have narrowed a new one; an old one is put right. It is kept open in
+// `held` for the whole call, so that the files land in it whatever becomes
+// of its path.
+bool settle_caller_directory(int parent, const std::string& name, const std::string& path, int& held,
+                             std::string& error) {
     const int directory = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (directory < 0) {
         error = reason("cannot open the caller's directory", path);
@@ -55,12 +58,12 @@ bool settle_caller_directory(int parent, const std::string& name, const std::str
     if (fstat(directory, &status) == 0 && status.st_uid == geteuid() &&
         (status.st_mode & 07777) != caller_directory_mode)
         fchmod(directory, caller_directory_mode);
-    close(directory);
+    held = directory;
     return true;
 }
 
 // A caller's directory that their later calls share.
-bool make_caller_directory(const std::string& app_dir, const std::string& name, std::string& error) {
+bool make_caller_directory(const std::string& app_dir, const std::string& name, int& held, std::string& error) {
     int parent = -1;
     if (!open_app_directory(app_dir, parent, error)) return false;
     const std::string path = app_dir + "/" + name;
@@ -69,7 +72,7 @@ bool make_caller_directory(const std::string& app_dir, const std::string& name, 
         close(parent);
         return false;
     }
-    const bool settled = settle_caller_directory(parent, name, path, error);
+    const bool settled = settle_caller_directory(parent, name, path, held, error);
     close(parent);
     return settled;
 }
@@ -80,14 +83,14 @@ constexpr int last_name_suffix = 999;
 // A directory of this connection alone: never one that was there before,
 // so that no later caller's files can replace this one's. Gives the name
 // it was made under.
-bool make_connection_directory(const std::string& app_dir, const std::string& base, std::string& name,
+bool make_connection_directory(const std::string& app_dir, const std::string& base, std::string& name, int& held,
                                std::string& error) {
     int parent = -1;
     if (!open_app_directory(app_dir, parent, error)) return false;
     for (int suffix = 1; suffix <= last_name_suffix; ++suffix) {
         name = suffix == 1 ? base : base + "-" + std::to_string(suffix);
         if (mkdirat(parent, name.c_str(), caller_directory_mode) == 0) {
-            const bool settled = settle_caller_directory(parent, name, app_dir + "/" + name, error);
+            const bool settled = settle_caller_directory(parent, name, app_dir + "/" + name, held, error);
             close(parent);
             return settled;
         }
@@ -203,7 +206,7 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
         plan.peer = peer_of(plan.line.input);
         std::string name;
         if (!make_connection_directory(app_dir, connection_directory_name(std::time(nullptr), plan.peer.address), name,
-                                       error))
+                                       plan.app_directory_descriptor, error))
             return false;
         plan.app_directory = app_dir + "/" + name;
         return true;
@@ -240,7 +243,7 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
     }
     if (!plan.local) plan.peer = peer_of(plan.line.input);
     const std::string name = caller_directory_name(drop.user_number, drop.alias);
-    if (!make_caller_directory(app_dir, name, error)) return false;
+    if (!make_caller_directory(app_dir, name, plan.app_directory_descriptor, error)) return false;
     plan.app_directory = app_dir + "/" + name;
     return true;
 }

@@ -29,6 +29,9 @@ struct door_plan {
     bool local = false;       // the sysop at the console: the terminal edition
     line_options line;        // the caller's line otherwise
     std::string app_directory;  // where the application files go ("" for the current directory)
+    // That directory, open for the whole call: the caller's directory was
+    // opened without following a link.
+    int app_directory_descriptor = -1;
     // Who called, for the log of calls: from the drop file (0 and empty
     // without one) and the line.
     long node = 0;

@@ -35,13 +35,13 @@ path_parts split(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-std::string part_prefix(const path_parts& parts) { return "." + parts.name + part_infix; }
-
-std::string in_directory(const path_parts& parts, const std::string& name) { return parts.directory + "/" + name; }
+std::string part_prefix(const std::string& name) { return "." + name + part_infix; }
 
 void forget(text_file& file) {
+    if (file.directory >= 0) close(file.directory);
+    file.directory = -1;
     file.open = false;
-    file.path.clear();
+    file.name.clear();
     file.text.clear();
     file.keep_mode = false;
 }
@@ -56,35 +56,40 @@ int kind_of(mode_t mode) {
 }
 
 // Part files of this name that a killed program left behind.
-void remove_stray_parts(const path_parts& parts) {
-    DIR* listing = opendir(parts.directory.c_str());
-    if (listing == nullptr) return;
-    const std::string prefix = part_prefix(parts);
+void remove_stray_parts(int directory, const std::string& name) {
+    const int listed = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* listing = fdopendir(listed);
+    if (listing == nullptr) {
+        close(listed);
+        return;
+    }
+    const std::string prefix = part_prefix(name);
     const std::time_t now = std::time(nullptr);
     while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + part_suffix_length || name.compare(0, prefix.size(), prefix) != 0)
+        const std::string entry_name = entry->d_name;
+        if (entry_name.size() != prefix.size() + part_suffix_length ||
+            entry_name.compare(0, prefix.size(), prefix) != 0)
             continue;
         struct stat status;
-        if (fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+        if (fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
             now - status.st_mtime < stray_part_age.count())
             continue;
-        unlinkat(dirfd(listing), entry->d_name, 0);
+        unlinkat(directory, entry->d_name, 0);
     }
     closedir(listing);
 }
 
 // A new part file beside the name. Its descriptor, or -1 with errno set.
-int create_part(const path_parts& parts, mode_t mode, std::string& part_path) {
+int create_part(int directory, const std::string& name, mode_t mode, std::string& part_name) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
     std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = part_prefix(parts);
-        for (std::size_t i = 0; i < part_suffix_length; ++i) name.push_back(letters[pick(random)]);
-        part_path = in_directory(parts, name);
+        part_name = part_prefix(name);
+        for (std::size_t i = 0; i < part_suffix_length; ++i) part_name.push_back(letters[pick(random)]);
         const int descriptor =
-            open(part_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
+            openat(directory, part_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
         if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
     errno = EEXIST;
@@ -92,51 +97,50 @@ int create_part(const path_parts& parts, mode_t mode, std::string& part_path) {
 }
 
 // The renamed name must reach the disk too: sync its directory. File systems
-// that cannot sync a directory say EINVAL, and have nothing to sync.
-int sync_directory(const path_parts& parts) {
-    const int directory = open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) return 0;  // not even readable: nothing we can do, the rename stands
-    const int error = fsync(directory) == 0 || errno == EINVAL ? 0 : errno;
-    close(directory);
-    return error;
+// that cannot sync a directory say EINVAL, and have nothing to sync; a
+// directory opened without read access cannot be synced, and the rename
+// stands all the same.
+int sync_directory(int directory) {
+    if (fsync(directory) == 0 || errno == EINVAL || errno == EBADF) return 0;
+    return errno;
 }
 
 // Whether a file can be made beside the name: one is made and removed.
-int try_part(const path_parts& parts) {
-    std::string part_path;
-    const int part = create_part(parts, 0600, part_path);
+int try_part(int directory, const std::string& name) {
+    std::string part_name;
+    const int part = create_part(directory, name, 0600, part_name);
     if (part < 0) return errno;
     close(part);
-    unlink(part_path.c_str());
+    unlinkat(directory, part_name.c_str(), 0);
     return 0;
 }
 
 // The text under a new name beside the file, synced, then renamed over it.
 int put_in_place(const text_file& file) {
-    const path_parts parts = split(file.path);
-    std::string part_path;
-    const int part = create_part(parts, file.mode, part_path);
+    std::string part_name;
+    const int part = create_part(file.directory, file.name, file.mode, part_name);
     if (part < 0) return errno;
     int error = write_all(part, file.text.data(), file.text.size());
     // The umask may have narrowed what the earlier file allowed.
     if (error == 0 && file.keep_mode && fchmod(part, file.mode & 07777) != 0) error = errno;
     if (error == 0 && fsync(part) != 0) error = errno;
     if (close(part) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(part_path.c_str(), file.path.c_str()) != 0) error = errno;
+    if (error == 0 && renameat(file.directory, part_name.c_str(), file.directory, file.name.c_str()) != 0)
+        error = errno;
     if (error != 0) {
-        unlink(part_path.c_str());
+        unlinkat(file.directory, part_name.c_str(), 0);
         return error;
     }
-    return sync_directory(parts);
+    return sync_directory(file.directory);
 }
 }  // namespace
 
 namespace {
 // What a name that could not be opened is, when that is why.
-int refusal(const char* path, int error) {
+int refusal(int directory, const char* name, int error) {
     struct stat status;
-    if ((error == ELOOP || error == ENXIO || error == EWOULDBLOCK) && lstat(path, &status) == 0 &&
-        !S_ISREG(status.st_mode))
+    if ((error == ELOOP || error == ENXIO || error == EWOULDBLOCK) &&
+        fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(status.st_mode))
         return kind_of(status.st_mode);
     return error;
 }
@@ -145,9 +149,10 @@ int refusal(const char* path, int error) {
 // waiting on it, and tells what it is: 0 with its status for a regular file
 // that may be written, ENOENT when there is nothing under the name, or why it
 // is refused.
-int look_at_name(const char* path, int extra_flags, struct stat& status) {
-    const int descriptor = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra_flags, 0644);
-    if (descriptor < 0) return refusal(path, errno);
+int look_at_name(int directory, const char* name, int extra_flags, struct stat& status) {
+    const int descriptor =
+        openat(directory, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra_flags, 0644);
+    if (descriptor < 0) return refusal(directory, name, errno);
     int error = 0;
     if (fstat(descriptor, &status) != 0)
         error = errno;
@@ -156,30 +161,61 @@ int look_at_name(const char* path, int extra_flags, struct stat& status) {
     close(descriptor);
     return error;
 }
+
+// The file's own hold on its directory, taken before anything is looked at.
+int hold_directory(int directory) {
+    if (directory == AT_FDCWD) return text_file_open_directory(".");
+    return fcntl(directory, F_DUPFD_CLOEXEC, 0);
+}
 }  // namespace
 
+int text_file_open_directory(const char* path, bool follow_link) {
+    const int flags = O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+    const int directory = open(path, O_RDONLY | flags);
+#if defined(O_PATH) && !defined(__EMSCRIPTEN__)
+    // A directory one may write in but not list still takes files by name.
+    if (directory < 0 && errno == EACCES) return open(path, O_PATH | flags);
+#endif
+    return directory;
+}
+
 int text_file_create(text_file& file, const char* path) {
-    text_file_abandon(file);
-    struct stat status;
-    int error = look_at_name(path, 0, status);
-    const bool earlier = error == 0;
-    if (error != 0 && error != ENOENT) return error;
     const path_parts parts = split(path);
-    if ((error = try_part(parts)) != 0) return error;
-    if (!earlier && file.empty_file_at_start) {
-        // O_EXCL: a file that another program has made meanwhile is left as it is.
-        error = look_at_name(path, O_CREAT | O_EXCL, status);
-        if (error == EEXIST) error = look_at_name(path, 0, status);
-        if (error != 0) return error;
+    const int directory = text_file_open_directory(parts.directory.c_str());
+    if (directory < 0) {
+        text_file_abandon(file);
+        return errno;
     }
-    remove_stray_parts(parts);
+    const int result = text_file_create_at(file, directory, parts.name.c_str());
+    close(directory);
+    return result;
+}
+
+int text_file_create_at(text_file& file, int directory, const char* name) {
+    text_file_abandon(file);
+    const int held = hold_directory(directory);
+    if (held < 0) return errno;
+    struct stat status;
+    int error = look_at_name(held, name, 0, status);
+    const bool earlier = error == 0;
+    if (error == 0 || error == ENOENT) error = try_part(held, name);
+    if (error == 0 && !earlier && file.empty_file_at_start) {
+        // O_EXCL: a file that another program has made meanwhile is left as it is.
+        error = look_at_name(held, name, O_CREAT | O_EXCL, status);
+        if (error == EEXIST) error = look_at_name(held, name, 0, status);
+    }
+    if (error != 0) {
+        close(held);
+        return error;
+    }
+    remove_stray_parts(held, name);
     file.open = true;
-    file.path = path;
+    file.directory = held;
+    file.name = name;
     file.keep_mode = earlier;
     file.mode = earlier ? status.st_mode : 0644;
     return 0;
 }
-
 const char* text_file_reason(int result) {
     switch (result) {
     case text_file_symbolic_link: return "Is a symbolic link";

@@ -14,6 +14,11 @@
 // and without waiting on a FIFO or a device, and anything but a regular file
 // is refused. A file beside it left by a program that was killed while
 // writing is removed by the next creation of the same name.
+//
+// A file is made in a directory held open from its creation to its end:
+// every step names the file relative to that directory, so that whatever
+// happens to the directory's path meanwhile (renamed, or swapped for a
+// symbolic link elsewhere), the text lands in the directory first opened.
 #pragma once
 
 #include <string>
@@ -21,7 +26,8 @@
 
 struct text_file {
     bool open = false;
-    std::string path;
+    int directory = -1;  // held while the file is open
+    std::string name;    // in that directory
     bool keep_mode = false;  // the name held a file: the finished one keeps its permissions
     mode_t mode = 0644;
     std::string text;        // what the file will hold, line ends already turned
@@ -44,6 +50,16 @@ constexpr int text_file_not_regular = -4;
 // be written, no file that can be made beside it) or one of the results
 // above; the file is then not open and nothing was created or changed.
 int text_file_create(text_file& file, const char* path);
+
+// The same for a name in a directory already open (its descriptor, or
+// AT_FDCWD for the current one); the file holds a directory of its own
+// until it is closed, and the caller keeps its descriptor.
+int text_file_create_at(text_file& file, int directory, const char* name);
+
+// Opens a directory for text_file_create_at and for nothing else; a
+// descriptor, or -1 with errno set. A symbolic link is followed only when
+// asked. Open for as long as its files are made in it.
+int text_file_open_directory(const char* path, bool follow_link = true);
 
 // The reason a result of this file's functions stands for, as a short text.
 const char* text_file_reason(int result);

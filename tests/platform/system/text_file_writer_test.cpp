@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -172,6 +173,52 @@ TEST(text_file_writer, creation_failure_gives_the_reason) {
     text_file file;
     EXPECT_EQ(text_file_create(file, "NO/SUCH/DIR.TXT"), ENOENT);
     EXPECT_FALSE(text_file_is_open(file));
+}
+
+// A file made in a directory held open: the directory's path swapped for a
+// symbolic link elsewhere before the file is created, or after, changes
+// nothing; the text lands in the directory first opened.
+TEST(text_file_writer, a_held_directory_keeps_its_files_when_its_path_is_swapped) {
+    for (const bool before_creation : {true, false}) {
+        SCOPED_TRACE(before_creation ? "swapped before the creation" : "swapped before the finish");
+        scratch_directory scratch;
+        const std::string opened = scratch.file_path("caller");
+        const std::string moved = scratch.file_path("moved");
+        const std::string elsewhere = scratch.file_path("elsewhere");
+        ASSERT_EQ(mkdir(opened.c_str(), 0750), 0);
+        ASSERT_EQ(mkdir(elsewhere.c_str(), 0750), 0);
+        const int directory = text_file_open_directory(opened.c_str(), false);
+        ASSERT_GE(directory, 0);
+        const auto swap = [&] {
+            ASSERT_EQ(rename(opened.c_str(), moved.c_str()), 0);
+            ASSERT_EQ(symlink(elsewhere.c_str(), opened.c_str()), 0);
+        };
+        text_file file;
+        if (before_creation) swap();
+        ASSERT_EQ(text_file_create_at(file, directory, "OUT.TXT"), 0);
+        if (!before_creation) swap();
+        text_file_print(file, "kept\n");
+        EXPECT_EQ(text_file_finish(file), 0);
+        close(directory);
+        EXPECT_EQ(scratch.read_file("moved/OUT.TXT"), "kept\r\n");
+        EXPECT_EQ(entries(moved), std::set<std::string>{"OUT.TXT"});
+        EXPECT_EQ(entries(elsewhere), std::set<std::string>{});
+    }
+}
+
+// The directory to hold is refused when it is a symbolic link and a link is
+// not to be followed, and taken when it may be.
+TEST(text_file_writer, a_directory_that_is_a_link_is_held_only_when_following_is_asked) {
+    scratch_directory scratch;
+    const std::string real = scratch.file_path("real");
+    const std::string link = scratch.file_path("link");
+    ASSERT_EQ(mkdir(real.c_str(), 0750), 0);
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    EXPECT_EQ(text_file_open_directory(link.c_str(), false), -1);
+    EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << std::strerror(errno);
+    const int followed = text_file_open_directory(link.c_str(), true);
+    EXPECT_GE(followed, 0);
+    if (followed >= 0) close(followed);
 }
 
 }  // namespace
