@@ -183,7 +183,12 @@ export async function ended(session, status = 0, timeout = 20_000) {
 // the program's music road ends it with its message.
 export const refuse_songs = (page) => page.route('**/quarn-music.js', async (route) => {
   const response = await route.fetch();
-  const script = (await response.text()).replace('async play(bytes, last_tick, on_end) {',
+  // The site's scripts are minified: the method's head, however it is spaced.
+  const script = (await response.text()).replace(/async play\(\s*bytes\s*,\s*last_tick\s*,\s*on_end\s*\)\s*\{/,
                                                  'async play() { return false; }\n  async unused(bytes, last_tick, on_end) {');
-  await route.fulfill({ response, body: script });
+  // The body is given decoded, whatever encoding the server chose.
+  const headers = response.headers();
+  delete headers['content-encoding'];
+  delete headers['content-length'];
+  await route.fulfill({ response, headers, body: script });
 });

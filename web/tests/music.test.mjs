@@ -85,7 +85,7 @@ const listened = async (session, milliseconds, level) => {
 const offline_render = (session, seconds) => session.page.evaluate(async (length) => {
   // The music's files, by the names the site's music script gives them.
   const script = await (await fetch('quarn-music.js')).text();
-  const bytes = async (key) => (await fetch(script.match(new RegExp(`${key}: '([^']+)'`))[1])).arrayBuffer();
+  const bytes = async (key) => (await fetch(script.match(new RegExp(`${key}:\\s*'([^']+)'`))[1])).arrayBuffer();
   const rate = 44100;
   const audio = new OfflineAudioContext(2, rate * length, rate);
   for (const key of ['processor', 'library', 'worklet']) {

@@ -12,6 +12,7 @@
 import { createHash } from 'node:crypto';
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, extname, join } from 'node:path';
+import { minify } from './minify.mjs';
 
 const [site, page_script, js_synthesizer, made_font, whole_font] = process.argv.slice(2);
 if (!whole_font) {
@@ -56,10 +57,20 @@ const folder = join(site, 'music');
 mkdirSync(folder, { recursive: true });
 const kept = new Set();
 let script = readFileSync(page_script, 'utf8');
+// Our own scripts are served minified (named after their source), each
+// with its source map.
+const ours = new Set(['music/quarn-synth-worklet.js']);
 for (const [plain, bytes] of music) {
   const extension = extname(plain);
   const name = `${basename(plain, extension)}-${createHash('sha256').update(bytes).digest('hex').slice(0, 16)}${extension}`;
-  writeFileSync(join(folder, name), bytes);
+  if (ours.has(plain)) {
+    const { code, map } = minify(bytes.toString('utf8'), name, `../source/${basename(plain)}`);
+    writeFileSync(join(folder, name), code);
+    writeFileSync(join(folder, `${name}.map`), map);
+    kept.add(`${name}.map`);
+  } else {
+    writeFileSync(join(folder, name), bytes);
+  }
   kept.add(name);
   const quoted = `'${plain}'`;
   if (script.split(quoted).length !== 2) fail(`${basename(page_script)} names ${quoted} not exactly once`);
@@ -69,4 +80,6 @@ for (const [plain, bytes] of music) {
 for (const name of readdirSync(folder)) {
   if (!kept.has(name) && !name.startsWith('LICENSE.')) rmSync(join(folder, name));
 }
-writeFileSync(join(site, basename(page_script)), script);
+const minified = minify(script, basename(page_script), `source/${basename(page_script)}`);
+writeFileSync(join(site, basename(page_script)), minified.code);
+writeFileSync(join(site, `${basename(page_script)}.map`), minified.map);

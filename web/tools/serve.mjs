@@ -1,6 +1,8 @@
 // A static file server for the site on 127.0.0.1, for a person to try the
 // page (scripts/web-serve) and for the browser tests. Serves files only from
-// inside the site folder, with the types browsers need for modules and wasm.
+// inside the site folder, with the types browsers need for modules and wasm,
+// and a file's compressed copy beside it (name.br, name.gz, which the build
+// makes) to a browser that takes it, as a static host set up for them does.
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -18,7 +20,39 @@ const types = {
   '.png': 'image/png',
   '.ico': 'image/x-icon',
   '.webmanifest': 'application/manifest+json',
+  '.json': 'application/json',
+  '.map': 'application/json',
 };
+
+// The compressed copies, best first, and the encoding each is sent with.
+const encodings = [['br', '.br'], ['gzip', '.gz']];
+
+// The encodings the request's Accept-Encoding takes (a weight of 0 refuses).
+function accepted(header = '') {
+  const taken = new Set();
+  for (const part of header.split(',')) {
+    const [name, ...parameters] = part.trim().toLowerCase().split(';');
+    const weight = parameters.map((parameter) => parameter.trim()).find((parameter) => parameter.startsWith('q='));
+    if (name && (weight === undefined || Number(weight.slice(2)) > 0)) taken.add(name);
+  }
+  return taken;
+}
+
+// The file's compressed copy the browser takes, if the site has one made
+// from the file as it is (none older than the file).
+async function compressed_copy(file, modified, header) {
+  const taken = accepted(header);
+  for (const [encoding, suffix] of encodings) {
+    if (!taken.has(encoding) && !taken.has('*')) continue;
+    try {
+      if ((await stat(file + suffix)).mtimeMs < modified) continue;
+      return { encoding, body: await readFile(file + suffix) };
+    } catch {
+      // none of this kind
+    }
+  }
+  return null;
+}
 
 // The music's files, named after their content (web/tools/music_files.mjs).
 const content_named = /-[0-9a-f]{16}\.[A-Za-z0-9]+$/;
@@ -33,11 +67,15 @@ export function serve_site(folder, port = 0) {
       let file = normalize(join(root, path));
       if (file !== root && !file.startsWith(root + sep)) throw Object.assign(new Error('outside'), { code: 'ENOENT' });
       if ((await stat(file)).isDirectory()) file = join(file, 'index.html');
-      const body = await readFile(file);
+      const copy = await compressed_copy(file, (await stat(file)).mtimeMs, request.headers['accept-encoding']);
+      const body = copy?.body ?? await readFile(file);
       response.writeHead(200, {
         'Content-Type': types[extname(file)] ?? 'application/octet-stream',
         // A name that carries its content's hash never changes its bytes.
         'Cache-Control': content_named.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
+        'Content-Length': body.length,
+        'Vary': 'Accept-Encoding',
+        ...(copy ? { 'Content-Encoding': copy.encoding } : {}),
       });
       response.end(request.method === 'HEAD' ? undefined : body);
     } catch (error) {
