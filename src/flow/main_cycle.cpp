@@ -1,17 +1,22 @@
 #include "flow/main_cycle.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "flow/program_run.h"
 #include "flow/role_menu.h"
 #include "forms/form_catalogue.h"
+#include "forms/roles.h"
 #include "music/failure_causes.h"
 #include "music/midi_driver.h"
 #include "music/music_player.h"
+#include "music/recording_guard.h"
 #include "music/song_list.h"
 #include "platform/system/word_wrap.h"
 #include "screen/screen_images.h"
@@ -62,6 +67,19 @@ int music_failure() {
     return 1;
 }
 
+// The application files, which a recording must never be made into.
+std::vector<kept_file> application_files_kept(const application_settings& applications) {
+    std::vector<kept_file> files;
+    const bool held = applications.directory_descriptor >= 0;
+    const std::string prefix = applications.directory.empty() ? "" : applications.directory + "/";
+    for (int place = 0; place < role_count; ++place) {
+        const std::string name = facts_of(role_at(place)).file_name;
+        files.push_back({"the application file " + prefix + name, held ? applications.directory_descriptor : AT_FDCWD,
+                         held ? name : prefix + name});
+    }
+    return files;
+}
+
 using song_holder = std::unique_ptr<song_block, decltype(&release_song)>;
 
 // Plays the song again and again; the block is released after each play, also
@@ -96,6 +114,7 @@ int main_cycle(const program_settings& settings) {
     if (music.song_count == 0) silent_cycle(settings);
     const std::optional<std::string> blaster = settings.sound_card ? settings.sound_card() : std::nullopt;
     if (!blaster) silent_cycle(settings);
+    keep_from_recording(application_files_kept(settings.applications));
     if (start_music(blaster->c_str()) != 0) return music_failure();
     clear_failure_cause();
     if (midi_init() != 0) {

@@ -60,6 +60,10 @@ const cause_row cause_table[] = {
      "{description}."},
     // The WAV file of "output = file" cannot be written.
     {failure_cause::output_file_unwritable, "Output file {subject}: {reason}."},
+    // The WAV file of "output = file" would overwrite one of the program's
+    // own files (music/recording_guard.h); {reason} says which.
+    {failure_cause::output_file_kept,
+     "Output file {subject} is {reason}: name another file after output = file in {description}."},
     // The song file cannot be opened or read.
     {failure_cause::song_unreadable, "Song {subject}: {reason}."},
     // The song is no Standard MIDI File the driver can play.

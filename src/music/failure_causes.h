@@ -28,6 +28,7 @@ enum class failure_cause {
     no_standard_sound_font,
     no_audio_output,
     output_file_unwritable,
+    output_file_kept,
     song_unreadable,
     song_not_playable,
     library_message,

@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "music/driver_loader.h"
 #include "music/failure_causes.h"
 #include "music/midi_driver.h"
 #include "music/midi_file_check.h"
+#include "music/recording_guard.h"
 #include "music/song_list.h"
 #include "music/substitute_driver.h"
 
@@ -67,6 +69,10 @@ struct music_state {
     std::atomic<std::uint16_t> status{0};
 
     failure_note failure;
+
+    // The program's files that a recording must not be made into, besides
+    // the music's own (music/recording_guard.h).
+    std::vector<kept_file> kept_from_recording;
 };
 
 extern music_state music;

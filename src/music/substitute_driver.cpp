@@ -13,6 +13,7 @@
 #include "music/midi_driver.h"
 #include "music/midi_file_check.h"
 #include "music/music_state.h"
+#include "music/recording_guard.h"
 #include "music/song_font.h"
 #include "music/song_list.h"
 #include "music/sound_settings.h"
@@ -97,6 +98,14 @@ std::uint16_t init(std::string_view image, const void*, bool&) {
                                                 : failure_cause::driver_setting_unknown,
                            driver_file_path(), refused_line);
         return failed;
+    }
+    if (description->output == synth_output_kind::file) {
+        const std::optional<kept_file> kept =
+            recording_target_kept(description->output_file.c_str(), files_kept_from_recording(description->sound_font));
+        if (kept) {
+            note_failure_cause(failure_cause::output_file_kept, description->output_file, kept->what);
+            return failed;
+        }
     }
     driver.font_by_song = description->sound_font.empty() && made_font_beside_description();
     // With a font made for the shipped song the whole General MIDI font is

@@ -10,8 +10,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -283,5 +286,95 @@ TEST_P(music_refusal, ends_with_its_message_its_cause_and_status_one) {
 
 INSTANTIATE_TEST_SUITE_P(music, music_refusal, testing::ValuesIn(refusals),
                          [](const testing::TestParamInfo<refusal>& test) { return std::string(test.param.name); });
+
+// A recording target that is one of the program's own files, whatever name
+// or link leads to it, and whether the file is there yet or not.
+struct kept_target {
+    const char* name;
+    std::string target;  // after "output = file "
+    std::string extra_settings;
+    std::vector<std::string> arguments;
+    std::function<void(const scratch_directory&)> prepare;
+    std::string cause;
+};
+
+void PrintTo(const kept_target& k, std::ostream* out) { *out << k.name; }
+
+std::string minimal_sound_font() { return std::string("RIFF\x04\x00\x00\x00sfbk", 12); }
+
+const kept_target kept_targets[] = {
+    {"the_song", "QUARN.MUS", "", {}, {}, "Output file QUARN.MUS is the song QUARN.MUS:"},
+    {"the_song_by_a_hard_link", "other.mid", "", {},
+     [](const scratch_directory& d) { std::filesystem::create_hard_link(d.file_path("QUARN.MUS"), d.file_path("other.mid")); },
+     "Output file other.mid is the song QUARN.MUS:"},
+    {"the_description_by_its_full_path", "", "", {}, {}, "is the driver description QUARN.DAT:"},
+    {"the_named_sound_font_through_a_link", "font-link.sf2", "soundfont = font.sf2\n", {},
+     [](const scratch_directory& d) {
+         write_file(d.file_path("font.sf2"), minimal_sound_font(), 0644, false);
+         std::filesystem::create_symlink("font.sf2", d.file_path("font-link.sf2"));
+     },
+     "Output file font-link.sf2 is the sound font font.sf2:"},
+    {"the_made_sound_font", "QUARN.SF2", "", {},
+     [](const scratch_directory& d) { write_file(d.file_path("QUARN.SF2"), minimal_sound_font(), 0644, false); },
+     "Output file QUARN.SF2 is the sound font QUARN.SF2:"},
+    {"an_earlier_application", "QUARNANS.APP", "", {},
+     [](const scratch_directory& d) { write_file(d.file_path("QUARNANS.APP"), "Handle: Ace\r\n\r", 0644, false); },
+     "Output file QUARNANS.APP is the application file QUARNANS.APP:"},
+    {"an_application_not_yet_written_through_a_link", "rec.wav", "", {},
+     [](const scratch_directory& d) { std::filesystem::create_symlink("QUARNVGA.APP", d.file_path("rec.wav")); },
+     "Output file rec.wav is the application file QUARNVGA.APP:"},
+    {"an_application_in_the_application_directory", "apps/QUARNMUS.APP", "", {"--app-dir", "apps"},
+     [](const scratch_directory& d) { std::filesystem::create_directory(d.file_path("apps")); },
+     "Output file apps/QUARNMUS.APP is the application file apps/QUARNMUS.APP:"},
+};
+
+// Every entry under the directory, with what a file holds and where a link
+// leads.
+std::map<std::string, std::string> tree_of(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).string();
+        if (entry.is_symlink())
+            tree[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            tree[name] = read_file(entry.path().string()).value_or("?");
+        else
+            tree[name] = "(directory)";
+    }
+    return tree;
+}
+
+class kept_recording_target : public testing::TestWithParam<kept_target> {};
+
+// The program ends as for any other refusal of the driver, with a cause line
+// naming the file; nothing in its directory has changed.
+TEST_P(kept_recording_target, is_refused_and_nothing_is_written) {
+    const kept_target& k = GetParam();
+    music_run run("");
+    // No target: the description names itself, by its full path.
+    const std::string target = k.target.empty() ? run.directory.file_path("QUARN.DAT") : k.target;
+    write_file(run.directory.file_path("QUARN.DAT"), driver_line + k.extra_settings + "output = file " + target + "\n",
+               0644, false);
+    if (k.prepare) k.prepare(run.directory);
+    run.options.arguments = k.arguments;
+    const std::map<std::string, std::string> before = tree_of(run.directory.path());
+    terminal_session session(run.options);
+    ASSERT_TRUE(session.wait_for_input_wait());
+    session.send(" ");
+    ASSERT_TRUE(session.wait_for_exit(30s));
+    EXPECT_EQ(session.exit_status(), 1);
+    std::string shown;
+    for (int row = 1; row <= session.rows(); ++row) {
+        std::string text = session.row_text(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        shown += text + " ";
+    }
+    EXPECT_NE(shown.find("Error initialising CTMIDI.DRV driver."), std::string::npos) << session.screen_dump();
+    EXPECT_NE(shown.find(k.cause), std::string::npos) << session.screen_dump();
+    EXPECT_EQ(tree_of(run.directory.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(music, kept_recording_target, testing::ValuesIn(kept_targets),
+                         [](const testing::TestParamInfo<kept_target>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -39,6 +39,7 @@ const cause_marks cause_marks_table[] = {
     {failure_cause::no_standard_sound_font, false, false},
     {failure_cause::no_audio_output, false, false},
     {failure_cause::output_file_unwritable, true, true},
+    {failure_cause::output_file_kept, true, true},
     {failure_cause::song_unreadable, true, true},
     {failure_cause::song_not_playable, true, false},
     {failure_cause::library_message, false, true},

@@ -192,3 +192,45 @@ int read_file_at(int handle, std::uint64_t offset, void* buffer, std::size_t cou
 }
 
 void close_file(int handle) { close(handle); }
+
+namespace {
+file_identity identity_of(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// The directory part of a name ("." for a bare one, "/" for one at the root).
+std::string directory_part(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// As many links as the system follows in one path.
+constexpr int longest_link_chain = 40;
+}  // namespace
+
+bool identity_at(int directory, const char* name, file_identity& identity) {
+    struct stat status;
+    if (fstatat(directory, name, &status, 0) != 0) return false;
+    identity = identity_of(status);
+    return true;
+}
+
+bool place_at(int directory, const char* name, file_identity& place, std::string& name_there) {
+    std::string path = name;
+    for (int hop = 0; hop < longest_link_chain; ++hop) {
+        struct stat status;
+        if (fstatat(directory, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode)) break;
+        char target[4096];
+        const ssize_t length = readlinkat(directory, path.c_str(), target, sizeof target - 1);
+        if (length <= 0) return false;
+        const std::string leads_to(target, static_cast<std::size_t>(length));
+        path = leads_to.front() == '/' ? leads_to : directory_part(path) + "/" + leads_to;
+    }
+    struct stat status;
+    if (fstatat(directory, directory_part(path).c_str(), &status, 0) != 0 || !S_ISDIR(status.st_mode)) return false;
+    place = identity_of(status);
+    const std::size_t slash = path.rfind('/');
+    name_there = slash == std::string::npos ? path : path.substr(slash + 1);
+    return true;
+}

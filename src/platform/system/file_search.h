@@ -55,3 +55,21 @@ int read_file(int handle, void* buffer, std::size_t count, std::size_t& count_re
 // sequential reads where it was. As read_file.
 int read_file_at(int handle, std::uint64_t offset, void* buffer, std::size_t count, std::size_t& count_read);
 void close_file(int handle);
+
+// Which file a name stands for, whatever name or link leads to it.
+struct file_identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const file_identity&, const file_identity&) = default;
+};
+
+// The identity of what the name, relative to the directory (a descriptor or
+// AT_FDCWD; an absolute name ignores it), stands for, links followed. False
+// when nothing is there.
+bool identity_at(int directory, const char* name, file_identity& identity);
+
+// Where a file would be made under a name that holds nothing yet: the
+// identity of the directory it would be made in and its name there, a
+// symbolic link that leads nowhere followed to where it leads. False when
+// that directory is not there either.
+bool place_at(int directory, const char* name, file_identity& place, std::string& name_there);
