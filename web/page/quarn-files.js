@@ -103,9 +103,11 @@ async function copy_text(text) {
 const reason = (error) => (error instanceof Error ? error.name : String(error));
 
 /**
- * @param {{ list: HTMLElement, state: HTMLElement, after_click: (event: MouseEvent) => void }} parts
+ * `kept` hears of each file given to keep: kept, or why not (null when kept).
+ * @param {{ list: HTMLElement, state: HTMLElement, after_click: (event: MouseEvent) => void,
+ *           kept?: (name: string, problem: string | null) => void }} parts
  */
-export function make_files({ list, state, after_click }) {
+export function make_files({ list, state, after_click, kept }) {
   // What the list's state line says, one text per subject.
   /** @type {Map<string, string>} */
   const notices = new Map();
@@ -266,14 +268,17 @@ export function make_files({ list, state, after_click }) {
   /** @param {string} name @param {Uint8Array} bytes */
   function keep(name, bytes) {
     const file = { id: new_id(), name, saved: new Date().toISOString(), bytes: bytes_to_text(bytes) };
+    /** @type {string | null} */
+    let problem = null;
     try {
       change_list((files) => [file, ...files]);
       notice('change', null);
     } catch (error) {
-      notice('change', `${name} was downloaded but could not be kept in this browser ` +
-                       `(${error instanceof DOMException ? error.name : /** @type {Error} */ (error).message}).`);
+      problem = `could not be kept in this browser (${error instanceof DOMException ? error.name : /** @type {Error} */ (error).message})`;
+      notice('change', `${name} was downloaded but ${problem}.`);
     }
     show();
+    kept?.(name, problem);
   }
 
   // The site's mail address, where it names one: without it (no file, or

@@ -134,7 +134,8 @@ export async function type(session, text) {
   }
 }
 
-// How many pixels of the canvas differ from the PNG picture, and the first.
+// How many pixels of the program's picture differ from the PNG picture, and
+// the first.
 export async function screen_differences(session, png_path) {
   const png = (await readFile(png_path)).toString('base64');
   return session.page.evaluate(async (data) => {
@@ -147,8 +148,10 @@ export async function screen_differences(session, png_path) {
     const drawing = scratch.getContext('2d');
     drawing.drawImage(picture, 0, 0);
     const expected = drawing.getImageData(0, 0, picture.width, picture.height).data;
-    const screen = document.getElementById('screen');
-    const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    // The program's picture, one pixel a pixel, whatever size the canvas
+    // shows it at.
+    const screen = window.quarn.screen_picture();
+    const shown = screen.data;
     if (picture.width !== screen.width || picture.height !== screen.height) return { count: -1, size: [picture.width, picture.height] };
     let count = 0, first = null;
     for (let at = 0; at < expected.length; at += 4) {

@@ -290,7 +290,7 @@ describe('music', { concurrency: true }, () => {
     await session.page.click('#music');
     const requests = [];
     session.page.on('request', (request) => requests.push(new URL(request.url()).pathname));
-    assert.equal(await session.page.evaluate(() => document.activeElement.id), 'screen');
+    assert.equal(await session.page.evaluate(() => document.activeElement.id), 'typing');
     await press(session, ' ');
     await settled(session);
     await type(session, '{ArrowDown}');

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 import { faster_clock, settled, start_browser, type } from './browser.mjs';
-import { to_coder_form } from './answers.mjs';
+import { coder_keys, to_coder_form } from './answers.mjs';
 import { terminal_file } from './terminal_edition.mjs';
 
 let browser;
@@ -32,5 +32,73 @@ test('Ctrl+V of several lines in a form gives the file typing them gives', async
   await session.cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key, commands: ['paste'] });
   await session.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
   assert.deepEqual(await readFile(await (await download).path()), await expected);
+  assert.deepEqual(session.problems, []);
+});
+
+// Text that comes without key presses (an input method, dictation, a
+// password manager, playwright's keyboard for letters a US keyboard lacks)
+// into the box under the screen, which has the focus whenever the screen has.
+test('keyboard.type with the focus on the screen gives the file typing the keys gives', async () => {
+  const expected = terminal_file(`${coder_keys}q`, 'QUARNCOD.APP');
+  const session = await browser.open();
+  assert.equal(await session.page.evaluate(() => document.activeElement.id), 'typing');
+  const download = session.page.waitForEvent('download');
+  for (const part of coder_keys.match(/\{\w+\}|[^{]+/gu)) {
+    if (part.startsWith('{')) await session.page.keyboard.press(part.slice(1, -1));
+    else await session.page.keyboard.type(part);
+  }
+  assert.deepEqual(await readFile(await (await download).path()), await expected);
+  assert.deepEqual(session.problems, []);
+});
+
+test('a pasted megabyte is typed in slices: the page keeps running its timers and answering clicks meanwhile', async () => {
+  const session = await browser.open();
+  await session.context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await type(session, to_coder_form);
+  await settled(session);
+  const words = 'lorem ipsum dolor sit amet ';
+  const text = words.repeat(Math.ceil(2 ** 20 / words.length)).slice(0, 2 ** 20);
+  await session.page.evaluate((pasted) => navigator.clipboard.writeText(pasted), text);
+  // A timer every 10 ms, on the real clock: its longest wait while the
+  // paste is typed.
+  await session.page.evaluate(() => {
+    const gaps = { timer: 0 };
+    window.gaps = gaps;
+    let last_tick = Date.now();
+    window.ticking = setInterval(() => {
+      const now = Date.now();
+      gaps.timer = Math.max(gaps.timer, now - last_tick);
+      last_tick = now;
+    }, 10);
+  });
+  const key = { modifiers: 2, key: 'v', code: 'KeyV', windowsVirtualKeyCode: 86 };
+  await session.cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key, commands: ['paste'] });
+  await session.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+  const left = () => session.page.evaluate(() => window.quarn.typing_pending());
+  const at_first = await left();
+  assert.ok(at_first > 0, 'a megabyte is not typed at once');
+  // For two seconds: clicks answered while it is typed, each one's round
+  // trip through the page.
+  const started = Date.now();
+  let slowest_click = 0, clicks = 0;
+  while (Date.now() - started < 2000) {
+    const sent = Date.now();
+    await session.cdp.send('Input.dispatchMouseEvent', { type: 'mousePressed', x: 1, y: 1, button: 'left', clickCount: 1 });
+    await session.cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: 1, y: 1, button: 'left', clickCount: 1 });
+    slowest_click = Math.max(slowest_click, Date.now() - sent);
+    clicks += 1;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  const at_last = await left();
+  const gaps = await session.page.evaluate(() => { clearInterval(window.ticking); return window.gaps; });
+  const rate = Math.round((at_first - at_last) / ((Date.now() - started) / 1000));
+  assert.ok(at_last < at_first, 'the paste is being typed');
+  // Capitals at word starts, up to the field's 23 places.
+  assert.equal(await session.page.evaluate(() => document.querySelector('#screen-text [aria-current]').textContent),
+               'Handle: Lorem Ipsum Dolor Sit A');
+  assert.ok(gaps.timer < 100, `the page's timer waited ${gaps.timer} ms`);
+  assert.ok(slowest_click < 100, `${clicks} clicks, the slowest answered in ${slowest_click} ms`);
+  console.log(`1 MB pasted: ${rate} characters a second typed; the longest timer gap ${gaps.timer} ms; ` +
+              `${clicks} clicks, slowest ${slowest_click} ms`);
   assert.deepEqual(session.problems, []);
 });

@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ended, faster_clock, press, refuse_songs, settled, start_browser, type } from './browser.mjs';
+import { coder_keys } from './answers.mjs';
 
 let browser;
 before(async () => { browser = await start_browser({ clock: faster_clock }); });
@@ -42,42 +43,67 @@ describe('reading the screen', { concurrency: true }, () => {
     await press(session, ' ');
     await settled(session);
     assert.deepEqual(await menu_options(session), roles.map((role, index) => [role, index === 0]));
-    const announced = () => session.page.evaluate(() => document.getElementById('screen-field').textContent.replace(/\s+/g, ' '));
-    assert.equal(await announced(), 'Ansi Artist');
+    const announced = () => session.page.evaluate(() => document.getElementById('screen-field').textContent.trim());
+    // The active descendant of the list, and of the box under the screen
+    // that has the focus, is the marked role.
+    const active = () => session.page.evaluate(() => {
+      const list = document.querySelector('[role=listbox]');
+      const focused = document.activeElement;
+      return [document.getElementById(list.getAttribute('aria-activedescendant'))?.textContent,
+              focused.id, document.getElementById(focused.getAttribute('aria-activedescendant') ?? '')?.textContent];
+    });
+    assert.equal(await announced(), 'Select Choice, Ansi Artist, 1 of 6');
+    assert.deepEqual(await active(), ['Ansi Artist', 'typing', 'Ansi Artist']);
     await type(session, '{ArrowUp}');
     await settled(session);
     assert.deepEqual(await menu_options(session), roles.map((role, index) => [role, index === 5]));
-    assert.equal(await announced(), 'Distribution Site');
+    assert.equal(await announced(), 'Distribution Site, 6 of 6');
+    assert.deepEqual(await active(), ['Distribution Site', 'typing', 'Distribution Site']);
+    // A key the menu does nothing with: a short cue.
+    await type(session, 'z');
+    await settled(session);
+    assert.equal(await announced(), 'not taken');
     assert.deepEqual(session.problems, []);
   });
 
-  test('a form: its title, the labels with their answers, the field being typed in announced politely', async () => {
+  test('a form: its title and first field once, then only what the typing changes; masks as digits; refused keys', async () => {
     const session = await browser.open();
     await type(session, ' {ArrowDown}{ArrowDown}');
     await settled(session);
-    // The form's title and labels animate in over hundreds of frames: what is
-    // announced changes once, when the first field waits for its text.
     await session.page.evaluate(() => {
       window.announcements = [];
-      new MutationObserver(() => window.announcements.push(document.getElementById('screen-field').textContent))
+      new MutationObserver(() => window.announcements.push(document.getElementById('screen-field').textContent.trim()))
         .observe(document.getElementById('screen-field'), { childList: true, characterData: true, subtree: true });
     });
+    // The form's title and labels animate in over hundreds of frames: what is
+    // announced changes once, when the first field waits for its text.
     await type(session, '{Enter}');
     await settled(session);
-    assert.deepEqual(await session.page.evaluate(() => window.announcements), ['Handle:']);
-    await type(session, 'night owl{Enter}ada l');
-    await settled(session);
+    assert.deepEqual(await session.page.evaluate(() => window.announcements), ['Quarn Coder/Demo Application Generator. Handle']);
+    for (const key of 'nix{Backspace}{Enter}a{ArrowLeft}'.match(/\{\w+\}|./g)) {
+      await type(session, key);
+      await settled(session);
+    }
+    assert.deepEqual(await session.page.evaluate(() => window.announcements.slice(1)),
+                     ['N', 'i', 'x', 'x deleted', 'Real Name', 'A', 'not taken']);
     const nodes = await tree(session);
     assert.ok(nodes.some((node) => node.role === 'heading' && /^Quarn Coder\/Demo Application Generator/.test(node.name)));
     const said = nodes.filter((node) => node.role === 'StaticText').map((node) => node.name);
-    assert.ok(said.includes('Handle: Night Owl'), said.join(' | '));
-    const live = nodes.find((node) => node.properties.live === 'polite' && node.role !== 'StaticText' &&
-                                      node.children().some((child) => child.role === 'StaticText'));
-    assert.deepEqual(live.children().map((child) => child.name), ['Real Name: Ada L']);
-    // Each key changes what is announced, once the program has taken it.
-    await type(session, 'i');
+    assert.ok(said.includes('Handle: Ni'), said.join(' | '));
+    // The field being typed is the current one.
+    assert.deepEqual(await session.page.evaluate(() => [...document.querySelectorAll('#screen-text [aria-current]')]
+      .map((line) => [line.textContent, line.getAttribute('aria-current')])), [['Real Name: A', 'true']]);
+    // A mask: the digits typed, never its free places; a letter is refused.
+    await type(session, '{Enter}{Enter}{Enter}{Enter}');
     await settled(session);
-    assert.equal(await session.page.textContent('#screen-field'), 'Real Name: Ada Li');
+    await session.page.evaluate(() => { window.announcements = []; });
+    for (const key of '55x') {
+      await type(session, key);
+      await settled(session);
+    }
+    assert.deepEqual(await session.page.evaluate(() => window.announcements), ['5', '5', 'not taken']);
+    assert.deepEqual(await session.page.evaluate(() => document.querySelector('#screen-text [aria-current]').textContent),
+                     'Voice Number: 5 5');
     assert.deepEqual(session.problems, []);
   });
 
@@ -123,16 +149,48 @@ describe('reading the screen', { concurrency: true }, () => {
       await press(session, 'Tab');
       order.push(await focused());
     }
-    assert.deepEqual(order, ['typing', 'music', 'Download QUARNCOD.APP', 'Copy QUARNCOD.APP as text', 'Remove QUARNCOD.APP', 'Licences']);
+    assert.deepEqual(order, ['music', 'whole-pixels', 'Download QUARNCOD.APP', 'Copy QUARNCOD.APP as text', 'Remove QUARNCOD.APP', 'Licences']);
     // Worked from the keyboard: Space switches the music off, Enter downloads.
     for (let step = 0; step < 3; step += 1) await press(session, 'Tab', ['Shift']);
     const download = session.page.waitForEvent('download');
     await press(session, 'Enter');
     assert.equal((await download).suggestedFilename(), 'QUARNCOD.APP');
     await press(session, 'Tab', ['Shift']);
+    await press(session, 'Tab', ['Shift']);
     await press(session, ' ');
     assert.equal(await session.page.evaluate(() => document.getElementById('music').checked), false);
     assert.equal(await focused(), 'music');
+    assert.deepEqual(session.problems, []);
+  });
+
+  test('over a whole road: each field announced once with its section, masks without free places, the saved file', async () => {
+    const session = await browser.open({ before: (page) => page.addInitScript(() => {
+      window.announcements = [];
+      addEventListener('DOMContentLoaded', () => new MutationObserver(() =>
+        window.announcements.push(document.getElementById('screen-field').textContent.trim()))
+        .observe(document.getElementById('screen-field'), { childList: true, characterData: true, subtree: true }));
+    }) });
+    // Key by key, each taken before the next, as a person types.
+    const download = session.page.waitForEvent('download');
+    for (const key of coder_keys.match(/\{\w+\}|./gu)) {
+      await type(session, key);
+      await settled(session);
+    }
+    await download;
+    const log = await session.page.evaluate(() => window.announcements);
+    const fields = ['Handle', 'Real Name', 'Address', 'Line 2', 'Line 3', 'Voice Number', 'Data Number', 'Birthday', 'Sex',
+                    'Modem Speed', 'Years Modeming', 'What Language Do You Use',
+                    ...['User References', 'Board References (Include Phone Numbers)', 'Why Should You Be In QuArN']
+                      .flatMap((section) => [1, 2, 3].map((line) => `${section}, ${line}`))];
+    const title = 'Quarn Coder/Demo Application Generator. ';
+    assert.deepEqual(log.filter((said) => fields.includes(said.replace(title, ''))).map((said) => said.replace(title, '')), fields,
+                     log.join(' | '));
+    for (const field of fields) {
+      assert.equal(log.filter((said) => said.includes(field)).length, 1, `${field} once in ${log.join(' | ')}`);
+    }
+    assert.equal(log.filter((said) => said.startsWith(title)).length, 1);
+    assert.deepEqual(log.filter((said) => /[\u00b7\u2022\u2219]/u.test(said)), []);
+    assert.ok(log.includes('QUARNCOD.APP saved and downloaded. Select Choice, Ansi Artist, 1 of 6'), log.join(' | '));
     assert.deepEqual(session.problems, []);
   });
 });

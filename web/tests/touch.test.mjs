@@ -6,11 +6,12 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
-import { faster_clock, settled, start_browser } from './browser.mjs';
+import { ended, faster_clock, settled, start_browser } from './browser.mjs';
 import { coder_fields, coder_keys } from './answers.mjs';
 import { terminal_file } from './terminal_edition.mjs';
 
 const phone = { viewport: { width: 390, height: 844 }, context: { isMobile: true, hasTouch: true, deviceScaleFactor: 3 } };
+const landscape_phone = { viewport: { width: 844, height: 390 }, context: { isMobile: true, hasTouch: true, deviceScaleFactor: 3 } };
 const tablet = { viewport: { width: 820, height: 1180 }, context: { isMobile: true, hasTouch: true, deviceScaleFactor: 2 } };
 
 let browser;
@@ -82,11 +83,12 @@ describe('touch screens', { concurrency: true }, () => {
 
   test('a tablet: tap to start, a form opened from the key bar, Backspace, and Esc back to the title', async () => {
     const session = await browser.open(tablet);
-    await assert_screen_size(session, [820, 820 * 400 / 720]);
+    // Two device pixels a pixel: as good as filling it, and sharper.
+    await assert_screen_size(session, [720, 400]);
     await session.page.getByLabel('Music').tap();
     await session.page.tap('#screen');
     await settled(session);
-    assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /Ansi {2}Artist \(selected\)/);
+    assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /Ansi Artist \(selected\)/);
     await tap_bar(session, 'Down');
     await settled(session);
     assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /VGA Artist \(selected\)/);
@@ -99,6 +101,62 @@ describe('touch screens', { concurrency: true }, () => {
     await tap_bar(session, 'Esc');
     await settled(session);
     assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /Press A Key/);
+    assert.deepEqual(session.problems, []);
+  });
+
+  test('a landscape phone: a tap marks a role and opens it, the field typed stays above the keyboard, the closing screen in view', async () => {
+    const session = await browser.open(landscape_phone);
+    const heights = await session.page.evaluate(() => [...document.querySelectorAll('#key-bar button')]
+      .map((button) => button.getBoundingClientRect().height));
+    assert.ok(heights.every((height) => height >= 44), `the key bar's buttons are ${heights.join(', ')} px tall`);
+    await session.page.getByLabel('Music').tap();
+    await session.page.tap('#screen');
+    await settled(session);
+    // A role (1 to 6) of the menu: its row (13 to 18 of 25), in the menu's box.
+    const tap_role = async (role) => {
+      const box = await session.page.locator('#screen').boundingBox();
+      await session.page.touchscreen.tap(box.x + box.width * 38.5 / 80, box.y + box.height * (11.5 + role) / 25);
+      await settled(session);
+    };
+    await tap_role(3);
+    assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /Coder \/ Demo Maker \(selected\)/);
+    await tap_role(3);
+    assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /^Quarn Coder\/Demo Application Generator\./m);
+
+    // The on-screen keyboard takes the lower half: the visual viewport is
+    // what is left above it.
+    await session.page.setViewportSize({ width: 844, height: 180 });
+    await insert(session, '\n'.repeat(18));
+    await settled(session);
+    const seen = await session.page.evaluate(() => {
+      const view = window.visualViewport;
+      const bottom = view.offsetTop + view.height;
+      const screen = document.getElementById('screen').getBoundingClientRect();
+      const field = document.querySelector('#screen-text [aria-current]')?.textContent;
+      // The box that takes the typing stands at the cursor, in the field.
+      const row_top = document.getElementById('typing').getBoundingClientRect().top;
+      const buttons = [...document.querySelectorAll('#key-bar button')].map((button) => button.getBoundingClientRect());
+      return { field, row_top, row_bottom: row_top + screen.height / 25, top: view.offsetTop, bottom,
+               cursor_row: Math.round((row_top - screen.top) / (screen.height / 25)) + 1,
+               buttons_inside: buttons.every((button) => button.top >= view.offsetTop && button.bottom <= bottom) };
+    });
+    // The first reason line, row 22 of 25.
+    assert.deepEqual([seen.field, seen.cursor_row], ['1:', 22], JSON.stringify(seen));
+    assert.ok(seen.row_top >= seen.top && seen.row_bottom <= seen.bottom, JSON.stringify(seen));
+    assert.ok(seen.buttons_inside, JSON.stringify(seen));
+
+    // The form done, the keyboard down, Q: the closing screen stays in view.
+    await insert(session, '\n\n\n');
+    await settled(session);
+    await session.page.setViewportSize(landscape_phone.viewport);
+    await insert(session, 'q');
+    await ended(session);
+    const closing = await session.page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return { top: box.top, bottom: box.bottom, height: innerHeight, focused: document.activeElement.id };
+    });
+    assert.ok(closing.top >= 0 && closing.bottom <= closing.height, JSON.stringify(closing));
+    assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /Upload Your Application To:/);
     assert.deepEqual(session.problems, []);
   });
 });
