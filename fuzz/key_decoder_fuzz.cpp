@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/line/key_decoder.h"
 
 namespace {
 using namespace std::chrono_literals;

@@ -19,8 +19,9 @@
 #include "platform/door/line_keys.h"
 #include "platform/door/telnet_filter.h"
 #include "platform/system/monotonic_clock.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/terminal_signals.h"
+#include "platform/line/key_decoder.h"
+#include "platform/line/line_loop.h"
+#include "platform/line/line_signals.h"
 #include "platform/terminal/terminal_view.h"
 
 namespace {
@@ -60,10 +61,9 @@ struct line_state {
     bool have_frame = false;
     bool notice_shown = false;  // the too-small notice is on the caller's screen
     bool warning_shown = false; // a limit's warning is over the last row
-    key_stream keys;
+    line_loop loop;             // the key stream and the waits
     std::string waiting;        // the caller's bytes the key stream had no room for
     steady::time_point last_activity{};
-    steady::time_point watched_until{};  // the line was last watched for keys until then
     steady::time_point session_end{};
     bool idle_warned = false;
     bool time_warned = false;
@@ -72,46 +72,17 @@ struct line_state {
 
 line_state line;
 
-// Set by the handlers; the wake-up pipe makes a wait notice them.
-volatile std::sig_atomic_t caught_signal = 0;
-volatile std::sig_atomic_t resized = 0;
-int wake_pipe[2] = {-1, -1};
-
-void wake() {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t ignored = write(wake_pipe[1], &byte, 1);
-}
-
-void on_ending_signal(int signal_number) {
-    const int saved_errno = errno;
-    if (caught_signal == 0) caught_signal = signal_number;
-    wake();
-    errno = saved_errno;
-}
-
-void on_resize(int) {
-    const int saved_errno = errno;
-    resized = 1;
-    wake();
-    errno = saved_errno;
-}
-
-void drain_wake() {
-    char bytes[64];
-    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
-    }
-}
-
+// The handlers only record the signal and wake the waits (line_signals).
 constexpr int ending_signals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 
 bool install_handlers() {
-    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    if (!line_wake_open()) return false;
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked write or wait returns at once
-    action.sa_handler = on_ending_signal;
+    action.sa_handler = line_signal_note_ending;
     for (const int signal_number : ending_signals) sigaction(signal_number, &action, nullptr);
-    action.sa_handler = on_resize;
+    action.sa_handler = line_signal_note_resize;
     sigaction(SIGWINCH, &action, nullptr);
     // A write to a caller who has gone fails with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
@@ -171,7 +142,7 @@ ssize_t write_some(const char* bytes, std::size_t size) {
 // caller, who gets the terminal handed back if the line takes it at once.
 // An end by signal then takes the signal's own course.
 [[noreturn]] void line_gone() {
-    const int signal_number = caught_signal;
+    const int signal_number = line_signals_caught();
     if (signal_number != 0 && signal_number != SIGHUP && line.open) {
         const std::string bytes = for_the_line(bbs_render_restore(line.rows, line.doorway));
         [[maybe_unused]] const ssize_t written = write_some(bytes.data(), bytes.size());
@@ -185,7 +156,7 @@ ssize_t write_some(const char* bytes, std::size_t size) {
 }
 
 void check_signals() {
-    if (caught_signal != 0) line_gone();
+    if (line_signals_caught() != 0) line_gone();
 }
 
 int milliseconds_until(steady::time_point when, steady::time_point now) {
@@ -206,11 +177,11 @@ enum class write_end {
 // (`parting`) is not cut short by a signal: it is what a signal ends with.
 write_end wait_for_room(steady::time_point deadline, bool parting) {
     for (;;) {
-        pollfd watched[2] = {{line.options.output, POLLOUT, 0}, {wake_pipe[0], POLLIN, 0}};
+        pollfd watched[2] = {{line.options.output, POLLOUT, 0}, {line_wake_fd(), POLLIN, 0}};
         const int ready = poll(watched, 2, milliseconds_until(deadline, steady::now()));
-        if (caught_signal != 0 && !parting) return write_end::signal;
+        if (line_signals_caught() != 0 && !parting) return write_end::signal;
         if (ready < 0 && errno != EINTR) return write_end::refused;
-        if (ready > 0 && (watched[1].revents & POLLIN)) drain_wake();  // a resize: taken after the write
+        if (ready > 0 && (watched[1].revents & POLLIN)) line_wake_drain();  // a resize: taken after the write
         if (ready > 0 && (watched[0].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL))) return write_end::done;
         if (steady::now() >= deadline) return write_end::deadline;
     }
@@ -227,7 +198,7 @@ write_end write_line(const std::string& bytes, steady::time_point deadline, bool
             done += static_cast<std::size_t>(written);
             progress = line.last_progress = steady::now();
         } else if (written < 0 && errno == EINTR) {
-            if (caught_signal != 0 && !parting) return write_end::signal;
+            if (line_signals_caught() != 0 && !parting) return write_end::signal;
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const write_end waited = wait_for_room(std::min(deadline, progress + line.options.stall_limit), parting);
             if (waited != write_end::done) return waited;
@@ -314,8 +285,7 @@ bool take_size_change() {
             changed = true;
         }
     }
-    if (resized != 0) {
-        resized = 0;
+    if (line_signals_take_resize()) {
         if (line.terminal) {
             read_terminal_size();
             changed = true;
@@ -354,11 +324,11 @@ std::string read_caller_bytes(std::size_t room) {
 
 // Nothing typed so far counts any more.
 void clear_keys() {
-    const auto decode = line.keys.decode;
-    const auto wait = line.keys.escape_wait_time;
-    line.keys = key_stream{};
-    line.keys.decode = decode;
-    line.keys.escape_wait_time = wait;
+    const auto decode = line.loop.keys.decode;
+    const auto wait = line.loop.keys.escape_wait_time;
+    line.loop.keys = key_stream{};
+    line.loop.keys.decode = decode;
+    line.loop.keys.escape_wait_time = wait;
     line.waiting.clear();
 }
 
@@ -372,20 +342,20 @@ void feed_keys(const std::string& bytes, steady::time_point arrived) {
     const std::size_t room = typed_ahead_kept - std::min(line.waiting.size(), typed_ahead_kept);
     line.waiting.append(bytes, 0, std::min(bytes.size(), room));
     const std::size_t taken = key_stream_add(
-        line.keys, {reinterpret_cast<const std::uint8_t*>(line.waiting.data()), line.waiting.size()}, arrived);
+        line.loop.keys, {reinterpret_cast<const std::uint8_t*>(line.waiting.data()), line.waiting.size()}, arrived);
     line.waiting.erase(0, taken);
 }
 
 // Reads the caller's keys, stamped with the time they arrived by: now,
 // when the program was watching the line, or the end of its last watch.
 void read_line_keys(std::optional<steady::time_point> arrived = std::nullopt) {
-    const std::size_t room = key_stream_room(line.keys);
+    const std::size_t room = key_stream_room(line.loop.keys);
     if (room == 0) return;
     const std::string bytes = read_caller_bytes(room);
     const auto now = steady::now();
     if (!bytes.empty()) line.last_activity = now;
     feed_keys(bytes, arrived.value_or(now));
-    line.watched_until = now;
+    line.loop.watched_until = now;
     if (take_size_change()) draw();
 }
 
@@ -500,94 +470,38 @@ steady::time_point next_limit_event() {
     return next;
 }
 
-// Waits for the caller's bytes, a signal, or `until`.
-void wait_line(steady::time_point until, bool keys_wanted) {
-    const auto now = steady::now();
-    const int timeout = milliseconds_until(std::min(until, next_limit_event()), now);
-    pollfd watched[2] = {{keys_wanted ? line.options.input : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    const int ready = poll(watched, 2, timeout);
-    if (ready < 0 && errno != EINTR) line_gone();
-    if (keys_wanted) line.watched_until = steady::now();
-    check_signals();
-    if (take_size_change()) draw();
-    if (ready <= 0) return;
-    if (watched[1].revents & POLLIN) drain_wake();
-    if (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) read_line_keys();
-    if (watched[0].revents & POLLNVAL) line_gone();
-}
-
-// While the caller's screen is too small the program stands still behind
-// the notice; keys are dropped, Ctrl+C ends it. Returns how long.
-std::chrono::nanoseconds freeze_while_too_small() {
-    if (!too_small()) return 0ns;
-    const auto began = steady::now();
-    draw();
-    while (too_small()) {
+// What the caller's line does differently in the loop: bytes through the
+// telnet filter, the limits, the signals recorded, the keys held back.
+class caller_line_hooks : public line_hooks {
+public:
+    int input() const override { return line.options.input; }
+    bool too_small() const override { return ::too_small(); }
+    void draw() override { ::draw(); }
+    bool take_changes() override {
         check_signals();
-        check_limits(steady::now());
-        clear_keys();
-        if (take_size_change()) {
-            draw();
-            break;
-        }
-        pollfd watched[2] = {{line.options.input, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-        const int ready = poll(watched, 2, milliseconds_until(next_limit_event(), steady::now()));
-        if (ready < 0 && errno != EINTR) line_gone();
-        if (ready <= 0) continue;
-        if (watched[1].revents & POLLIN) drain_wake();
-        if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        const std::string bytes = read_caller_bytes(sizeof line.keys.bytes);
+        return take_size_change();
+    }
+    void read_keys(std::optional<key_time> arrived) override { read_line_keys(arrived); }
+    void drop_keys_frozen() override {
+        const std::string bytes = read_caller_bytes(sizeof line.loop.keys.bytes);
         if (!bytes.empty()) line.last_activity = steady::now();
-        if (bytes.find(static_cast<char>(ctrl_c)) != std::string::npos) {
-            end_session("", exit_frozen_quit);
-        }
+        if (bytes.find(static_cast<char>(ctrl_c)) != std::string::npos) end_session("", exit_frozen_quit);
     }
-    draw();
-    return steady::now() - began;
-}
-
-// Bytes that reached the line while the program was busy (drawing, or
-// waiting for room on a slow line) belong after the ones already taken:
-// read them before the Escape wait can settle a sequence whose rest had only
-// not been read yet, stamped with the end of the last watch (they came
-// after it, and no later than the program could see): an arrow whose ESC
-// was read before the busy stretch stays an arrow.
-void take_bytes_already_there() {
-    if (line.keys.byte_count == 0 || key_stream_room(line.keys) == 0) return;
-    pollfd input{line.options.input, POLLIN, 0};
-    if (poll(&input, 1, 0) != 1 || !(input.revents & (POLLIN | POLLHUP | POLLERR))) return;
-    const steady::time_point last = line.keys.arrivals[line.keys.byte_count - 1];
-    read_line_keys(std::max(last, line.watched_until));
-}
-
-std::uint8_t wait_for_key_code() {
-    for (;;) {
+    [[noreturn]] void gone() override { line_gone(); }
+    void check_limits(key_time now) override { ::check_limits(now); }
+    std::optional<key_time> next_limit() const override { return next_limit_event(); }
+    // Nothing typed behind the notice counts, before it either.
+    void frozen_turn() override {
         check_signals();
-        freeze_while_too_small();
-        if (!line.waiting.empty()) feed_keys({}, steady::now());
-        take_bytes_already_there();
-        const auto now = steady::now();
-        check_limits(now);
-        if (const std::optional<std::uint8_t> code = key_stream_next(line.keys, now)) {
-            note_key();
-            return *code;
-        }
-        const std::optional<std::chrono::nanoseconds> wait = key_stream_wait(line.keys, now);
-        const auto until = wait ? now + std::chrono::ceil<std::chrono::milliseconds>(*wait) : now + 60s;
-        wait_line(until, true);
+        clear_keys();
     }
-}
+    void top_up(key_time now) override {
+        if (!line.waiting.empty()) feed_keys({}, now);
+    }
+    void key_taken() override { note_key(); }
+};
 
-void pause_on_line(pause_time& deadline) {
-    for (;;) {
-        check_signals();
-        deadline += freeze_while_too_small();
-        const auto now = steady::now();
-        check_limits(now);
-        if (now >= deadline) return;
-        wait_line(deadline, key_stream_room(line.keys) > 0);
-    }
-}
+caller_line_hooks hooks;
 
 class line_screen : public console_display {
 public:
@@ -604,31 +518,12 @@ public:
     }
 };
 
-class line_keyboard : public key_source {
-public:
-    std::uint8_t next_key_code() override { return wait_for_key_code(); }
-};
+bool is_open() { return line.open; }
 
-class line_pause_clock : public pause_clock {
-public:
-    void pause(std::chrono::milliseconds duration) override {
-        if (!line.open) {
-            fallback_.pause(duration);
-            return;
-        }
-        deadline_ = next_pause_deadline(deadline_, steady::now(), duration);
-        pause_on_line(deadline_);
-    }
-    void restart_pacing() override { deadline_ = {}; }
-
-private:
-    pause_time deadline_{};
-    monotonic_pause_clock fallback_;
-};
 
 line_screen screen;
-line_keyboard keyboard;
-line_pause_clock pause_pacing;
+line_loop_keyboard keyboard{line.loop};
+line_loop_pause_clock pause_pacing{line.loop, is_open};
 
 // -- The probe ----------------------------------------------------------------
 
@@ -655,11 +550,11 @@ void probe_terminal() {
     std::optional<steady::time_point> answered;
     auto deadline = sent + line_probe_limit;
     while (steady::now() < deadline && (!answers.attributes_known || size_negotiation_pending())) {
-        pollfd watched[2] = {{line.options.input, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        pollfd watched[2] = {{line.options.input, POLLIN, 0}, {line_wake_fd(), POLLIN, 0}};
         const int ready = poll(watched, 2, milliseconds_until(deadline, steady::now()));
         check_signals();
         if (ready <= 0) continue;
-        if (watched[1].revents & POLLIN) drain_wake();
+        if (watched[1].revents & POLLIN) line_wake_drain();
         if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         pending += read_caller_bytes(512);
         const std::size_t used = probe_take(
@@ -674,7 +569,7 @@ void probe_terminal() {
     }
     probe_take({reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size()}, true, answers, keys);
     if (keys.size() > typed_ahead_kept) keys.resize(typed_ahead_kept);
-    line.keys.escape_wait_time = line_escape_wait(answered ? *answered - sent : 0ns, answered.has_value());
+    line.loop.keys.escape_wait_time = line_escape_wait(answered ? *answered - sent : 0ns, answered.has_value());
     if (line.telnet.width > 0 && line.telnet.height > 0) {
         line.columns = line.telnet.width;
         line.rows = line.telnet.height;
@@ -724,8 +619,9 @@ bool line_open(const line_options& options, std::string& error) {
         restore_modes();
         return false;
     }
-    line.keys = key_stream{};
-    line.keys.decode = decode_line_key;
+    line.loop = line_loop{};
+    line.loop.hooks = &hooks;
+    line.loop.keys.decode = decode_line_key;
     bbs_invalidate(line.picture);
     line.last_activity = line.last_progress = steady::now();
     line.session_end = line.last_activity + board_time_passing(options.time_left);
@@ -745,20 +641,7 @@ bool line_wait_key(std::chrono::milliseconds limit) {
     pollfd input{line.options.input, POLLIN, 0};
     if (poll(&input, 1, 0) == 1) read_line_keys();
     clear_keys();
-    const auto until = steady::now() + limit;
-    for (;;) {
-        check_signals();
-        freeze_while_too_small();
-        const auto now = steady::now();
-        check_limits(now);
-        if (key_stream_next(line.keys, now)) {
-            note_key();
-            return true;
-        }
-        if (now >= until) return false;
-        const std::optional<std::chrono::nanoseconds> wait = key_stream_wait(line.keys, now);
-        wait_line(wait ? std::min(until, now + std::chrono::ceil<std::chrono::milliseconds>(*wait)) : until, true);
-    }
+    return line_loop_key_until(line.loop, steady::now() + limit).has_value();
 }
 
 void line_close() {

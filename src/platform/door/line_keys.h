@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/terminal/key_decoder.h"
+#include "platform/line/key_decoder.h"
 
 // Decodes the first key of the caller's bytes (after telnet): a DOORWAY key
 // (NUL and the PC scan code) is that extended key; ESC [K, ESC [V, ESC [U

@@ -15,7 +15,9 @@
 #include "platform/system/descriptor_write.h"
 #include "platform/system/environment.h"
 #include "platform/system/monotonic_clock.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/line/key_decoder.h"
+#include "platform/line/line_loop.h"
+#include "platform/line/line_signals.h"
 #include "platform/terminal/terminal_render.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_type.h"
@@ -39,7 +41,7 @@ struct terminal_state {
     int notice_row = 0;        // the notice's last row while it is shown
     int restore_row = 0;       // terminal row the restore text was made for
     bool restore_shown = false;  // ... and whether it takes the cursor as shown
-    key_stream keys;
+    line_loop loop;            // the key stream and the waits
     // Bytes the terminal still held after the last read (the stream had no
     // more room), and the time by which they had arrived.
     std::size_t held_count = 0;
@@ -134,7 +136,7 @@ void draw() {
 // Acts on what the signal handlers asked for; true when the screen must be drawn.
 bool take_signal_requests() {
     bool redraw = false;
-    if (terminal_signals_take_resize()) {
+    if (line_signals_take_resize()) {
         read_size();
         render_invalidate(session.picture);
         session.notice_shown = false;
@@ -210,58 +212,10 @@ void drop_keyboard_while_frozen() {
     }
 }
 
-// What a wait watches: the keyboard (left out while there is no room for
-// its bytes) and the wake-up of the signal handlers.
-void watch_terminal(pollfd (&watched)[2], bool keyboard) {
-    watched[0] = {keyboard ? input_fd : -1, POLLIN, 0};
-    watched[1] = {terminal_signals_wake_fd(), POLLIN, 0};
-}
-
-// After a wait that returned `waited`: clears the wake-up of the signal
-// handlers and tells whether the keyboard has sent bytes. A wait that
-// failed other than by an interruption, or a terminal that is gone, ends
-// the program.
-bool keyboard_ready(int waited, const pollfd (&watched)[2]) {
-    if (waited < 0) {
-        if (errno == EINTR) return false;
-        terminal_gone();
-    }
-    if (watched[1].revents & POLLIN) terminal_signals_drain_wake();
-    if (watched[0].revents & POLLIN) return true;
-    if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) terminal_gone();
-    return false;
-}
-
-// While the terminal is too small the program stands still: no pause runs
-// out and no key is taken, since nobody could see what it would do. Returns
-// how long it stood still.
-std::chrono::nanoseconds freeze_while_too_small() {
-    if (!too_small()) return std::chrono::nanoseconds::zero();
-    const auto began = std::chrono::steady_clock::now();
-    draw();
-    bool keys = false;
-    while (too_small()) {
-        // A new size first: keys typed once the screen is back are kept.
-        // Taken before each wait too, since an earlier wait may have taken
-        // the wake-up of a size that came meanwhile: the terminal resized
-        // to too small and straight back would otherwise stay behind the
-        // notice.
-        if (take_signal_requests()) {
-            draw();  // the notice for the new size, or the whole screen again
-            if (!too_small()) break;
-        }
-        if (keys) drop_keyboard_while_frozen();
-        pollfd watched[2];
-        watch_terminal(watched, true);
-        keys = keyboard_ready(poll(watched, 2, -1), watched);
-    }
-    return std::chrono::steady_clock::now() - began;
-}
-
 // Reads what the keyboard sent; a terminal that is gone ends the program.
 void read_keyboard() {
-    const std::size_t room = key_stream_room(session.keys);
-    std::uint8_t bytes[sizeof session.keys.bytes];
+    const std::size_t room = key_stream_room(session.loop.keys);
+    std::uint8_t bytes[sizeof session.loop.keys.bytes];
     const ssize_t count = read(input_fd, bytes, room);
     if (count > 0) {
         // Bytes that waited behind a full stream are stamped with the time
@@ -271,8 +225,8 @@ void read_keyboard() {
         const key_time now = std::chrono::steady_clock::now();
         const std::size_t taken = static_cast<std::size_t>(count);
         const std::size_t early = std::min(taken, session.held_count);
-        if (early > 0) key_stream_add(session.keys, {bytes, early}, session.held_since);
-        if (taken > early) key_stream_add(session.keys, {bytes + early, taken - early}, now);
+        if (early > 0) key_stream_add(session.loop.keys, {bytes, early}, session.held_since);
+        if (taken > early) key_stream_add(session.loop.keys, {bytes + early, taken - early}, now);
         session.held_count -= early;
         int waiting = 0;
         if (ioctl(input_fd, FIONREAD, &waiting) == 0 && waiting > 0) {
@@ -286,34 +240,22 @@ void read_keyboard() {
     }
 }
 
-int poll_timeout(std::optional<std::chrono::nanoseconds> wait) {
-    if (!wait) return -1;  // nothing pending: block until a key or a signal
-    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(*wait);
-    return static_cast<int>(milliseconds.count());
-}
+// What the terminal does differently in the loop: its signals' requests,
+// its own stamping of bytes held back, and its hand-back at an ending.
+class terminal_hooks : public line_hooks {
+public:
+    int input() const override { return input_fd; }
+    bool too_small() const override { return ::too_small(); }
+    void draw() override { ::draw(); }
+    bool take_changes() override { return take_signal_requests(); }
+    // Bytes held back by the terminal keep the time they were seen waiting
+    // (read_keyboard), which the loop's own stamp could only make later.
+    void read_keys(std::optional<key_time>) override { read_keyboard(); }
+    void drop_keys_frozen() override { drop_keyboard_while_frozen(); }
+    [[noreturn]] void gone() override { terminal_gone(); }
+};
 
-// Bytes that have reached the terminal while the program was busy belong
-// after the ones already taken: read them before the Escape wait can settle
-// a sequence whose rest had only not been read yet.
-void take_bytes_already_there() {
-    if (session.keys.byte_count == 0 || key_stream_room(session.keys) == 0) return;
-    pollfd input{input_fd, POLLIN, 0};
-    if (poll(&input, 1, 0) == 1 && (input.revents & POLLIN)) read_keyboard();
-}
-
-std::uint8_t wait_for_key_code() {
-    for (;;) {
-        freeze_while_too_small();
-        take_bytes_already_there();
-        const auto now = std::chrono::steady_clock::now();
-        if (const std::optional<std::uint8_t> code = key_stream_next(session.keys, now)) return *code;
-        if (take_signal_requests()) draw();
-        pollfd watched[2];
-        watch_terminal(watched, true);
-        const int waited = poll(watched, 2, poll_timeout(key_stream_wait(session.keys, now)));
-        if (keyboard_ready(waited, watched)) read_keyboard();
-    }
-}
+terminal_hooks hooks;
 
 class terminal_screen : public console_display {
 public:
@@ -323,52 +265,12 @@ public:
     }
 };
 
-class terminal_keyboard : public key_source {
-public:
-    std::uint8_t next_key_code() override { return wait_for_key_code(); }
-};
+bool is_open() { return session.open; }
 
-// Waits until the deadline, reading the keyboard meanwhile so that every
-// byte is stamped with the time it arrived, and keeping the screen up to
-// date with the terminal's size. Time spent frozen does not count.
-void pause_on_terminal(pause_time& deadline) {
-    for (;;) {
-        deadline += freeze_while_too_small();
-        if (take_signal_requests()) {
-            draw();
-            continue;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return;
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
-        const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
-                               static_cast<long>(left.count() % 1'000'000'000)};
-        pollfd watched[2];
-        watch_terminal(watched, key_stream_room(session.keys) > 0);
-        if (keyboard_ready(ppoll(watched, 2, &timeout, nullptr), watched)) read_keyboard();
-    }
-}
-
-class terminal_pause_clock : public pause_clock {
-public:
-    void pause(std::chrono::milliseconds duration) override {
-        if (!session.open) {
-            fallback_.pause(duration);
-            return;
-        }
-        deadline_ = next_pause_deadline(deadline_, std::chrono::steady_clock::now(), duration);
-        pause_on_terminal(deadline_);
-    }
-    void restart_pacing() override { deadline_ = {}; }
-
-private:
-    pause_time deadline_{};
-    monotonic_pause_clock fallback_;
-};
 
 terminal_screen screen;
-terminal_keyboard keyboard;
-terminal_pause_clock pause_pacing;
+line_loop_keyboard keyboard{session.loop};
+line_loop_pause_clock pause_pacing{session.loop, is_open};
 
 }  // namespace
 
@@ -404,8 +306,9 @@ bool terminal_open(std::string& error) {
         terminal_signals_uninstall();
         return false;
     }
+    session.loop.hooks = &hooks;
     session.options = options_from_environment();
-    session.keys.family = key_family_from_environment();
+    session.loop.keys.family = key_family_from_environment();
     read_size();
     session.open = true;
     static bool close_at_exit = false;

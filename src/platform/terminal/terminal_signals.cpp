@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/line/line_signals.h"
 #include "platform/system/descriptor_write.h"
 
 namespace {
@@ -53,13 +54,11 @@ volatile sig_atomic_t current_text = 0;
 
 volatile sig_atomic_t terminal_held = 0;  // the program's modes are on the terminal
 volatile sig_atomic_t repaint_wanted = 0;
-volatile sig_atomic_t resize_wanted = 0;
 
 int input_fd = -1;
 int output_fd = -1;
 termios original_modes{};
 termios program_modes_saved{};
-int wake_pipe[2] = {-1, -1};
 
 struct saved_action {
     int signal_number;
@@ -72,12 +71,6 @@ std::size_t previous_count = 0;
 
 // Room for the handlers of a stack overflow.
 alignas(16) char alternate_stack[64 * 1024];
-
-void wake_up() {
-    if (wake_pipe[1] < 0) return;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = write(wake_pipe[1], &byte, 1);  // a full pipe already wakes
-}
 
 // An action that runs the handler (or SIG_DFL) with no other signal blocked
 // meanwhile. Async-signal-safe.
@@ -121,7 +114,7 @@ void install_stop_handler();
 void take_terminal_again() {
     tcsetattr(input_fd, TCSANOW, &program_modes_saved);
     repaint_wanted = 1;
-    wake_up();
+    line_wake();
 }
 
 void on_stop(int) {
@@ -145,13 +138,6 @@ void on_stop(int) {
 void on_continue(int) {
     const int saved_errno = errno;
     if (terminal_held) take_terminal_again();
-    errno = saved_errno;
-}
-
-void on_resize(int) {
-    const int saved_errno = errno;
-    resize_wanted = 1;
-    wake_up();
     errno = saved_errno;
 }
 
@@ -197,8 +183,8 @@ bool terminal_signals_install(int input, int output, const termios& original, co
     texts[1].length = 0;
     current_text = 0;
     repaint_wanted = 0;
-    resize_wanted = 0;
-    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    line_signals_take_resize();
+    if (!line_wake_open()) return false;
     set_up_alternate_stack();
 
     previous_count = 0;
@@ -207,7 +193,7 @@ bool terminal_signals_install(int input, int output, const termios& original, co
     for_each_ending_signal([&](int signal_number) { install(signal_number, ending); });
     install(SIGTSTP, action_of(on_stop, SA_RESTART));
     install(SIGCONT, action_of(on_continue, SA_RESTART));
-    install(SIGWINCH, action_of(on_resize, SA_RESTART));
+    install(SIGWINCH, action_of(line_signal_note_resize, SA_RESTART));
 
     terminal_held = 1;
     return true;
@@ -233,29 +219,12 @@ void terminal_signals_uninstall() {
         if (previous_actions[i].installed) sigaction(previous_actions[i].signal_number, &previous_actions[i].action, nullptr);
     }
     previous_count = 0;
-    for (int& fd : wake_pipe) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
-}
-
-int terminal_signals_wake_fd() { return wake_pipe[0]; }
-
-void terminal_signals_drain_wake() {
-    char bytes[64];
-    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
-    }
+    line_wake_close();
 }
 
 bool terminal_signals_take_repaint() {
     if (!repaint_wanted) return false;
     repaint_wanted = 0;
-    return true;
-}
-
-bool terminal_signals_take_resize() {
-    if (!resize_wanted) return false;
-    resize_wanted = 0;
     return true;
 }
 
@@ -270,11 +239,3 @@ signal_block_guard::signal_block_guard() {
 }
 
 signal_block_guard::~signal_block_guard() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
-void raise_unblocked(int signal_number) {
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal_number);
-}

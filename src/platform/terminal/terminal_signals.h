@@ -4,8 +4,10 @@
 // and SIGIO, SIGPWR, SIGSYS, SIGTRAP, the real-time signals) hand the
 // terminal back to the shell before the signal takes its default course. SIGTSTP does the same
 // and stops; SIGCONT puts the program's modes back and asks for a full
-// repaint; SIGWINCH asks for a new look at the size. The handlers only use
-// async-signal-safe calls (write, tcsetattr, sigaction, raise).
+// repaint; SIGWINCH asks for a new look at the size (line_signals_take_resize).
+// The handlers wake the program's wait through the line's wake-up pipe
+// (line_signals.h) and only use async-signal-safe calls (write, tcsetattr,
+// sigaction, raise).
 #pragma once
 
 #include <signal.h>
@@ -28,18 +30,9 @@ void terminal_signals_hand_back();
 // Hands back (if not done), then puts back the handlers that were there before.
 void terminal_signals_uninstall();
 
-// Readable after a signal that wants attention (poll it with the keyboard).
-int terminal_signals_wake_fd();
-void terminal_signals_drain_wake();
-
-// Whether a SIGCONT (full repaint) or SIGWINCH (size check) came since the
-// last call; each call clears its flag.
+// Whether a SIGCONT (full repaint) came since the last call; the call clears
+// the flag.
 bool terminal_signals_take_repaint();
-bool terminal_signals_take_resize();
-
-// Raises the signal with it unblocked, so that it is delivered at once.
-// Async-signal-safe.
-void raise_unblocked(int signal_number);
 
 // Blocks the signals whose handlers touch the terminal (all but those the
 // program's own instructions raise), for as long as the guard lives (the

@@ -1,7 +1,7 @@
 // The terminal session on a real pseudo-terminal: a child process takes the
 // terminal, shows a frame and waits for keys, while the test plays the
 // terminal's other side.
-#include "platform/terminal/key_decoder.h"
+#include "platform/line/key_decoder.h"
 #include "platform/terminal/terminal_console.h"
 #include "support/process_watch.h"
 #include "support/pty_launcher.h"

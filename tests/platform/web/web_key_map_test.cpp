@@ -14,7 +14,7 @@
 
 #include "platform/pc_codes/cp437_glyphs.h"
 #include "platform/pc_codes/scan_codes.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/line/key_decoder.h"
 
 namespace {
 using codes = std::vector<int>;

@@ -1,4 +1,4 @@
-#include "platform/terminal/key_sequences.h"
+#include "platform/line/key_sequences.h"
 
 namespace {
 

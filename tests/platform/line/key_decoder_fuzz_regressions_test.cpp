@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/key_decoder.h"
+#include "platform/line/key_decoder.h"
 
 namespace {
 using namespace std::chrono_literals;

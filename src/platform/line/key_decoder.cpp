@@ -1,4 +1,4 @@
-#include "platform/terminal/key_decoder.h"
+#include "platform/line/key_decoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "platform/pc_codes/cp437_glyphs.h"
 #include "platform/pc_codes/scan_codes.h"
 #include "platform/pc_codes/utf8_scan.h"
-#include "platform/terminal/key_sequences.h"
+#include "platform/line/key_sequences.h"
 
 namespace {
 

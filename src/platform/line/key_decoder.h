@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/terminal/key_sequences.h"
+#include "platform/line/key_sequences.h"
 
 // A lone ESC is the Escape key only when nothing has followed it for this
 // long; otherwise it starts a sequence (or is Alt with the next key). Long
