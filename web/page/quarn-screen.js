@@ -114,11 +114,14 @@ export function scale_for(width, height, whole_only) {
 }
 
 // What the screen's room is: the window, or the part of it above an
-// on-screen keyboard (the visual viewport, where the browser has one).
+// on-screen keyboard (the visual viewport, where the browser has one). A
+// visual viewport made smaller by pinching (its scale above 1) is the
+// reader's own enlargement: the screen keeps its size for it.
 const room = () => {
   const visual = window.visualViewport;
   const width = document.documentElement.clientWidth;
-  const height = visual ? Math.min(window.innerHeight, visual.height) : window.innerHeight;
+  const keyboard_shown = visual !== null && visual !== undefined && visual.scale < 1.01;
+  const height = keyboard_shown ? Math.min(window.innerHeight, visual.height) : window.innerHeight;
   return { width, height };
 };
 
