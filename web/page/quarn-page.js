@@ -64,9 +64,15 @@ function keep_screen_in_view() {
   const box = canvas.getBoundingClientRect();
   const row_height = box.height / screen_rows;
   const row_top = box.top + (cursor.row - 1) * row_height;
-  // The screen's top where it fits in the view, else the cursor's row.
+  // The screen with the key bar of a touch screen, where they fit in the
+  // view together; else the screen; else the cursor's row.
+  const bar = key_bar.getBoundingClientRect();
+  const top = bar.height > 0 ? Math.min(box.top, bar.top) : box.top;
+  const bottom = bar.height > 0 ? Math.max(box.bottom, bar.bottom) : box.bottom;
   let shift = 0;
-  if (box.height <= view_height) {
+  if (bottom - top <= view_height) {
+    if (top < view_top || bottom > view_top + view_height) shift = top - view_top;
+  } else if (box.height <= view_height) {
     if (box.top < view_top || box.bottom > view_top + view_height) shift = box.top - view_top;
   } else if (row_top < view_top || row_top + row_height > view_top + view_height) {
     shift = row_top + row_height - (view_top + view_height) + row_height;

@@ -143,15 +143,16 @@ export function make_reader(document_part, field_part) {
       parts.append(list);
     };
 
-    // A field's section: the heading above the numbered lines it is one of.
-    /** @param {number} row */
+    // A field's section: the heading above the numbered lines it is one of,
+    // and its place under it (its label where the label is its number).
+    /** @param {number} row @returns {[string, number]} */
     const section_of = (row) => {
       for (let above = row - 1; above >= 2; above -= 1) {
         const text = text_of(above).trim();
-        if (text === '') return '';
-        if (!/^\d*:/.test(text)) return spoken_label(pieces(text)[0] ?? '');
+        if (text === '') return ['', 0];
+        if (!/^\d*:/.test(text)) return [spoken_label(pieces(text)[0] ?? ''), row - above];
       }
-      return '';
+      return ['', 0];
     };
 
     for (let row = 1; row <= rows; row += 1) {
@@ -190,8 +191,8 @@ export function make_reader(document_part, field_part) {
         const free = inside.indexOf(free_place);
         const typed = free >= 0 ? inside.slice(0, free) : inside;
         const mask = /[()/-]/.test(inside) && /^[\d()/\u00b7-]*$/.test(inside);
-        const section = /^\d*$/.test(label) ? section_of(row) : '';
-        field = { label, section, text: typed, mask, at: `${row}:${from + open}` };
+        const [section, place] = /^\d*$/.test(label) ? section_of(row) : ['', 0];
+        field = { label: label || (place > 0 ? String(place) : ''), section, text: typed, mask, at: `${row}:${from + open}` };
         for (const piece of before) add(piece);
         const line = add(`${label}${label ? ': ' : ''}${spoken_text(typed, mask)}`.trim());
         line.className = 'editing';
