@@ -300,7 +300,7 @@ async function main() {
   for (let number = 1; number <= (sections.includes('pauses') ? pause_runs : 0); number += 1) {
     const run = await browser.open();
     await run.page.click('#music');
-    await run.page.focus('#screen');
+    await run.page.focus('#typing');
     await press(run, ' ');
     await settled(run);
     for (let role = 0; role < 6; role += 1) {

@@ -102,22 +102,32 @@ test('a window made larger shows the screen larger', async () => {
                                      null, { timeout: 5000 });
 });
 
-// The screen as the window shows it (a screenshot in device pixels) against
-// the picture scaled by the whole factor: how many pixels differ.
-async function shown_differences(session, png_path, factor) {
+// The screen as the window shows it: a screenshot in device pixels, decoded
+// in the page (window.shown_screen) for the comparison that follows, with
+// the decoder of PNG pictures (window.decode_png).
+async function shoot_screen(session) {
   const shot = (await session.page.locator('#screen').screenshot({ scale: 'device' })).toString('base64');
-  const picture = (await readFile(png_path)).toString('base64');
-  return session.page.evaluate(async ([shot_data, picture_data, scale]) => {
-    const pixels = async (data) => {
+  await session.page.evaluate(async (data) => {
+    window.decode_png = async (png) => {
       const image = new Image();
-      image.src = `data:image/png;base64,${data}`;
+      image.src = `data:image/png;base64,${png}`;
       await image.decode();
       const canvas = Object.assign(document.createElement('canvas'), { width: image.width, height: image.height });
       const drawing = canvas.getContext('2d');
       drawing.drawImage(image, 0, 0);
       return { width: image.width, height: image.height, data: drawing.getImageData(0, 0, image.width, image.height).data };
     };
-    const shown = await pixels(shot_data), expected = await pixels(picture_data);
+    window.shown_screen = await window.decode_png(data);
+  }, shot);
+}
+
+// The screen as the window shows it against the picture scaled by the whole
+// factor: how many pixels differ.
+async function shown_differences(session, png_path, factor) {
+  await shoot_screen(session);
+  const picture = (await readFile(png_path)).toString('base64');
+  return session.page.evaluate(async ([picture_data, scale]) => {
+    const shown = window.shown_screen, expected = await window.decode_png(picture_data);
     if (shown.width !== expected.width * scale || shown.height !== expected.height * scale) return { size: [shown.width, shown.height] };
     let count = 0;
     for (let y = 0; y < shown.height; y += 1) {
@@ -128,7 +138,7 @@ async function shown_differences(session, png_path, factor) {
       }
     }
     return { count };
-  }, [shot, picture, factor]);
+  }, [picture, factor]);
 }
 
 test('at the larger scales the window shows the pictures scaled by whole factors', async () => {
@@ -149,30 +159,24 @@ test('at the larger scales the window shows the pictures scaled by whole factors
 // picture itself gives that for about 77% of them, here 98%.
 test('between whole scales the picture is smoothed from a whole multiple, each pixel sharp inside', async () => {
   const session = await browser.open({ viewport: { width: 1280, height: 800 } });
-  const shot = (await session.page.locator('#screen').screenshot({ scale: 'device' })).toString('base64');
-  const found = await session.page.evaluate(async (data) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${data}`;
-    await image.decode();
-    const canvas = Object.assign(document.createElement('canvas'), { width: image.width, height: image.height });
-    const drawing = canvas.getContext('2d');
-    drawing.drawImage(image, 0, 0);
-    const shown = drawing.getImageData(0, 0, image.width, image.height).data;
+  await shoot_screen(session);
+  const found = await session.page.evaluate(() => {
+    const { width, height, data: shown } = window.shown_screen;
     const picture = window.quarn.screen_picture();
     const box = document.getElementById('screen').getBoundingClientRect();
     const scale = box.width / picture.width;
     let inside = 0, same = 0;
-    for (let y = 0; y < image.height; y += 1) {
-      for (let x = 0; x < image.width; x += 1) {
+    for (let y = 0; y < height; y += 1) {
+      for (let x = 0; x < width; x += 1) {
         const u = (x + 0.5) / scale, v = (y + 0.5) / scale;
         if (Math.floor(u - 0.25) !== Math.floor(u + 0.25) || Math.floor(v - 0.25) !== Math.floor(v + 0.25) || v >= picture.height) continue;
-        const at = (y * image.width + x) * 4, from = (Math.floor(v) * picture.width + Math.floor(u)) * 4;
+        const at = (y * width + x) * 4, from = (Math.floor(v) * picture.width + Math.floor(u)) * 4;
         inside += 1;
         if ([0, 1, 2].every((channel) => Math.abs(shown[at + channel] - picture.data[from + channel]) <= 2)) same += 1;
       }
     }
     return { scale, inside, same };
-  }, shot);
+  });
   assert.ok(found.scale > 1.7 && found.scale < 1.75, JSON.stringify(found));
   assert.ok(found.same >= 0.95 * found.inside, JSON.stringify(found));
 });
