@@ -107,6 +107,19 @@ describe('reading the screen', { concurrency: true }, () => {
     assert.deepEqual(session.problems, []);
   });
 
+  test('a row with two questions says each on its own, the answer of the one before kept apart', async () => {
+    const session = await browser.open();
+    // The courier's form up to its last question on row 12, beside the
+    // weekly uploads answered.
+    await type(session, ` {ArrowDown}{ArrowDown}{ArrowDown}{Enter}${'b{Enter}'.repeat(11)}25{Enter}`);
+    await settled(session);
+    // Typed ahead: the form's first wait for a key is at this field.
+    assert.equal(await session.page.textContent('#screen-field'), 'Quarn Curier Application Generator. Can You Call LD Boards');
+    const said = await texts(session);
+    assert.ok(said.includes('How Many U/Ls Can You Make A Week: 25'), said.join(' | '));
+    assert.equal(await session.page.textContent('#screen-text [aria-current]'), 'Can You Call LD Boards:');
+  });
+
   test('the closing screen\'s credits and upload text', async () => {
     const session = await browser.open();
     await type(session, ' q');
