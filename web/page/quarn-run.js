@@ -44,7 +44,7 @@ const control_character = (character) => character.length === 1 && (character.ch
 /** @param {run_parts} parts */
 export function start_run(parts) {
   const { figures, music, probe } = parts;
-  /** @type {any} */
+  /** @type {import('./quarn.js').quarn_instance | null} */
   let module = null;
   /** @type {(() => void) | null} */
   let waiter = null;             // wakes the program's wait for a key
@@ -64,6 +64,7 @@ export function start_run(parts) {
   // Offers each application file that a form has written since the last
   // look: the program waits for a key after every completed form.
   const offer_new_files = () => {
+    if (module === null) return;
     const fs = module.FS;
     for (const name of fs.readdir(working_directory)) {
       if (!application_file.test(name)) continue;
@@ -78,39 +79,40 @@ export function start_run(parts) {
     }
   };
 
-  /** @returns {screen_view} */
-  const screen_view = () => {
-    const start = module._web_screen_text();
-    const text = decoder.decode(module.HEAPU8.subarray(start, module.HEAPU8.indexOf(0, start)));
-    const at = module._web_screen_colours();
-    const colours = module.HEAPU8.slice(at, at + screen_cells);
-    const cursor = module._web_screen_cursor();
-    return { text, colours, cursor: { column: cursor & 0xff, row: (cursor >> 8) & 0xff, shown: (cursor & 0x10000) !== 0 } };
+  /** @param {import('./quarn.js').quarn_instance} program @returns {screen_view} */
+  const screen_view = (program) => {
+    const start = program._web_screen_text();
+    const text = decoder.decode(program.HEAPU8.subarray(start, program.HEAPU8.indexOf(0, start)));
+    const at = program._web_screen_colours();
+    const colours = program.HEAPU8.slice(at, at + screen_cells);
+    const cursor = { column: program._web_screen_cursor_column(), row: program._web_screen_cursor_row(),
+                     shown: program._web_screen_cursor_shown() !== 0 };
+    return { text, colours, cursor };
   };
 
   // Writes a text with its terminating zero where the program reads the key
   // press; false when it does not fit (no key the program knows has so long
   // a name).
-  /** @param {number} which @param {string} text */
-  const put_key_text = (which, text) => {
+  /** @param {import('./quarn.js').quarn_instance} program @param {number} which @param {string} text */
+  const put_key_text = (program, which, text) => {
     const bytes = encoder.encode(text);
-    if (bytes.length >= module._web_key_text_size()) return false;
-    const at = module._web_key_text(which);
-    module.HEAPU8.set(bytes, at);
-    module.HEAPU8[at + bytes.length] = 0;
+    if (bytes.length >= program._web_key_text_size()) return false;
+    const at = program._web_key_text(which);
+    program.HEAPU8.set(bytes, at);
+    program.HEAPU8[at + bytes.length] = 0;
     return true;
   };
 
-  /** @param {modifiers} held */
+  /** @param {modifiers} held @returns {[number, number, number, number]} */
   const modifier_flags = (held) => [held.shift ? 1 : 0, held.alt ? 1 : 0, held.ctrl ? 1 : 0, held.meta ? 1 : 0];
 
+  /** @type {import('./quarn.js').page_callbacks} */
   const page = {
-    show_pixels: (/** @type {[Uint8Array<ArrayBuffer>, number, number, number, number, number]} */ ...args) => {
-      parts.screen.show_pixels(...args);
+    show_pixels(heap, rgba, x, y, width, height) {
+      parts.screen.show_pixels(heap, rgba, x, y, width, height);
       if (figures.first_frame_ms === null) figures.first_frame_ms = performance.now();
     },
     ring_bell: () => music.bell(),
-    /** @param {number} pending @param {boolean} first */
     wait_for_key(pending, first) {
       if (first) {
         offer_new_files();
@@ -124,16 +126,14 @@ export function start_run(parts) {
           return;
         }
         set_waiting(true);
-        parts.screen_calm(screen_view());
+        if (module !== null) parts.screen_calm(screen_view(module));
       });
     },
-    /** @param {number} milliseconds */
     frame_drawn(milliseconds) {
       figures.frames.count += 1;
       figures.frames.total_ms += milliseconds;
       figures.frames.worst_ms = Math.max(figures.frames.worst_ms, milliseconds);
     },
-    /** @param {number} duration @param {number} late */
     pause_ended(duration, late) {
       const entry = figures.pauses[duration] ??= { count: 0, late_ms: 0, worst_ms: 0 };
       entry.count += 1;
@@ -141,13 +141,12 @@ export function start_run(parts) {
       entry.worst_ms = Math.max(entry.worst_ms, late);
     },
     music_wanted: () => music.wanted(),
-    music_call: (/** @type {string} */ name, /** @type {unknown[]} */ ...args) => music.call(name, ...args),
-    /** @param {number} status */
+    music_call: (name, ...args) => music.call(name, ...args),
     program_ended(status) {
       ended = true;
       offer_new_files();
       set_waiting(false);
-      parts.screen_calm(screen_view());
+      if (module !== null) parts.screen_calm(screen_view(module));
       parts.ended(status);
     },
   };
@@ -167,15 +166,16 @@ export function start_run(parts) {
     /** The codes the program gives a key press, not queued.
      * @param {string} key @param {string} code @param {modifiers} held @returns {number[]} */
     key_codes(key, code, held) {
-      if (module === null || !put_key_text(0, key) || !put_key_text(1, code)) return [];
-      const packed = module._web_key_codes(...modifier_flags(held));
-      return [packed & 0xFF, (packed >> 8) & 0xFF].slice(0, packed >> 16);
+      if (module === null || !put_key_text(module, 0, key) || !put_key_text(module, 1, code)) return [];
+      const count = module._web_key_codes(...modifier_flags(held));
+      const program = module;
+      return Array.from({ length: count }, (_, which) => program._web_key_code(which));
     },
 
     /** A key press (KeyboardEvent key and code); false when the program has no code for it.
      * @param {string} key @param {string} code @param {modifiers} [held] */
     press(key, code, held = {}) {
-      if (ended || module === null || !put_key_text(0, key) || !put_key_text(1, code)) return false;
+      if (ended || module === null || !put_key_text(module, 0, key) || !put_key_text(module, 1, code)) return false;
       if (module._web_key_press(...modifier_flags(held)) === 0) return false;
       keys_given();
       return true;
@@ -190,7 +190,7 @@ export function start_run(parts) {
       let given = 0;
       for (const character of text.replace(/\r\n?/g, '\n')) {
         const [key, code] = character === '\n' ? ['Enter', 'Enter'] : character === '\t' ? ['Tab', 'Tab'] : [character, ''];
-        if (control_character(key) || !put_key_text(0, key) || !put_key_text(1, code)) continue;
+        if (control_character(key) || !put_key_text(module, 0, key) || !put_key_text(module, 1, code)) continue;
         given += module._web_key_press(0, 0, 0, 0);
       }
       if (given > 0) keys_given();
@@ -205,6 +205,6 @@ export function start_run(parts) {
   // The program starts running before the instance is handed back; the
   // page needs the instance from its first frame on.
   create_quarn({ page, print: console.log, printErr: console.warn,
-                 preRun: [(/** @type {any} */ instance) => { module = instance; }] });
+                 preRun: [(instance) => { module = instance; }] });
   return run;
 }

@@ -2,27 +2,11 @@
 
 #include <emscripten.h>
 
+#include "platform/web/page_bridge.h"
+
 namespace {
 constexpr int rgba_bytes = 4;
 constexpr std::chrono::milliseconds long_timer{10};
-
-// The page draws the rectangle (x, y, width, height) of the RGBA picture.
-EM_JS(void, page_show_pixels, (const std::uint8_t* rgba, int x, int y, int width, int height), {
-    Module.page.show_pixels(HEAPU8, rgba, x, y, width, height);
-});
-
-EM_JS(void, page_ring_bell, (), { Module.page.ring_bell(); });
-
-// Resolves once a key has come (at once when some are pending); the first
-// wait of each read tells the page the program is reading a key.
-EM_ASYNC_JS(void, page_wait_for_key, (int pending, bool first), {
-    await Module.page.wait_for_key(pending, first);
-});
-
-// For the page's figures: how long drawing a frame that changed took.
-EM_JS(void, page_frame_drawn, (double milliseconds), { Module.page.frame_drawn(milliseconds); });
-
-EM_JS(void, page_pause_ended, (int duration_ms, double late_ms), { Module.page.pause_ended(duration_ms, late_ms); });
 
 bool cell_changed(const screen_frame& now, const screen_frame& before, int column, int row) {
     if (now.cells[row - 1][column - 1] != before.cells[row - 1][column - 1]) return true;

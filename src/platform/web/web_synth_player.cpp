@@ -3,30 +3,10 @@
 // runs FluidSynth compiled for the browser in an AudioWorklet. The module is
 // made ready when the user first presses a key with music on (a browser
 // plays sound only after a user gesture); these calls wait for it.
-#include <emscripten.h>
-
 #include "platform/audio/synth_player.h"
+#include "platform/web/page_bridge.h"
 
 namespace {
-EM_ASYNC_JS(int, page_load_sound_font, (const char* path), {
-    return await Module.page.music_call("load_sound_font", UTF8ToString(path)) ? 1 : 0;
-});
-
-EM_ASYNC_JS(int, page_choose_output, (const char* kind), {
-    return await Module.page.music_call("choose_output", UTF8ToString(kind)) ? 1 : 0;
-});
-
-// The song's bytes are copied; the status word is cleared by the page when
-// the player has played the song's last event.
-EM_ASYNC_JS(int, page_play, (const std::uint8_t* song, int length, int last_tick, std::uint16_t* status), {
-    const bytes = HEAPU8.slice(song, song + length);
-    return await Module.page.music_call("play", bytes, last_tick, () => { HEAPU16[status >> 1] = 0; }) ? 1 : 0;
-});
-
-EM_ASYNC_JS(void, page_set_gain, (double gain), { await Module.page.music_call("set_gain", gain); });
-
-EM_ASYNC_JS(void, page_stop, (), { await Module.page.music_call("stop"); });
-
 // What the page's module is told the output is, by name.
 const char* output_name(synth_output_kind kind) {
     switch (kind) {
@@ -44,9 +24,9 @@ const char* output_name(synth_output_kind kind) {
 // The page's music module says nothing of why it failed.
 synth_failure_note synth_last_failure() { return {}; }
 
-bool synth_load_sound_font(const char* path) { return page_load_sound_font(path) != 0; }
+bool synth_load_sound_font(const char* path) { return page_load_sound_font(path); }
 
-bool synth_choose_output(synth_output_kind kind, const char*) { return page_choose_output(output_name(kind)) != 0; }
+bool synth_choose_output(synth_output_kind kind, const char*) { return page_choose_output(output_name(kind)); }
 
 // The page records nothing.
 bool synth_recording_stopped(synth_recording_stop&) { return false; }
@@ -60,7 +40,7 @@ bool synth_play(const std::uint8_t* song, std::size_t length, int last_tick, std
     status->store(1);
     // Without threads the atomic word is the plain 16-bit word the page writes.
     static_assert(sizeof(std::atomic<std::uint16_t>) == sizeof(std::uint16_t));
-    const bool started = page_play(song, static_cast<int>(length), last_tick, reinterpret_cast<std::uint16_t*>(status)) != 0;
+    const bool started = page_play(song, static_cast<int>(length), last_tick, reinterpret_cast<std::uint16_t*>(status));
     if (!started) status->store(0);
     return started;
 }
