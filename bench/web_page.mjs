@@ -6,11 +6,11 @@
 // same run. Runs the built site (scripts/web-build) in Debian's chromium,
 // headless, through the browser tests' helpers:
 //   node bench/web_page.mjs [loads [section...]]
-// The sections are files, loads, pauses, idle, link and song (all by
-// default).
+// The sections are files, loads, first, pauses, idle, link and song (all
+// by default).
 import { spawn } from 'node:child_process';
 import { copyFile, mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
-import { readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, relative, resolve, sep } from 'node:path';
@@ -19,11 +19,16 @@ import { press, repository, settled, site_folder, start_browser } from '../web/t
 import { terminal_program } from '../web/tests/terminal_edition.mjs';
 
 const loads = Number(process.argv[2] ?? 10);
-const sections = process.argv.length > 3 ? process.argv.slice(3) : ['files', 'loads', 'pauses', 'idle', 'link', 'song'];
+const sections = process.argv.length > 3 ? process.argv.slice(3) : ['files', 'loads', 'first', 'pauses', 'idle', 'link', 'song'];
 // The slow link: 5 Mbit/s each way, 40 ms there and back.
 const link_bytes_per_second = 5_000_000 / 8;
 const link_round_trip_ms = 40;
 const link_runs = 5;
+// The links the first frame is measured through: rate in bytes a second,
+// round trip in ms.
+const first_frame_links = [{ name: '5 Mbit/s, 40 ms', rate: 5_000_000 / 8, round_trip: 40 },
+                           { name: '1.5 Mbit/s, 150 ms', rate: 1_500_000 / 8, round_trip: 150 }];
+const first_frame_runs = 5;
 const song_runs = 3;
 const idle_ms = 10_000;
 const settle_ms = 3_000;
@@ -49,13 +54,15 @@ async function site_files(folder) {
   return files;
 }
 
-// What each file weighs, as served and gzipped (level 9).
+// What each file weighs, as it is, gzipped (level 9) and as the site's
+// brotli copy beside it (where the build made one).
 async function bytes_by_file() {
-  console.log('file | bytes | gzipped');
-  console.log('---|---|---');
-  for (const path of (await site_files(site_folder)).sort()) {
+  console.log('file | bytes | gzipped | the site\'s .br');
+  console.log('---|---|---|---');
+  for (const path of (await site_files(site_folder)).filter((file) => !/\.(gz|br|map)$/.test(file)).sort()) {
     const bytes = await readFile(path);
-    console.log(`${relative(site_folder, path)} | ${bytes.length} | ${gzipSync(bytes, { level: 9 }).length}`);
+    const brotli = existsSync(`${path}.br`) ? (await stat(`${path}.br`)).size : '-';
+    console.log(`${relative(site_folder, path)} | ${bytes.length} | ${gzipSync(bytes, { level: 9 }).length} | ${brotli}`);
   }
 }
 
@@ -110,21 +117,24 @@ const site_types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascrip
                      '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
                      '.webmanifest': 'application/manifest+json' };
 
-// The site served gzipped (level 9, as a server would) through a link of
-// link_bytes_per_second shared by every connection, each response starting
-// a round trip after its request: a shaping server of the benchmark's own on
-// 127.0.0.1 (Chromium's own throttling does not slow a worklet's loads). It
-// counts the bytes it sends (headers and bodies) in `sent`.
-async function shaped_site(folder) {
+// The site served compressed through a link of `rate` bytes a second shared
+// by every connection, each response starting a round trip after its
+// request: a shaping server of the benchmark's own on 127.0.0.1 (Chromium's
+// own throttling does not slow a worklet's loads). A file goes as the
+// site's own compressed copy the browser takes (name.br, name.gz), as a
+// static host sends them, else gzipped (level 9) here. `index` stands in for
+// the site's index.html where given. It counts the bytes it sends (headers
+// and bodies) in `sent`.
+async function shaped_site(folder, { rate = link_bytes_per_second, round_trip = link_round_trip_ms, index = null } = {}) {
   const root = resolve(folder);
   let link_free_at = 0;   // when the link has sent all it was given
-  const shaped = { sent: 0, server: null, url: '' };
+  const shaped = { sent: 0, server: null, url: '', encodings: new Set() };
   const chunk = 16 * 1024;
   const send_shaped = async (response, bytes) => {
     for (let at = 0; at < bytes.length; at += chunk) {
       const piece = bytes.subarray(at, at + chunk);
       const now = performance.now();
-      link_free_at = Math.max(link_free_at, now) + (1000 * piece.length) / link_bytes_per_second;
+      link_free_at = Math.max(link_free_at, now) + (1000 * piece.length) / rate;
       await new Promise((done) => setTimeout(done, Math.max(0, link_free_at - now)));
       shaped.sent += piece.length;
       response.write(piece);
@@ -132,15 +142,21 @@ async function shaped_site(folder) {
     response.end();
   };
   shaped.server = createServer(async (request, response) => {
-    await new Promise((done) => setTimeout(done, link_round_trip_ms));
+    await new Promise((done) => setTimeout(done, round_trip));
     try {
       const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
       let file = normalize(join(root, path));
       if (file !== root && !file.startsWith(root + sep)) throw Object.assign(new Error('outside'), { code: 'ENOENT' });
       if ((await stat(file)).isDirectory()) file = join(file, 'index.html');
-      const body = gzipSync(await readFile(file), { level: 9 });
+      const accepted = request.headers['accept-encoding'] ?? '';
+      const own = file === join(root, 'index.html') && index !== null ? null
+        : /\bbr\b/.test(accepted) && existsSync(`${file}.br`) ? ['br', `${file}.br`]
+        : existsSync(`${file}.gz`) ? ['gzip', `${file}.gz`] : null;
+      const body = own ? await readFile(own[1])
+        : gzipSync(file === join(root, 'index.html') && index !== null ? index : await readFile(file), { level: 9 });
+      shaped.encodings.add(own ? `${own[0]} (the site's copies)` : 'gzip (made here)');
       const head = { 'Content-Type': site_types[extname(file)] ?? 'application/octet-stream',
-                     'Content-Encoding': 'gzip', 'Content-Length': body.length, 'Cache-Control': 'no-store' };
+                     'Content-Encoding': own ? own[0] : 'gzip', 'Content-Length': body.length, 'Cache-Control': 'no-store' };
       shaped.sent += JSON.stringify(head).length + 20;   // about what the status line and headers take
       response.writeHead(200, head);
       await send_shaped(response, body);
@@ -206,6 +222,53 @@ async function link_figures(browser) {
                 `${kb(runs.map((run) => run.song_bytes))} KB`);
   }
   shaped.server.close();
+}
+
+// ---- the first frame through a slow link --------------------------------------
+
+// One load, cache empty: when the title's first frame was drawn, and what
+// the page's own resource timing says it had fetched by then (bodies as sent
+// and headers) and how deep its chain of requests was.
+async function first_frame_through(browser, shaped) {
+  const session = await browser.open({ base_url: shaped.url, settle: false });
+  await session.page.waitForFunction(() => window.quarn.figures?.first_frame_ms != null, null, { timeout: 60_000, polling: 5 });
+  const figures = await session.page.evaluate(() => {
+    const first_frame = window.quarn.figures.first_frame_ms;
+    const page = performance.getEntriesByType('navigation')[0];
+    // Not the favicon, which the browser fetches for its tab when it likes.
+    const needed = performance.getEntriesByType('resource')
+      .filter((entry) => entry.startTime < first_frame && !/\/favicon\.ico$/.test(entry.name));
+    const levels = [{ ready: page.responseStart, level: 1 }];
+    for (const request of [...needed].sort((a, b) => a.fetchStart - b.fetchStart)) {
+      const before = levels.filter((known) => known.ready <= request.fetchStart).map((known) => known.level);
+      levels.push({ ready: request.responseEnd, level: 1 + Math.max(...before) });
+    }
+    return { first_frame, bytes: [page, ...needed].reduce((sum, entry) => sum + entry.transferSize, 0),
+             depth: Math.max(...levels.map((known) => known.level)) };
+  });
+  await session.context.close();
+  return figures;
+}
+
+async function first_frame_figures(browser) {
+  const source_index = await readFile(join(repository, 'web', 'page', 'index.html'));
+  console.log(`
+the title's first frame, cache empty, ${first_frame_runs} loads each (min / median / max); ` +
+              'the bound: the bytes it needed ÷ the rate + one round trip');
+  console.log('link | page | chain depth | bytes needed | first frame | bound | ratio');
+  console.log('---|---|---|---|---|---|---');
+  for (const link of first_frame_links) {
+    for (const [what, index] of [['as built', null], ['without its preload links', source_index]]) {
+      const shaped = await shaped_site(site_folder, { rate: link.rate, round_trip: link.round_trip, index });
+      const runs = [];
+      for (let run = 0; run < first_frame_runs; run += 1) runs.push(await first_frame_through(browser, shaped));
+      shaped.server.close();
+      const bounds = runs.map((run) => (1000 * run.bytes) / link.rate + link.round_trip);
+      console.log(`${link.name} | ${what} (${[...shaped.encodings].join(', ')}) | ${spread(runs.map((run) => run.depth))} | ` +
+                  `${spread(runs.map((run) => run.bytes / 1000), 1)} KB | ${spread(runs.map((run) => run.first_frame))} ms | ` +
+                  `${spread(bounds)} ms | ${spread(runs.map((run, at) => run.first_frame / bounds[at]), 2)}`);
+    }
+  }
 }
 
 // ---- the song's processor time, against the terminal edition's ---------------
@@ -274,6 +337,7 @@ async function song_figures(browser) {
 async function main() {
   if (sections.includes('files')) await bytes_by_file();
   const browser = await start_browser();
+  if (sections.includes('first')) await first_frame_figures(browser);
   if (sections.includes('link')) await link_figures(browser);
   if (sections.includes('song')) await song_figures(browser);
 

@@ -40,8 +40,10 @@ const watch_shifts = (page) => page.addInitScript(() => {
 const chain_depth = (session) => session.page.evaluate(() => {
   const first_frame = window.quarn.figures.first_frame_ms;
   const page = performance.getEntriesByType('navigation')[0];
+  // The favicon the browser fetches for its own tab, when it likes.
   const requests = performance.getEntriesByType('resource')
-    .filter((entry) => entry.startTime < first_frame).sort((a, b) => a.fetchStart - b.fetchStart);
+    .filter((entry) => entry.startTime < first_frame && !/\/favicon\.ico$/.test(entry.name))
+    .sort((a, b) => a.fetchStart - b.fetchStart);
   const levels = [{ ready: page.responseStart, level: 1, name: 'page' }];
   for (const request of requests) {
     const before = levels.filter((known) => known.ready <= request.fetchStart);
