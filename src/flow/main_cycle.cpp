@@ -3,8 +3,6 @@
 #include <fcntl.h>
 
 #include <cstdio>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,20 +11,14 @@
 #include "flow/role_menu.h"
 #include "forms/form_catalogue.h"
 #include "forms/roles.h"
-#include "music/failure_causes.h"
-#include "music/midi_driver.h"
-#include "music/music_player.h"
+#include "music/music_session.h"
 #include "music/recording_guard.h"
-#include "music/song_list.h"
 #include "platform/system/word_wrap.h"
 #include "screen/screen_images.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
-
 namespace {
-constexpr const char song_pattern[] = "QUARN.MUS";
-
 void show_title_screen() {
     clear_screen();
     set_cursor_shape(cursor_shape::hidden);
@@ -35,12 +27,14 @@ void show_title_screen() {
     read_key();
 }
 
+// One cycle of menu and form, the masked answers bare again for it.
+void menu_cycle(const program_settings& settings) {
+    reset_masked_answers();
+    role_menu(settings.applications);
+}
+
 [[noreturn]] void silent_cycle(const program_settings& settings) {
-    music.music_active = 0;
-    for (;;) {
-        reset_masked_answers();
-        role_menu(settings.applications);
-    }
+    for (;;) menu_cycle(settings);
 }
 
 // A cause row stops short of column 80, whose cell would carry the cursor on
@@ -62,7 +56,7 @@ void print_cause(std::string_view cause) {
 // why, when that is known, and the program ends with status 1 and the cursor
 // visible, whatever the driver answers on the way out.
 int music_failure() {
-    print_cause(failure_cause_line());
+    print_cause(music_session_failure_line());
     set_cursor_shape(cursor_shape::normal);
     return 1;
 }
@@ -80,60 +74,18 @@ std::vector<kept_file> application_files_kept(const application_settings& applic
     return files;
 }
 
-using song_holder = std::unique_ptr<song_block, decltype(&release_song)>;
-
-// Plays the song again and again; the block is released after each play, also
-// when a restart unwinds through here.
-int play_loop(const program_settings& settings) {
-    bool failed = false;
-    while (music.song_count != 0) {
-        char song_path[150];
-        std::snprintf(song_path, sizeof song_path, "%s%s", music.song_dir, music.song_names[music.current_song]);
-        song_holder song(load_song(song_path), &release_song);
-        if (!song) {
-            failed = true;
-            break;
-        }
-        const int result = play_song(song.get(), [&settings] { return menu_while_playing(settings); });
-        if (result != 0) {
-            // menu_while_playing answers 1 only when the song list is used up;
-            // otherwise the driver refused the song and has said so.
-            failed = music.current_song < music.song_count;
-            break;
-        }
-    }
-    const int terminated = midi_terminate();
-    return failed ? music_failure() : terminated;
-}
 }  // namespace
 
 int main_cycle(const program_settings& settings) {
     show_title_screen();
-    if (!settings.music_wanted) silent_cycle(settings);
-    music.song_count = static_cast<std::int16_t>(find_songs(song_pattern));
-    if (music.song_count == 0) silent_cycle(settings);
-    const std::optional<std::string> blaster = settings.sound_card ? settings.sound_card() : std::nullopt;
-    if (!blaster) silent_cycle(settings);
-    keep_from_recording(application_files_kept(settings.applications));
-    if (start_music(blaster->c_str()) != 0) return music_failure();
-    clear_failure_cause();
-    if (midi_init() != 0) {
-        console_print("\nError initialising CTMIDI.DRV driver.");
-        return music_failure();
+    switch (music_session_start(settings.music_wanted, settings.sound_card,
+                                application_files_kept(settings.applications))) {
+    case music_start::silent: silent_cycle(settings);
+    case music_start::failed: return music_failure();
+    case music_start::playing: break;
     }
-    if (prepare_midi_device() != 0) {
-        midi_terminate();
-        return music_failure();
-    }
-    return play_loop(settings);
-}
-
-int menu_while_playing(const program_settings& settings) {
-    while (music.status.load() != 0) {
-        reset_masked_answers();
-        role_menu(settings.applications);
-    }
-    return music.current_song >= music.song_count ? 1 : 0;
+    const music_played played = music_session_play([&settings] { menu_cycle(settings); });
+    return played.failed ? music_failure() : played.terminated;
 }
 
 void restart_from_title() { throw restart_request{}; }

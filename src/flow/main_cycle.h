@@ -5,6 +5,5 @@
 #include "flow/program_settings.h"
 
 int main_cycle(const program_settings& settings);
-int menu_while_playing(const program_settings& settings);
 // Abandons everything in progress and starts over at the title screen.
 [[noreturn]] void restart_from_title();

@@ -8,11 +8,8 @@
 #include <string>
 
 #include "forms/application_settings.h"
+#include "music/music_session.h"
 #include "platform/system/environment.h"
-
-// The sound card's settings as the driver takes them ("A220 I5 D1 T4"), or
-// nothing when there is no card: no music then.
-using sound_card_lookup = std::function<std::optional<std::string>()>;
 
 struct program_settings {
     // Whether the music road is tried at all. A door turns it off: the

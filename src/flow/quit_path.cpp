@@ -4,8 +4,7 @@
 
 #include "flow/main_cycle.h"
 #include "flow/program_run.h"
-#include "music/midi_driver.h"
-#include "music/music_player.h"
+#include "music/music_session.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
@@ -38,11 +37,7 @@ const closing_text closing_texts[] = {
 };
 }  // namespace
 
-void stop_music() {
-    if (music.music_active != 1) return;
-    midi_stop_output();
-    midi_terminate();
-}
+void stop_music() { music_session_stop(); }
 
 void closing_screen() {
     set_text_colour(pc_colour::dark_grey);
