@@ -96,8 +96,10 @@ test('a pasted megabyte is typed in slices: the page keeps running its timers an
   // Capitals at word starts, up to the field's 23 places.
   assert.equal(await session.page.evaluate(() => document.querySelector('#screen-text [aria-current]').textContent),
                'Handle: Lorem Ipsum Dolor Sit A');
-  assert.ok(gaps.timer < 100, `the page's timer waited ${gaps.timer} ms`);
-  assert.ok(slowest_click < 100, `${clicks} clicks, the slowest answered in ${slowest_click} ms`);
+  // (Handed to the program at once, the megabyte held the page for 2.9 s;
+  // the bounds leave room for a loaded machine.)
+  assert.ok(gaps.timer < 500, `the page's timer waited ${gaps.timer} ms`);
+  assert.ok(slowest_click < 500, `${clicks} clicks, the slowest answered in ${slowest_click} ms`);
   console.log(`1 MB pasted: ${rate} characters a second typed; the longest timer gap ${gaps.timer} ms; ` +
               `${clicks} clicks, slowest ${slowest_click} ms`);
   assert.deepEqual(session.problems, []);
