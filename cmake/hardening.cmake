@@ -8,5 +8,11 @@ option(QUARN_HARDENING "Build with the distributions' hardening flags" ON)
 if(QUARN_HARDENING AND NOT QUARN_SANITIZE AND NOT EMSCRIPTEN)
   add_compile_options(-fstack-protector-strong
     "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
-  add_link_options(-Wl,-z,relro -Wl,-z,now)
+  # An ELF loader's; the Windows linker marks the .exe for ASLR and DEP by
+  # itself, and mingw's checks are in a library of their own.
+  if(WIN32)
+    link_libraries(ssp)
+  else()
+    add_link_options(-Wl,-z,relro -Wl,-z,now)
+  endif()
 endif()

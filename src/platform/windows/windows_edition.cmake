@@ -1,0 +1,42 @@
+# The Windows console layer (platform/windows) and, when the project is
+# cross-built for Windows (cmake --preset windows), the Windows edition's
+# program. Its pure pieces (the console's key events as PC codes, its cells,
+# the MIDI file's timeline) are built in every edition, for their tests; what
+# calls the system only on Windows. The system and audio layers take their
+# Windows pieces from this folder too (their WINDOWS_SOURCES).
+quarn_layer(quarn_platform_windows FOLDER platform/windows SOURCES
+  console_cells.cpp
+  console_keys.cpp
+  midi_events.cpp
+  WINDOWS_SOURCES
+  windows_console.cpp
+  LINKS quarn_platform_terminal quarn_platform_system quarn_platform_pc_codes quarn_console_io)
+
+if(NOT WIN32)
+  return()
+endif()
+
+# The music plays through winmm's MIDI output, on a thread of its own.
+find_package(Threads REQUIRED)
+target_link_libraries(quarn_platform_audio PUBLIC quarn_platform_windows winmm Threads::Threads)
+
+# Everything, for the program and for the tests.
+add_library(quarn_core INTERFACE)
+target_link_libraries(quarn_core INTERFACE quarn_flow quarn_platform_windows quarn_platform_door quarn_platform_audio)
+
+# The program, with its version and icon (windows_resources.rc).
+set(QUARN_WINDOWS_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/windows_resources.rc)
+add_executable(quarn-appgen windows_main.cpp)
+target_link_libraries(quarn-appgen PRIVATE quarn_core quarn_warnings)
+set_target_properties(quarn-appgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# For the tests only: the program with its fast clock, so that the tests
+# under wine need not wait for its animations in real time (the crash switch
+# is the terminal edition's).
+quarn_listed_folder(platform/terminal BUILT_ELSEWHERE platform/terminal/crash_switch.cpp)
+if(QUARN_TESTS)
+  add_executable(quarn-appgen-fast-clock windows_main.cpp platform/terminal/fast_clock.cpp)
+  target_compile_definitions(quarn-appgen-fast-clock PRIVATE QUARN_FAST_CLOCK=1)
+  target_link_libraries(quarn-appgen-fast-clock PRIVATE quarn_core quarn_warnings)
+  set_target_properties(quarn-appgen-fast-clock PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()

@@ -1,0 +1,224 @@
+// The application files' writer on Windows: the same promises as on Linux.
+// The finished text goes to ".NAME.part-XXXXXX" beside the name, is flushed
+// to the disk, then moved over the name in one step (MoveFileExW with
+// replace), so that the name never holds a part of a text. A name that is a
+// link or a junction (a reparse point), a device or a pipe is refused
+// without being followed or opened for writing.
+#include "platform/system/text_file_writer.h"
+#include "platform/windows/windows_text.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+constexpr const char part_infix[] = ".part-";
+constexpr std::size_t part_suffix_length = 6;
+// A part file this old belongs to no program still writing it.
+constexpr long long stray_part_age_seconds = 60;
+
+struct path_parts {
+    std::string directory;  // ends in its separator; empty for a bare name
+    std::string name;
+};
+
+path_parts split(const std::string& path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    if (separator == std::string::npos) return {"", path};
+    return {path.substr(0, separator + 1), path.substr(separator + 1)};
+}
+
+std::string part_prefix(const path_parts& parts) { return "." + parts.name + part_infix; }
+
+void forget(text_file& file) {
+    file.open = false;
+    file.path.clear();
+    file.text.clear();
+    file.keep_mode = false;
+}
+
+HANDLE open_name(const std::string& path, DWORD access, DWORD creation, DWORD flags) {
+    return CreateFileW(windows_wide(path.c_str()).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, creation, flags, nullptr);
+}
+
+// What the name holds: 0 for a regular file that may be written, ENOENT for
+// nothing, or why it is refused. Looked at without following a link and
+// without opening a device or a pipe for writing.
+int look_at_name(const std::string& path) {
+    const HANDLE looked = open_name(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+    if (looked == INVALID_HANDLE_VALUE) return windows_errno(GetLastError());
+    BY_HANDLE_FILE_INFORMATION information{};
+    const DWORD type = GetFileType(looked);
+    const bool known = GetFileInformationByHandle(looked, &information) != 0;
+    CloseHandle(looked);
+    if (type == FILE_TYPE_CHAR) return text_file_device;
+    if (type == FILE_TYPE_PIPE) return text_file_fifo;
+    if (type != FILE_TYPE_DISK || !known) return text_file_not_regular;
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return text_file_symbolic_link;
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return EACCES;
+    // Whether it may be written: opened for writing, changing nothing.
+    const HANDLE writable = open_name(path, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (writable == INVALID_HANDLE_VALUE) return windows_errno(GetLastError());
+    CloseHandle(writable);
+    return 0;
+}
+
+// Part files of this name that a killed program left behind.
+void remove_stray_parts(const path_parts& parts) {
+    const std::string pattern = parts.directory + part_prefix(parts) + "??????";
+    WIN32_FIND_DATAW found{};
+    const HANDLE finding = FindFirstFileW(windows_wide(pattern.c_str()).c_str(), &found);
+    if (finding == INVALID_HANDLE_VALUE) return;
+    FILETIME now_time{};
+    GetSystemTimeAsFileTime(&now_time);
+    const auto ticks = [](FILETIME time) {
+        return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    constexpr unsigned long long ticks_per_second = 10'000'000;
+    const std::size_t wanted_length = part_prefix(parts).size() + part_suffix_length;
+    do {
+        const std::string name = windows_utf8(found.cFileName);
+        if (name.size() != wanted_length) continue;
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        if (ticks(now_time) < ticks(found.ftLastWriteTime) + stray_part_age_seconds * ticks_per_second) continue;
+        DeleteFileW(windows_wide((parts.directory + name).c_str()).c_str());
+    } while (FindNextFileW(finding, &found) != 0);
+    FindClose(finding);
+}
+
+// A new part file beside the name, or INVALID_HANDLE_VALUE with the errno in
+// `error`.
+HANDLE create_part(const path_parts& parts, std::string& part_path, int& error) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = part_prefix(parts);
+        for (std::size_t i = 0; i < part_suffix_length; ++i) name.push_back(letters[pick(random)]);
+        part_path = parts.directory + name;
+        const HANDLE part = open_name(part_path, GENERIC_WRITE | DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (part != INVALID_HANDLE_VALUE) return part;
+        const DWORD failure = GetLastError();
+        if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS) {
+            error = windows_errno(failure);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    error = EEXIST;
+    return INVALID_HANDLE_VALUE;
+}
+
+// Whether a file can be made beside the name: one is made and removed.
+int try_part(const path_parts& parts) {
+    std::string part_path;
+    int error = 0;
+    const HANDLE part = create_part(parts, part_path, error);
+    if (part == INVALID_HANDLE_VALUE) return error;
+    CloseHandle(part);
+    DeleteFileW(windows_wide(part_path.c_str()).c_str());
+    return 0;
+}
+
+int write_whole(HANDLE file, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(text.size() - written, 1u << 30));
+        DWORD wrote = 0;
+        if (WriteFile(file, text.data() + written, asked, &wrote, nullptr) == 0) return windows_errno(GetLastError());
+        if (wrote == 0) return EIO;
+        written += wrote;
+    }
+    return 0;
+}
+
+// The text under a new name beside the file, flushed, then moved over it.
+int put_in_place(const text_file& file) {
+    const path_parts parts = split(file.path);
+    std::string part_path;
+    int error = 0;
+    const HANDLE part = create_part(parts, part_path, error);
+    if (part == INVALID_HANDLE_VALUE) return error;
+    error = write_whole(part, file.text);
+    if (error == 0 && FlushFileBuffers(part) == 0) error = windows_errno(GetLastError());
+    if (CloseHandle(part) == 0 && error == 0) error = windows_errno(GetLastError());
+    const std::wstring part_name = windows_wide(part_path.c_str());
+    if (error == 0 && MoveFileExW(part_name.c_str(), windows_wide(file.path.c_str()).c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
+        error = windows_errno(GetLastError());
+    if (error != 0) DeleteFileW(part_name.c_str());
+    return error;
+}
+}  // namespace
+
+int text_file_create(text_file& file, const char* path) {
+    text_file_abandon(file);
+    int error = look_at_name(path);
+    const bool earlier = error == 0;
+    if (error != 0 && error != ENOENT) return error;
+    const path_parts parts = split(path);
+    if ((error = try_part(parts)) != 0) return error;
+    if (!earlier && file.empty_file_at_start) {
+        // CREATE_NEW: a file that another program has made meanwhile is left as it is.
+        const HANDLE made = open_name(path, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (made != INVALID_HANDLE_VALUE) {
+            CloseHandle(made);
+        } else if (const DWORD failure = GetLastError(); failure != ERROR_FILE_EXISTS) {
+            return windows_errno(failure);
+        } else if ((error = look_at_name(path)) != 0) {
+            return error;
+        }
+    }
+    remove_stray_parts(parts);
+    file.open = true;
+    file.path = path;
+    file.keep_mode = earlier;
+    file.mode = 0644;
+    return 0;
+}
+
+const char* text_file_reason(int result) {
+    switch (result) {
+    case text_file_symbolic_link: return "Is a symbolic link";
+    case text_file_fifo: return "Is a FIFO";
+    case text_file_device: return "Is a device";
+    case text_file_not_regular: return "Not a regular file";
+    default: return windows_errno_text(result);
+    }
+}
+
+bool text_file_is_open(const text_file& file) { return file.open; }
+
+void text_file_print(text_file& file, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::vector<char> formatted(static_cast<std::size_t>(length > 0 ? length : 0) + 1);
+    std::vsnprintf(formatted.data(), formatted.size(), format, arguments);
+    va_end(arguments);
+    for (std::size_t i = 0; i + 1 < formatted.size(); ++i) {
+        if (formatted[i] == '\n') file.text.push_back('\r');
+        file.text.push_back(formatted[i]);
+    }
+}
+
+int text_file_finish(text_file& file) {
+    if (!text_file_is_open(file)) return EBADF;
+    const int error = put_in_place(file);
+    forget(file);
+    return error;
+}
+
+void text_file_abandon(text_file& file) {
+    if (!text_file_is_open(file)) return;
+    forget(file);
+}
