@@ -40,6 +40,13 @@ function(quarn_check_targets)
   quarn_targets_below(${PROJECT_SOURCE_DIR} quarn_all_targets)
   set(quarn_built_sources "")
   foreach(target IN LISTS quarn_all_targets)
+    # Another project's, built here (the Windows edition's GoogleTest):
+    # its warnings are its own.
+    get_target_property(target_source_dir ${target} SOURCE_DIR)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${target_source_dir}" NORMALIZE ours)
+    if(NOT ours)
+      continue()
+    endif()
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
       continue()

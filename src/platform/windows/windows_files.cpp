@@ -61,7 +61,11 @@ HANDLE open_disk_file(const char* path) {
     const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        errno = windows_errno(GetLastError());
+        const DWORD failure = GetLastError();
+        // A directory cannot be opened so: it is no regular file, as on Linux.
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        const bool directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        errno = directory ? EINVAL : windows_errno(failure);
         return INVALID_HANDLE_VALUE;
     }
     BY_HANDLE_FILE_INFORMATION information{};
