@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -227,12 +228,21 @@ void hand_back(bool own_ending) {
     session.open = false;
 }
 
+// Ctrl+C is a key, as on the terminal, even where the console makes an
+// event of it though its input is not processed (wine's does): the handler's
+// thread counts it, and the program's takes it in its turn.
+std::atomic<int> ctrl_c_events{0};
+HANDLE ctrl_c_wake = nullptr;
+
 // The console's endings: handed back on this thread (the system's), then
 // the process ends as the system would have ended it. The frame being
 // drawn, if any, is finished first.
 BOOL WINAPI on_console_ending(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
+        ++ctrl_c_events;
+        if (ctrl_c_wake != nullptr) SetEvent(ctrl_c_wake);
+        return TRUE;
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -257,6 +267,10 @@ BOOL WINAPI on_console_ending(DWORD event) {
 bool take_input(bool frozen) {
     DWORD waiting = 0;
     bool redraw = false;
+    for (int events = ctrl_c_events.exchange(0); events > 0; --events) {
+        if (frozen) quit_while_frozen();
+        session.keys.push_back(ctrl_c);
+    }
     while (GetNumberOfConsoleInputEvents(session.input, &waiting) != 0 && waiting > 0) {
         INPUT_RECORD records[64];
         DWORD count = 0;
@@ -289,7 +303,8 @@ bool take_input(bool frozen) {
 constexpr DWORD window_look_ms = 100;
 
 void wait_for_input(DWORD milliseconds) {
-    WaitForSingleObject(session.input, std::min(milliseconds, window_look_ms));
+    const HANDLE watched[2] = {session.input, ctrl_c_wake};
+    WaitForMultipleObjects(ctrl_c_wake != nullptr ? 2 : 1, watched, FALSE, std::min(milliseconds, window_look_ms));
 }
 
 // While the window is too small the program stands still: no pause runs
@@ -403,6 +418,8 @@ bool windows_console_open(std::string& error) {
     original.buffer.cbSize = sizeof original.buffer;
     original.buffer_known = GetConsoleScreenBufferInfoEx(session.output, &original.buffer) != 0;
     original.input_code_page = GetConsoleCP();
+    if (ctrl_c_wake == nullptr) ctrl_c_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ctrl_c_events = 0;
     original.output_code_page = GetConsoleOutputCP();
     if (SetConsoleCtrlHandler(on_console_ending, TRUE) == 0) {
         error = "cannot watch the console's endings: " + std::string(windows_errno_text(windows_errno(GetLastError())));

@@ -24,13 +24,13 @@ struct key_row {
 
 void PrintTo(const key_row& row, std::ostream* out) { *out << row.name; }
 
-console_key_event press(const key_row& row) {
+console_key_event pressed(const key_row& row) {
     return {true, 1, row.virtual_key, 0, row.character, row.state};
 }
 
 std::vector<std::uint8_t> codes_of(const console_key_event& event) {
-    const console_key_codes codes = console_key_codes_of(event);
-    return {codes.codes, codes.codes + codes.count};
+    const console_key_codes given = console_key_codes_of(event);
+    return {given.codes, given.codes + given.count};
 }
 
 const key_row key_table[] = {
@@ -90,7 +90,7 @@ const key_row key_table[] = {
 class console_key : public testing::TestWithParam<key_row> {};
 
 TEST_P(console_key, gives_the_pc_codes) {
-    EXPECT_EQ(codes_of(press(GetParam())), GetParam().codes);
+    EXPECT_EQ(codes_of(pressed(GetParam())), GetParam().codes);
 }
 
 std::string row_name(const testing::TestParamInfo<key_row>& row) { return row.param.name; }
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(key_table, console_key, testing::ValuesIn(key_table), r
 
 TEST(console_key_release, gives_nothing_as_on_the_pc) {
     for (const key_row& row : key_table) {
-        console_key_event event = press(row);
+        console_key_event event = pressed(row);
         event.key_down = false;
         EXPECT_TRUE(codes_of(event).empty()) << row.name;
     }
