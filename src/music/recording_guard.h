@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/file_search.h"  // AT_FDCWD on every system
+
 struct kept_file {
     std::string what;  // in the cause line: "the song QUARN.MUS"
     int directory;     // a descriptor, or AT_FDCWD

@@ -11,6 +11,8 @@
 // are the hidden files of this system.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +57,13 @@ int read_file(int handle, void* buffer, std::size_t count, std::size_t& count_re
 // sequential reads where it was. As read_file.
 int read_file_at(int handle, std::uint64_t offset, void* buffer, std::size_t count, std::size_t& count_read);
 void close_file(int handle);
+
+// Windows has no directory descriptors of the system's: there the current
+// directory has this number as on Linux, and the other directories are the
+// ones the application files' writer holds open (text_file_open_directory).
+#ifndef AT_FDCWD
+#define AT_FDCWD (-100)
+#endif
 
 // Which file a name stands for, whatever name or link leads to it.
 struct file_identity {

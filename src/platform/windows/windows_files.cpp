@@ -199,3 +199,48 @@ int read_file_at(int handle, std::uint64_t offset, void* buffer, std::size_t cou
 }
 
 void close_file(int handle) { _close(handle); }
+
+namespace {
+std::string path_in(int directory, const char* name, bool& known) {
+    const bool drive = is_ascii_letter(static_cast<unsigned char>(name[0])) && name[1] == ':';
+    if (name[0] == '/' || name[0] == '\\' || drive) {
+        known = true;
+        return name;
+    }
+    std::string path;
+    known = windows_directory_path(directory, path);
+    return path + name;
+}
+
+// The volume and the file's number on it, which every name of the file shares.
+bool identity_of(const std::string& path, file_identity& identity) {
+    const HANDLE handle = CreateFileW(windows_wide(path.empty() ? "." : path.c_str()).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    if (!known) return false;
+    identity.device = information.dwVolumeSerialNumber;
+    identity.inode = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+}
+}  // namespace
+
+bool identity_at(int directory, const char* name, file_identity& identity) {
+    bool known = false;
+    const std::string path = path_in(directory, name, known);
+    return known && identity_of(path, identity);
+}
+
+bool place_at(int directory, const char* name, file_identity& place, std::string& name_there) {
+    bool known = false;
+    const std::string path = path_in(directory, name, known);
+    if (!known) return false;
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+    if (!identity_of(folder, place)) return false;
+    name_there = separator == std::string::npos ? path : path.substr(separator + 1);
+    return true;
+}

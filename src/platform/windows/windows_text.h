@@ -18,3 +18,8 @@ int windows_errno(unsigned long error);
 // The words of an errno value, the same as the GNU C library's, so that a
 // message reads the same on Windows as on Linux.
 const char* windows_errno_text(int error);
+
+// The path (ending in its separator; empty for the current directory) of a
+// directory that the application files' writer holds open under this
+// number, or of the current directory for AT_FDCWD. False for any other.
+bool windows_directory_path(int directory, std::string& path);

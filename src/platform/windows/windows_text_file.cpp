@@ -3,7 +3,11 @@
 // to the disk, then moved over the name in one step (MoveFileExW with
 // replace), so that the name never holds a part of a text. A name that is a
 // link or a junction (a reparse point), a device or a pipe is refused
-// without being followed or opened for writing.
+// without being followed or opened for writing. The directory a file is
+// made in is held open from the file's creation to its end, without letting
+// it be renamed or removed meanwhile (no FILE_SHARE_DELETE), so that the
+// text lands in the directory first opened.
+#include "platform/system/file_search.h"
 #include "platform/system/text_file_writer.h"
 #include "platform/windows/windows_text.h"
 
@@ -12,6 +16,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -34,9 +39,86 @@ path_parts split(const std::string& path) {
 
 std::string part_prefix(const path_parts& parts) { return "." + parts.name + part_infix; }
 
+// The directories held open, by descriptor: the program's own numbers, from
+// first_directory on, for the handle and the path it was opened by.
+struct held_directory {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string path;  // ends in its separator; empty for the current directory
+};
+constexpr int first_directory = 1000;
+std::mutex held_lock;
+std::vector<held_directory> held;
+
+int hold(HANDLE handle, std::string path) {
+    const std::lock_guard<std::mutex> locked(held_lock);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (held[i].handle == INVALID_HANDLE_VALUE) {
+            held[i] = {handle, std::move(path)};
+            return first_directory + static_cast<int>(i);
+        }
+    }
+    held.push_back({handle, std::move(path)});
+    return first_directory + static_cast<int>(held.size()) - 1;
+}
+
+bool held_path(int directory, std::string& path) {
+    const std::lock_guard<std::mutex> locked(held_lock);
+    const int index = directory - first_directory;
+    if (index < 0 || index >= static_cast<int>(held.size()) || held[static_cast<std::size_t>(index)].handle == INVALID_HANDLE_VALUE)
+        return false;
+    path = held[static_cast<std::size_t>(index)].path;
+    return true;
+}
+
+}  // namespace
+
+bool windows_directory_path(int directory, std::string& path) {
+    if (directory == AT_FDCWD) {
+        path.clear();
+        return true;
+    }
+    return held_path(directory, path);
+}
+
+namespace {
+void let_go(int directory) {
+    const std::lock_guard<std::mutex> locked(held_lock);
+    const int index = directory - first_directory;
+    if (index < 0 || index >= static_cast<int>(held.size())) return;
+    held_directory& entry = held[static_cast<std::size_t>(index)];
+    if (entry.handle != INVALID_HANDLE_VALUE) CloseHandle(entry.handle);
+    entry = {};
+}
+
+// Opens the directory and holds it: a descriptor, or -1 with errno set.
+int open_directory(const std::string& path, bool follow_link) {
+    const std::string shown = path.empty() ? "." : path;
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE handle = CreateFileW(windows_wide(shown.c_str()).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = windows_errno(GetLastError());
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(handle, &information) == 0 ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (!follow_link && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+        const bool link = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        CloseHandle(handle);
+        errno = link ? ELOOP : ENOTDIR;
+        return -1;
+    }
+    std::string held_as = path;
+    if (!held_as.empty() && held_as.back() != '/' && held_as.back() != '\\') held_as += '\\';
+    return hold(handle, held_as);
+}
+
 void forget(text_file& file) {
+    if (file.directory >= 0) let_go(file.directory);
     file.open = false;
-    file.path.clear();
+    file.directory = -1;
+    file.name.clear();
     file.text.clear();
     file.keep_mode = false;
 }
@@ -140,7 +222,9 @@ int write_whole(HANDLE file, const std::string& text) {
 
 // The text under a new name beside the file, flushed, then moved over it.
 int put_in_place(const text_file& file) {
-    const path_parts parts = split(file.path);
+    path_parts parts{{}, file.name};
+    if (!held_path(file.directory, parts.directory)) return EBADF;
+    const std::string path = parts.directory + parts.name;
     std::string part_path;
     int error = 0;
     const HANDLE part = create_part(parts, part_path, error);
@@ -149,7 +233,7 @@ int put_in_place(const text_file& file) {
     if (error == 0 && FlushFileBuffers(part) == 0) error = windows_errno(GetLastError());
     if (CloseHandle(part) == 0 && error == 0) error = windows_errno(GetLastError());
     const std::wstring part_name = windows_wide(part_path.c_str());
-    if (error == 0 && MoveFileExW(part_name.c_str(), windows_wide(file.path.c_str()).c_str(),
+    if (error == 0 && MoveFileExW(part_name.c_str(), windows_wide(path.c_str()).c_str(),
                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
         error = windows_errno(GetLastError());
     if (error != 0) DeleteFileW(part_name.c_str());
@@ -159,10 +243,22 @@ int put_in_place(const text_file& file) {
 
 int text_file_create(text_file& file, const char* path) {
     text_file_abandon(file);
+    const path_parts parts = split(path);
+    const int directory = open_directory(parts.directory, true);
+    if (directory < 0) return errno;
+    const int result = text_file_create_at(file, directory, parts.name.c_str());
+    let_go(directory);
+    return result;
+}
+
+int text_file_create_at(text_file& file, int directory, const char* name) {
+    text_file_abandon(file);
+    path_parts parts{{}, name};
+    if (!held_path(directory, parts.directory)) return EBADF;
+    const std::string path = parts.directory + parts.name;
     int error = look_at_name(path);
     const bool earlier = error == 0;
     if (error != 0 && error != ENOENT) return error;
-    const path_parts parts = split(path);
     if ((error = try_part(parts)) != 0) return error;
     if (!earlier && file.empty_file_at_start) {
         // CREATE_NEW: a file that another program has made meanwhile is left as it is.
@@ -176,12 +272,18 @@ int text_file_create(text_file& file, const char* path) {
         }
     }
     remove_stray_parts(parts);
+    // The file holds the directory of its own until it is closed.
+    const int own = open_directory(parts.directory, true);
+    if (own < 0) return errno;
     file.open = true;
-    file.path = path;
+    file.directory = own;
+    file.name = name;
     file.keep_mode = earlier;
     file.mode = 0644;
     return 0;
 }
+
+int text_file_open_directory(const char* path, bool follow_link) { return open_directory(path, follow_link); }
 
 const char* text_file_reason(int result) {
     switch (result) {
