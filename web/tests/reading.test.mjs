@@ -157,6 +157,16 @@ describe('reading the screen', { concurrency: true }, () => {
       return element.getAttribute('aria-label') || element.id || element.textContent;
     });
     assert.equal(await focused(), 'The application generator\'s screen: type here; its text follows');
+    // The screen's focus ring against the black around it: at least 3:1.
+    const ring = await session.page.evaluate(() => {
+      const style = getComputedStyle(document.getElementById('screen'));
+      return { style: style.outlineStyle, width: parseFloat(style.outlineWidth), colour: style.outlineColor };
+    });
+    const luminance = (colour) => colour.match(/\d+/g).slice(0, 3).map(Number).map((value) => value / 255)
+      .map((value) => (value <= 0.03928 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4))
+      .reduce((sum, value, index) => sum + value * [0.2126, 0.7152, 0.0722][index], 0);
+    assert.ok(ring.style === 'solid' && ring.width >= 2, JSON.stringify(ring));
+    assert.ok((luminance(ring.colour) + 0.05) / 0.05 >= 3, JSON.stringify(ring));
     const order = [];
     for (let step = 0; step < 6; step += 1) {
       await press(session, 'Tab');
