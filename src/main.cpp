@@ -128,6 +128,8 @@ int run_door(program_settings settings, const program_options& options) {
     request.telnet = options.telnet;
     request.app_dir = options.app_dir;
     request.doorway = options.doorway;
+    if (options.caller_charset == program_options::charset::utf8) request.charset = line_charset::utf8;
+    if (options.caller_charset == program_options::charset::cp437) request.charset = line_charset::cp437;
     request.idle_seconds = options.idle_seconds;
     umask(door_umask);
     door_plan plan;

@@ -45,6 +45,9 @@ constexpr const char* usage_tail =
     "                  directory)\n"
     "  --idle SECONDS  the inactivity limit (default 300)\n"
     "  --doorway       DOORWAY keys even where the terminal is no CTerm\n"
+    "  --charset utf8|cp437\n"
+    "                  what the caller's terminal reads, where the start-up\n"
+    "                  probe would guess wrong (default: as it finds)\n"
     "\n"
     "Environment:\n"
     "  BLASTER    the sound card, for example \"A220 I5 D1 T4\"; set, it turns the\n"
@@ -175,6 +178,7 @@ std::optional<int> command_line_answer(int argc, const char* const* argv, progra
     // An answer takes nothing after it.
     if (first == "--help" || first == "--version") return usage_error("unexpected argument", argv[2]);
     bool idle_given = false;
+    bool charset_given = false;
     for (int at = 1; at < argc; ++at) {
         const std::string_view argument = argv[at];
         bool missing = false;
@@ -190,6 +194,16 @@ std::optional<int> command_line_answer(int argc, const char* const* argv, progra
         } else if (const char* dir = option_value("--app-dir", argc, argv, at, missing)) {
             if (*dir == '\0') return usage_error("an empty directory in", argv[at]);
             options.app_dir = dir;
+        } else if (const char* charset = option_value("--charset", argc, argv, at, missing)) {
+            const std::string_view name = charset;
+            if (name == "utf8") {
+                options.caller_charset = program_options::charset::utf8;
+            } else if (name == "cp437") {
+                options.caller_charset = program_options::charset::cp437;
+            } else {
+                return usage_error("--charset takes utf8 or cp437, not", charset);
+            }
+            charset_given = true;
         } else if (const char* seconds = option_value("--idle", argc, argv, at, missing)) {
             idle_given = true;
             if (!parse_seconds(seconds, options.idle_seconds))
@@ -201,7 +215,9 @@ std::optional<int> command_line_answer(int argc, const char* const* argv, progra
         }
     }
     // The door's own options mean nothing to the terminal edition.
-    if (!door_requested(options) && (idle_given || options.doorway))
-        return usage_error("a door's option without --door, --stdio or --telnet:", idle_given ? "--idle" : "--doorway");
+    if (!door_requested(options) && (idle_given || options.doorway || charset_given)) {
+        const char* option = idle_given ? "--idle" : options.doorway ? "--doorway" : "--charset";
+        return usage_error("a door's option without --door, --stdio or --telnet:", option);
+    }
     return std::nullopt;
 }

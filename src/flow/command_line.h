@@ -13,6 +13,9 @@ struct program_options {
     const char* app_dir = nullptr;    // --app-dir DIR: where the applications go
     long idle_seconds = 300;          // --idle SECONDS: the inactivity limit
     bool doorway = false;             // --doorway: DOORWAY mode whatever the terminal
+    // --charset utf8|cp437: what the caller's terminal reads, whatever the
+    // start-up probe finds.
+    enum class charset { probed, utf8, cp437 } caller_charset = charset::probed;
 };
 
 // The door's options make a door run; --app-dir alone only moves the files.

@@ -56,15 +56,20 @@ door_call::door_call(const door_call_options& options) : answer_delay(options.an
         note_stimulus();
         write_line(bytes);
     });
-    screen_ = std::make_unique<bbs_screen>(options.columns, options.rows, options.answers,
-                                           [this](std::string_view bytes) {
-                                               if (answer_delay.count() == 0) {
-                                                   send(bytes);
-                                               } else {
-                                                   delayed_answers.emplace_back(clock_type::now() + answer_delay,
-                                                                                std::string(bytes));
-                                               }
-                                           });
+    auto reply = [this](std::string_view bytes) {
+        if (answer_delay.count() == 0) {
+            send(bytes);
+        } else {
+            delayed_answers.emplace_back(clock_type::now() + answer_delay, std::string(bytes));
+        }
+    };
+    if (options.utf8_terminal) {
+        utf8_screen_ = std::make_unique<utf8_caller_screen>(options.columns, options.rows, reply);
+        view_ = utf8_screen_.get();
+    } else {
+        screen_ = std::make_unique<bbs_screen>(options.columns, options.rows, options.answers, reply);
+        view_ = screen_.get();
+    }
     if (board->telnet_line()) telnet_->start();
 }
 
@@ -132,7 +137,11 @@ bool door_call::read_available() {
             line_bytes_.append(bytes);
             const std::string data = board->telnet_line() ? telnet_->receive(bytes) : std::string(bytes);
             data_bytes_ += data;
-            screen_->feed(data);
+            if (utf8_screen_) {
+                utf8_screen_->feed(data);
+            } else {
+                screen_->feed(data);
+            }
             any = true;
             continue;
         }
@@ -246,7 +255,7 @@ void door_call::signal(int number, first before) {
 
 std::string door_call::screen_dump() const {
     std::ostringstream dump;
-    dump << screen_->screen_dump() << describe_status(exit_status_, signal_) << "\n";
+    dump << view_->screen_dump() << describe_status(exit_status_, signal_) << "\n";
     if (!standard_error_.empty()) dump << "standard error:\n" << standard_error_ << "\n";
     return dump.str();
 }

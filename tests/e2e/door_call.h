@@ -26,6 +26,7 @@
 #include "key_wait.h"
 #include "screen_view.h"
 #include "telnet_caller.h"
+#include "utf8_caller_screen.h"
 
 struct door_call_options {
     door_launch launch;
@@ -38,6 +39,9 @@ struct door_call_options {
     // The terminal's answers to queries reach the door this much later, as
     // over a line with a long round trip.
     std::chrono::milliseconds answer_delay{0};
+    // The caller's terminal reads UTF-8 (libvterm) instead of code page 437;
+    // `answers` then mean nothing: it answers as libvterm does.
+    bool utf8_terminal = false;
 };
 
 // A small environment of a board started from a sysop's UTF-8 terminal
@@ -92,24 +96,25 @@ public:
     const std::string& data_bytes() const { return data_bytes_; }
     const std::string& standard_error() const { return standard_error_; }
     bool line_closed_by_door() const { return line_closed; }
+    // The ANSI-BBS screen (not for a UTF-8 caller).
     const bbs_screen& screen() const { return *screen_; }
     const telnet_caller& telnet() const { return *telnet_; }
     telnet_caller& telnet() { return *telnet_; }
     const board_stand_in& board_side() const { return *board; }
 
-    int columns() const override { return screen_->columns(); }
-    int rows() const override { return screen_->rows(); }
-    char32_t glyph(int column, int row) const override { return screen_->glyph(column, row); }
-    int foreground(int column, int row) const override { return screen_->foreground(column, row); }
-    int background(int column, int row) const override { return screen_->background(column, row); }
-    int cursor_column() const override { return screen_->cursor_column(); }
-    int cursor_row() const override { return screen_->cursor_row(); }
-    bool cursor_visible() const override { return screen_->cursor_visible(); }
+    int columns() const override { return view_->columns(); }
+    int rows() const override { return view_->rows(); }
+    char32_t glyph(int column, int row) const override { return view_->glyph(column, row); }
+    int foreground(int column, int row) const override { return view_->foreground(column, row); }
+    int background(int column, int row) const override { return view_->background(column, row); }
+    int cursor_column() const override { return view_->cursor_column(); }
+    int cursor_row() const override { return view_->cursor_row(); }
+    bool cursor_visible() const override { return view_->cursor_visible(); }
     std::string describe_cell(int column, int row) const override {
-        return screen_->describe_cell(column, row);
+        return view_->describe_cell(column, row);
     }
     std::string screen_dump() const override;
-    bool was_shown(std::string_view text) const override { return screen_->was_shown(text); }
+    bool was_shown(std::string_view text) const override { return view_->was_shown(text); }
 
 private:
     bool read_available();  // drains the line and standard error; true if anything came
@@ -122,6 +127,8 @@ private:
     std::unique_ptr<board_stand_in> board;
     std::unique_ptr<telnet_caller> telnet_;
     std::unique_ptr<bbs_screen> screen_;
+    std::unique_ptr<utf8_caller_screen> utf8_screen_;
+    const screen_view* view_ = nullptr;  // whichever of the two the caller has
     std::string line_bytes_;
     std::string data_bytes_;
     std::string standard_error_;

@@ -198,6 +198,7 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
     plan = door_plan{};
     plan.line.idle_limit = std::chrono::seconds(request.idle_seconds);
     plan.line.doorway = request.doorway;
+    plan.line.charset = request.charset;
     plan.line.telnet = request.telnet;
     const std::string app_dir = request.app_dir ? request.app_dir : ".";
     if (!request.drop_file) {

@@ -16,6 +16,7 @@ struct door_request {
     bool telnet = false;              // --telnet: telnet on standard input and output
     const char* app_dir = nullptr;    // --app-dir DIR; the current directory without it
     bool doorway = false;             // --doorway
+    line_charset charset = line_charset::automatic;  // --charset
     long idle_seconds = 300;          // --idle SECONDS
 };
 

@@ -54,6 +54,7 @@ struct line_state {
     telnet_filter telnet;
     enter_fold fold;
     bool doorway = false;
+    bool utf8 = false;  // the caller's terminal reads and sends UTF-8
     int columns = assumed_columns;
     int rows = assumed_rows;
     bbs_picture picture;
@@ -527,10 +528,6 @@ line_loop_pause_clock pause_pacing{line.loop, is_open};
 
 // -- The probe ----------------------------------------------------------------
 
-// Cursor to 255,255 and its position asked (the answer is the screen's
-// size), then the device attributes.
-constexpr std::string_view probe_query = "\x1b[255;255H\x1b[6n\x1b[c";
-
 bool size_negotiation_pending() {
     if (!line.options.telnet) return false;
     const telnet_side& naws = line.telnet.theirs[telnet_naws];
@@ -580,6 +577,10 @@ void probe_terminal() {
     if (line.terminal) read_terminal_size();
     line.telnet.size_changed = false;
     line.doorway = line.options.doorway || answers.cterm;
+    // A CTerm reads code page 437 whatever it answers.
+    line.utf8 = line.options.charset == line_charset::utf8 ||
+                (line.options.charset == line_charset::automatic && answers.utf8 && !answers.cterm);
+    if (line.utf8) line.loop.keys.decode = decode_line_key_utf8;
     if (line.doorway) send(std::string(doorway_on));
     const auto now = steady::now();
     if (!keys.empty()) line.last_activity = now;

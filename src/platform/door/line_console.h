@@ -12,11 +12,17 @@
 
 #include "platform/console_io.h"
 
+// What the caller's terminal reads and sends: as the start-up probe finds
+// (UTF-8 where a character moved its cursor one column, and it is no
+// CTerm; code page 437 otherwise), or as the sysop says.
+enum class line_charset { automatic, utf8, cp437 };
+
 struct line_options {
     int input = 0;    // descriptors of the caller's line (the same socket twice for a door)
     int output = 1;
     bool telnet = false;   // the line is raw telnet: negotiate, filter, escape
     bool doorway = false;  // DOORWAY mode even where the terminal does not name itself a CTerm
+    line_charset charset = line_charset::automatic;
     std::chrono::seconds idle_limit{300};
     bool time_limited = false;
     std::chrono::seconds time_left{0};

@@ -42,20 +42,24 @@ const ansi_bbs_key* find_ansi_bbs_key(std::uint8_t final_byte) {
 
 }  // namespace
 
-key_decode_result decode_line_key(std::span<const std::uint8_t> pending, bool escape_wait_over, key_family family) {
+namespace {
+
+key_decode_result decode_caller_key(std::span<const std::uint8_t> pending, bool escape_wait_over, key_family family,
+                                    bool utf8) {
     const std::uint8_t first = pending[0];
     if (first == nul) {
         // DOORWAY: the scan code follows; a NUL alone is nothing to us.
         if (pending.size() < 2) return escape_wait_over ? dropped(1) : need_more();
         return extended(2, pending[1]);
     }
-    if (first >= 0x80) return one_code(1, first);
+    if (first >= 0x80) return utf8 ? decode_key(pending, escape_wait_over, family) : one_code(1, first);
     if (first == escape && pending.size() >= 3 && pending[1] == '[') {
         if (const ansi_bbs_key* row = find_ansi_bbs_key(pending[2])) return extended(3, key_scan_code(row->key, 0));
     }
     if (first == escape && pending.size() >= 2 && pending[1] >= 0x80) {
         // Alt with a code-page-437 letter: the PC has no code for it.
-        return dropped(2);
+        if (!utf8) return dropped(2);
+        return decode_key(pending, escape_wait_over, family);
     }
     // The rest of a sequence is ASCII on every terminal; only what follows
     // its final byte may be code page 437, and that is the next key.
@@ -63,6 +67,17 @@ key_decode_result decode_line_key(std::span<const std::uint8_t> pending, bool es
     while (ascii < pending.size() && pending[ascii] < 0x80) ++ascii;
     const bool cut = ascii < pending.size();
     return decode_key(pending.first(ascii), escape_wait_over || cut, family);
+}
+
+}  // namespace
+
+key_decode_result decode_line_key(std::span<const std::uint8_t> pending, bool escape_wait_over, key_family family) {
+    return decode_caller_key(pending, escape_wait_over, family, false);
+}
+
+key_decode_result decode_line_key_utf8(std::span<const std::uint8_t> pending, bool escape_wait_over,
+                                       key_family family) {
+    return decode_caller_key(pending, escape_wait_over, family, true);
 }
 
 std::chrono::milliseconds line_escape_wait(std::chrono::nanoseconds round_trip, bool measured) {
@@ -96,9 +111,16 @@ bool take_position(std::string_view parameters, probe_answers& answers) {
     if (!read_number(parameters, rows) || parameters.empty() || parameters.front() != ';') return false;
     parameters.remove_prefix(1);
     if (!read_number(parameters, columns) || !parameters.empty()) return false;
-    answers.position_known = true;
-    answers.rows = rows;
-    answers.columns = columns;
+    if (!answers.position_known) {
+        answers.position_known = true;
+        answers.rows = rows;
+        answers.columns = columns;
+    } else if (!answers.glyph_test_known) {
+        // ü went out at column 1 of row 2: UTF-8 puts the cursor at column
+        // 2, code page 437 (two glyphs) at 3.
+        answers.glyph_test_known = true;
+        answers.utf8 = rows == 2 && columns == 2;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/line/key_decoder.h"
 
@@ -19,6 +20,12 @@
 // terminal edition reads it.
 key_decode_result decode_line_key(std::span<const std::uint8_t> pending, bool escape_wait_over, key_family family);
 
+// The same for a caller whose terminal sends UTF-8: a character from 0x80
+// up is read as the terminal edition reads it (ü, C3 BC, is the
+// code-page-437 0x81; a character code page 437 has not is dropped).
+key_decode_result decode_line_key_utf8(std::span<const std::uint8_t> pending, bool escape_wait_over,
+                                       key_family family);
+
 // The Escape wait on a line whose round trip the probe measured: 100 ms,
 // plus twice the round trip, at most line_escape_wait_limit. A line that
 // answered nothing gets line_escape_wait_unmeasured.
@@ -26,16 +33,27 @@ constexpr std::chrono::milliseconds line_escape_wait_limit{600};
 constexpr std::chrono::milliseconds line_escape_wait_unmeasured{250};
 std::chrono::milliseconds line_escape_wait(std::chrono::nanoseconds round_trip, bool measured);
 
-// What the terminal answered to the probe: a cursor-position report after
-// the cursor was sent to 255,255 (so the terminal's size), and the device
-// attributes (whether it is a CTerm, which knows DOORWAY).
+// What the terminal answered to the probe (probe_query): a cursor-position
+// report after the cursor was sent to 255,255 (so the terminal's size), a
+// second one after ü went out in UTF-8 at the start of row 2 (so whether
+// the terminal reads UTF-8: one column on, where a code-page-437 terminal
+// shows two glyphs; row 2, since a late report of row 1 would read as
+// Shift+F3), and the device attributes (whether it is a CTerm, which
+// knows DOORWAY).
 struct probe_answers {
     bool position_known = false;
     int rows = 0;
     int columns = 0;
+    bool glyph_test_known = false;
+    bool utf8 = false;  // ü moved the cursor one column
     bool attributes_known = false;
     bool cterm = false;
 };
+
+// The probe: the size, the glyph test (its character then erased) and the
+// device attributes, which come last.
+constexpr std::string_view probe_query =
+    "\x1b[255;255H\x1b[6n\x1b[2;1H\xc3\xbc\x1b[6n\x1b[2;1H\x1b[K\x1b[c";
 
 // Takes the answers out of the bytes the caller sent since the probe; the
 // rest (keys typed meanwhile) is copied to `keys` in order. Returns how many

@@ -20,9 +20,10 @@ std::string bytes(std::initializer_list<int> values) {
 
 // Every code the stream gives for the bytes, all arrived at once, once the
 // Escape wait is over.
-std::vector<int> codes_of(const std::string& in, std::chrono::milliseconds wait = escape_wait) {
+std::vector<int> codes_of(const std::string& in, std::chrono::milliseconds wait = escape_wait,
+                          key_decoder decode = decode_line_key) {
     key_stream stream;
-    stream.decode = decode_line_key;
+    stream.decode = decode;
     stream.escape_wait_time = wait;
     key_stream_add(stream, {reinterpret_cast<const std::uint8_t*>(in.data()), in.size()}, start);
     std::vector<int> codes;
@@ -62,6 +63,28 @@ const key_case key_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(bytes, line_key_codes, testing::ValuesIn(key_cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+class utf8_line_key_codes : public testing::TestWithParam<key_case> {};
+
+// A caller whose terminal sends UTF-8: its characters are read as the
+// terminal edition reads them; the line's own keys stay what they are.
+TEST_P(utf8_line_key_codes, are_the_pc_codes) {
+    EXPECT_EQ(codes_of(GetParam().in, escape_wait, decode_line_key_utf8), GetParam().codes);
+}
+
+const key_case utf8_key_cases[] = {
+    {"letters", "aZ1", {'a', 'Z', '1'}},
+    {"u_umlaut_small_and_capital", "\xc3\xbc\xc3\x9c", {0x81, 0x9A}},
+    {"e_acute_among_letters", "m\xc3\xa9t", {'m', 0x82, 't'}},
+    {"not_in_code_page_437_dropped", "\xe2\x82\xacx", {'x'}},
+    {"doorway_up", bytes({0, 72}), {0, 72}},
+    {"syncterm_end", "\x1b[K", {0, 79}},
+    {"xterm_arrows", "\x1b[A\x1bOD", {0, 72, 0, 75}},
+    {"late_glyph_test_report_dropped", "\x1b[2;2Rx", {'x'}},
+};
+
+INSTANTIATE_TEST_SUITE_P(bytes, utf8_line_key_codes, testing::ValuesIn(utf8_key_cases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(line_keys, a_doorway_key_waits_for_its_scan_code) {
@@ -111,6 +134,8 @@ struct probe_case {
     bool position, attributes, cterm;
     int rows, columns;
     std::string keys;
+    bool glyph_test = false;  // the second position came
+    bool utf8 = false;
 };
 
 void PrintTo(const probe_case& c, std::ostream* out) { *out << c.name; }
@@ -132,9 +157,16 @@ TEST_P(probe_replies, are_taken_out_and_the_keys_kept) {
         EXPECT_EQ(answers.columns, c.columns);
     }
     EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(answers.glyph_test_known, c.glyph_test);
+    EXPECT_EQ(answers.utf8, c.utf8);
 }
 
 const probe_case probe_cases[] = {
+    {"utf8_terminal", "\x1b[24;80R\x1b[2;2R\x1b[?1;2c", true, true, false, 24, 80, "", true, true},
+    {"cp437_terminal", "\x1b[25;80R\x1b[2;3R", true, false, false, 25, 80, "", true, false},
+    {"syncterm_with_glyph_test", "\x1b[25;80R\x1b[2;3R\x1b[=67;84;101;114;109;1;316c", true, true, true, 25, 80,
+     "", true, false},
+    {"glyph_test_elsewhere", "\x1b[25;80R\x1b[1;2R", true, false, false, 25, 80, "", true, false},
     {"syncterm", "\x1b[25;80R\x1b[=67;84;101;114;109;1;316c", true, true, true, 25, 80, ""},
     {"xterm", "\x1b[24;132R\x1b[?64;1;2;6;22c", true, true, false, 24, 132, ""},
     {"cterm_without_revision", "\x1b[=67;84;101;114;109c", false, true, true, 0, 0, ""},
