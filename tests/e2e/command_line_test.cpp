@@ -38,7 +38,7 @@ TEST(command_line, help_prints_the_usage_text_and_exits_0) {
     EXPECT_EQ(run.standard_output.rfind("Usage: quarn-appgen [--help | --version]\n", 0), 0u) << run.standard_output;
     for (const char* topic : {"Keys:", "BLASTER", "SOUND", "MIDI", "COLORTERM", "QUARN.MUS", "QUARN.DAT",
                               "QUARNANS.APP", "Exit status:", "quarn-appgen(6)", "--door FILE", "--stdio",
-                              "--telnet", "--app-dir DIR", "--idle SECONDS", "--doorway"})
+                              "--telnet", "--app-dir DIR", "--idle SECONDS", "--doorway", "--charset utf8|cp437"})
         EXPECT_NE(run.standard_output.find(topic), std::string::npos) << topic;
     for (const std::string& line : lines_of(run.standard_output)) EXPECT_LE(line.size(), 79u) << line;
     EXPECT_EQ(run.standard_output.find('\x1b'), std::string::npos) << "nothing for a terminal is sent";
@@ -213,6 +213,10 @@ const door_misuse door_misuses[] = {
      "quarn-appgen: a door's option without --door, --stdio or --telnet: '--idle'; see quarn-appgen --help\n"},
     {"doorway_without_a_door", {"--app-dir", "x", "--doorway"},
      "quarn-appgen: a door's option without --door, --stdio or --telnet: '--doorway'; see quarn-appgen --help\n"},
+    {"charset_unknown", {"--telnet", "--charset", "latin1"},
+     "quarn-appgen: --charset takes utf8 or cp437, not 'latin1'; see quarn-appgen --help\n"},
+    {"charset_without_a_door", {"--charset=utf8"},
+     "quarn-appgen: a door's option without --door, --stdio or --telnet: '--charset'; see quarn-appgen --help\n"},
 };
 
 class command_line_door_misuse : public testing::TestWithParam<door_misuse> {};
