@@ -15,7 +15,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, relative, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { press, repository, settled, site_folder, start_browser } from '../web/tests/browser.mjs';
+import { first_frame_loads, press, repository, settled, site_folder, start_browser } from '../web/tests/browser.mjs';
 import { terminal_program } from '../web/tests/terminal_edition.mjs';
 
 const loads = Number(process.argv[2] ?? 10);
@@ -227,25 +227,12 @@ async function link_figures(browser) {
 // ---- the first frame through a slow link --------------------------------------
 
 // One load, cache empty: when the title's first frame was drawn, and what
-// the page's own resource timing says it had fetched by then (bodies as sent
-// and headers) and how deep its chain of requests was.
+// the page's own resource timing says it had fetched by then and how deep
+// its chain of requests was.
 async function first_frame_through(browser, shaped) {
   const session = await browser.open({ base_url: shaped.url, settle: false });
   await session.page.waitForFunction(() => window.quarn.figures?.first_frame_ms != null, null, { timeout: 60_000, polling: 5 });
-  const figures = await session.page.evaluate(() => {
-    const first_frame = window.quarn.figures.first_frame_ms;
-    const page = performance.getEntriesByType('navigation')[0];
-    // Not the favicon, which the browser fetches for its tab when it likes.
-    const needed = performance.getEntriesByType('resource')
-      .filter((entry) => entry.startTime < first_frame && !/\/favicon\.ico$/.test(entry.name));
-    const levels = [{ ready: page.responseStart, level: 1 }];
-    for (const request of [...needed].sort((a, b) => a.fetchStart - b.fetchStart)) {
-      const before = levels.filter((known) => known.ready <= request.fetchStart).map((known) => known.level);
-      levels.push({ ready: request.responseEnd, level: 1 + Math.max(...before) });
-    }
-    return { first_frame, bytes: [page, ...needed].reduce((sum, entry) => sum + entry.transferSize, 0),
-             depth: Math.max(...levels.map((known) => known.level)) };
-  });
+  const figures = await first_frame_loads(session);
   await session.context.close();
   return figures;
 }

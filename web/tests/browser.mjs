@@ -195,3 +195,27 @@ export const refuse_songs = (page) => page.route('**/quarn-music.js', async (rou
   delete headers['content-length'];
   await route.fulfill({ response, headers, body: script });
 });
+
+// What the page fetched before the title's first frame, by its own resource
+// timing: the chain's depth (the page is level 1, and a request is one level
+// deeper than the deepest request answered before it was made; the page
+// counts from its first bytes, which the browser reads as they come), each
+// request with its level, and the bytes fetched (bodies as sent, and
+// headers). Not the favicon, which the browser fetches for its tab when it
+// likes.
+export const first_frame_loads = (session) => session.page.evaluate(() => {
+  const first_frame = window.quarn.figures.first_frame_ms;
+  const page = performance.getEntriesByType('navigation')[0];
+  const requests = performance.getEntriesByType('resource')
+    .filter((entry) => entry.startTime < first_frame && !/\/favicon\.ico$/.test(entry.name))
+    .sort((a, b) => a.fetchStart - b.fetchStart);
+  const levels = [{ ready: page.responseStart, level: 1, name: 'page' }];
+  for (const request of requests) {
+    const before = levels.filter((known) => known.ready <= request.fetchStart);
+    levels.push({ ready: request.responseEnd, level: 1 + Math.max(...before.map((known) => known.level)),
+                  name: new URL(request.name).pathname });
+  }
+  return { first_frame, depth: Math.max(...levels.map((known) => known.level)),
+           levels: levels.map(({ name, level }) => `${name}:${level}`),
+           bytes: [page, ...requests].reduce((sum, entry) => sum + entry.transferSize, 0) };
+});

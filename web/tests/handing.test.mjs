@@ -51,6 +51,20 @@ test('"Copy as text" puts the application on the clipboard as UTF-8 text; "Send 
   assert.deepEqual(session.problems, []);
 });
 
+// A kept application, and the page loaded again with the site's settings
+// served so; once the page has read them.
+async function kept_one(settings) {
+  const session = await browser.open({ before: serving_settings(settings) });
+  await session.page.evaluate(() => localStorage.setItem('quarn-applications', JSON.stringify(
+    [{ id: 'one', name: 'QUARNCOD.APP', saved: '2026-12-24T18:00:00.000Z', bytes: 'Handle: Ann\r\n\r' }])));
+  await session.page.reload();
+  await settled(session);
+  await session.page.waitForFunction(() => performance.getEntriesByType('resource')
+    .some((entry) => entry.name.endsWith('/site.json') && entry.responseEnd > 0));
+  await session.page.waitForTimeout(100);
+  return session;
+}
+
 for (const [settings, why] of [
   [null, 'no site.json'],
   ['{"mail": ""}', 'no address'],
@@ -60,11 +74,15 @@ for (const [settings, why] of [
   ['["apply@group.example"]', 'a list'],
 ]) {
   test(`${why}: a copy but no mail link`, async () => {
-    const session = await browser.open({ before: serving_settings(settings) });
-    // The settings are read as the page loads, long before a form ends.
-    await completed_form(session);
+    const session = await kept_one(settings);
     assert.equal(await session.page.locator('#files li button.copy').count(), 1);
     assert.equal(await session.page.locator('#files li a.mail').count(), 0);
     assert.deepEqual(session.problems, []);
   });
 }
+
+test('a kept application found at load has its mail link too', async () => {
+  const session = await kept_one('{"mail": "apply@group.example"}');
+  const mail = new URL(await session.page.getAttribute('#files li a.mail', 'href'));
+  assert.equal(mail.searchParams.get('body'), 'Handle: Ann\r\n');
+});

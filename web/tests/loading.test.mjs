@@ -8,7 +8,7 @@ import { request } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
-import { repository, site_folder, start_browser } from './browser.mjs';
+import { first_frame_loads, repository, site_folder, start_browser } from './browser.mjs';
 
 let browser;
 before(async () => { browser = await start_browser(); });
@@ -33,26 +33,6 @@ const watch_shifts = (page) => page.addInitScript(() => {
   }).observe({ type: 'layout-shift', buffered: true });
 });
 
-// How deep the chain of requests before the first frame is, by the page's
-// own resource timing: the page is level 1, and a request is one level
-// deeper than the deepest request answered before it was made (the page
-// counts from its first bytes, which the browser reads as they come).
-const chain_depth = (session) => session.page.evaluate(() => {
-  const first_frame = window.quarn.figures.first_frame_ms;
-  const page = performance.getEntriesByType('navigation')[0];
-  // The favicon the browser fetches for its own tab, when it likes.
-  const requests = performance.getEntriesByType('resource')
-    .filter((entry) => entry.startTime < first_frame && !/\/favicon\.ico$/.test(entry.name))
-    .sort((a, b) => a.fetchStart - b.fetchStart);
-  const levels = [{ ready: page.responseStart, level: 1, name: 'page' }];
-  for (const request of requests) {
-    const before = levels.filter((known) => known.ready <= request.fetchStart);
-    levels.push({ ready: request.responseEnd, level: 1 + Math.max(...before.map((known) => known.level)),
-                  name: new URL(request.name).pathname });
-  }
-  return { depth: Math.max(...levels.map((known) => known.level)), levels: levels.map(({ name, level }) => `${name}:${level}`) };
-});
-
 // The page's script half a second later than the rest: long enough for a
 // browser to draw what it has, were it allowed to, before the script sizes
 // the screen.
@@ -67,7 +47,7 @@ const desktop = { viewport: { width: 1280, height: 800 } };
 describe('loading', { concurrency: true }, () => {
   test('each request a round trip late: the first frame after two levels of requests, the wasm among them', async () => {
     const session = await browser.open({ before: slow_link });
-    const { depth, levels } = await chain_depth(session);
+    const { depth, levels } = await first_frame_loads(session);
     assert.ok(depth <= 2, levels.join(' '));
     assert.ok(levels.some((level) => level.startsWith('/quarn.wasm:')), levels.join(' '));
     assert.deepEqual(session.problems, []);
