@@ -11,8 +11,6 @@
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
 
-answer_buffers answers;
-
 namespace {
 constexpr int title_trim_step = 3;
 

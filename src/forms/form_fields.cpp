@@ -4,6 +4,10 @@
 
 #include "forms/form_catalogue.h"
 
+// Defined beside the fields that fill them, so that the check below can
+// compare the buffers' addresses at compile time.
+answer_buffers answers;
+
 namespace {
 struct field_extras {
     const char* file_label = nullptr;
