@@ -79,9 +79,11 @@ export function take_keys({ run, canvas, typing, bar, tap_is_key, marked_role })
 
   /** @param {string} key @param {string} code @param {import('./quarn-run.js').modifiers} [modifiers] */
   const press = (key, code, modifiers) => {
-    // A key pressed while a paste is being typed comes after it.
-    if (waiting_text !== '') return false;
-    return run()?.press(key, code, modifiers) ?? false;
+    // A key the program takes while a paste is being typed ends the paste
+    // there (Esc stops a long one); a modifier alone does not.
+    const taken = run()?.press(key, code, modifiers) ?? false;
+    if (taken) waiting_text = '';
+    return taken;
   };
 
   // Keys go to the program unless another control of the page has the focus.

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
-import { faster_clock, settled, start_browser, type } from './browser.mjs';
+import { faster_clock, press, settled, start_browser, type } from './browser.mjs';
 import { coder_keys, to_coder_form } from './answers.mjs';
 import { terminal_file } from './terminal_edition.mjs';
 
@@ -51,7 +51,7 @@ test('keyboard.type with the focus on the screen gives the file typing the keys 
   assert.deepEqual(session.problems, []);
 });
 
-test('a pasted megabyte is typed in slices: the page keeps running its timers and answering clicks meanwhile', async () => {
+test('a pasted megabyte is typed in slices: the page keeps running its timers and answering clicks meanwhile; Esc ends it', async () => {
   const session = await browser.open();
   await session.context.grantPermissions(['clipboard-read', 'clipboard-write']);
   await type(session, to_coder_form);
@@ -102,5 +102,10 @@ test('a pasted megabyte is typed in slices: the page keeps running its timers an
   assert.ok(slowest_click < 500, `${clicks} clicks, the slowest answered in ${slowest_click} ms`);
   console.log(`1 MB pasted: ${rate} characters a second typed; the longest timer gap ${gaps.timer} ms; ` +
               `${clicks} clicks, slowest ${slowest_click} ms`);
+  // Esc ends the paste there, and the form.
+  await press(session, 'Escape');
+  await settled(session);
+  assert.equal(await left(), 0);
+  assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /Press A Key/);
   assert.deepEqual(session.problems, []);
 });
