@@ -16,8 +16,8 @@
 #include "screen/screen_images.h"
 
 namespace {
-// The title's first letter: columns 1-14 of rows 4-11 (126 x 128 pixels).
-constexpr int first_column = 1, last_column = 14, first_row = 4, last_row = 11;
+// The title's first letter: columns 1-14 of rows 3-13 (126 x 176 pixels).
+constexpr int first_column = 1, last_column = 14, first_row = 3, last_row = 13;
 constexpr int icon_sizes[] = {48, 32, 16};
 
 screen_frame title_frame() {

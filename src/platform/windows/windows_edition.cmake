@@ -24,9 +24,15 @@ target_link_libraries(quarn_platform_audio PUBLIC quarn_platform_windows winmm T
 add_library(quarn_core INTERFACE)
 target_link_libraries(quarn_core INTERFACE quarn_flow quarn_platform_windows quarn_platform_door quarn_platform_audio)
 
-# The program, with its version and icon (windows_resources.rc).
-set(QUARN_WINDOWS_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/windows_resources.rc)
-add_executable(quarn-appgen windows_main.cpp)
+# The program, with its version and icon (windows_resources.rc.in; the
+# icon is made by scripts/make-windows-icon, which the cross build cannot run).
+enable_language(RC)
+set(QUARN_WINDOWS_ICON ${PROJECT_SOURCE_DIR}/data/QUARN.ICO)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE QUARN_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
+set(QUARN_WINDOWS_RESOURCES ${CMAKE_CURRENT_BINARY_DIR}/windows_resources.rc)
+configure_file(platform/windows/windows_resources.rc.in ${QUARN_WINDOWS_RESOURCES} @ONLY)
+set_source_files_properties(${QUARN_WINDOWS_RESOURCES} PROPERTIES OBJECT_DEPENDS ${QUARN_WINDOWS_ICON})
+add_executable(quarn-appgen windows_main.cpp ${QUARN_WINDOWS_RESOURCES})
 target_link_libraries(quarn-appgen PRIVATE quarn_core quarn_warnings)
 set_target_properties(quarn-appgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
