@@ -54,10 +54,9 @@ const cause_row cause_table[] = {
     // No soundfont line, and none of the standard fonts loads.
     {failure_cause::no_standard_sound_font,
      "No General MIDI sound font found: install timgm6mb-soundfont, or set soundfont = PATH in {description}."},
-    // Neither the sound server nor a card could be opened.
-    {failure_cause::no_audio_output,
-     "No audio output could be opened (PulseAudio, ALSA). Set output = silent or output = file PATH in "
-     "{description}."},
+    // No output of the system's sound could be opened: the subject names
+    // the outputs tried, the reason the settings that do without them.
+    {failure_cause::no_audio_output, "No audio output could be opened ({subject}). Set {reason} in {description}."},
     // The WAV file of "output = file" cannot be written.
     {failure_cause::output_file_unwritable, "Output file {subject}: {reason}."},
     // The WAV file of "output = file" would overwrite one of the program's

@@ -197,16 +197,18 @@ TEST(music_road, a_long_cause_is_broken_at_blanks_into_rows_short_of_column_80) 
         const char* name;
         failure_cause cause;
         std::string subject;
+        std::string reason;
         std::vector<std::string> rows;  // from the row below the message
     };
     const std::string long_word = "/srv/" + std::string(90, 'x') + ".wav";
     const long_cause cases[] = {
-        {"no audio output", failure_cause::no_audio_output, "",
+        {"no audio output", failure_cause::no_audio_output, "PulseAudio, ALSA", "output = silent or output = file PATH",
          {"No audio output could be opened (PulseAudio, ALSA). Set output = silent or",
           "output = file PATH in {description}."}},
-        {"a path longer than a row", failure_cause::output_file_unwritable, long_word,
+        {"a path longer than a row", failure_cause::output_file_unwritable, long_word, "Permission denied",
          {"Output file " + long_word.substr(0, 67), long_word.substr(67) + ": Permission denied."}},
         {"a path longer than a row after a short word", failure_cause::sound_font_unopenable, long_word,
+         "Permission denied",
          {"Sound font " + long_word.substr(0, 68), long_word.substr(68) + ": Permission denied."}},
     };
     for (const long_cause& c : cases) {
@@ -214,7 +216,7 @@ TEST(music_road, a_long_cause_is_broken_at_blanks_into_rows_short_of_column_80) 
         program.recorded.failures[{3, 1}] = 1;  // init
         program.recorded.cause = c.cause;
         program.recorded.cause_subject = c.subject;
-        program.recorded.cause_reason = "Permission denied";
+        program.recorded.cause_reason = c.reason;
         program.mc.keys.add(" ");
         EXPECT_EQ(run_until_keys_run_out(), 1) << c.name;
         const int message_row = row_of("Error initialising CTMIDI.DRV driver.");

@@ -37,7 +37,7 @@ const cause_marks cause_marks_table[] = {
     {failure_cause::sound_font_not_a_sound_font, true, false},
     {failure_cause::sound_font_refused, true, true},
     {failure_cause::no_standard_sound_font, false, false},
-    {failure_cause::no_audio_output, false, false},
+    {failure_cause::no_audio_output, true, true},
     {failure_cause::output_file_unwritable, true, true},
     {failure_cause::output_file_kept, true, true},
     {failure_cause::song_unreadable, true, true},

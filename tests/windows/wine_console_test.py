@@ -12,7 +12,8 @@ by QUARN_LINUX_APPGEN instead of --linux-program.
 The cases: road (title, menu, a whole form, the closing screen and the file,
 byte for byte as the terminal edition writes it), keys (the terminal
 edition's key table through the console's key events), too_small (the size
-notice, frozen, and Ctrl+C ending it with the console handed back).
+notice, frozen, and Ctrl+C ending it with the console handed back),
+music_failure (the failure line when no MIDI device opens).
 WINEPREFIX and WINEDEBUG come from the environment.
 """
 import argparse
@@ -277,9 +278,29 @@ def case_too_small(arguments):
             session.close()
 
 
+def case_music_failure(arguments):
+    """With a sound card named and no MIDI device to open (wine's sound
+    drivers left out), the music's failure line says so and how to go on."""
+    with tempfile.TemporaryDirectory(prefix="quarn-wine-") as directory:
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
+        for name in ("QUARN.MUS", "QUARN.DAT"):
+            shutil.copy(os.path.join(source, name), directory)
+        environment = {"BLASTER": "A220 I5 D1 T4", "WINEDLLOVERRIDES": "winealsa.drv,winepulse.drv,wineoss.drv=d"}
+        session = Session(wine_command(arguments.program), directory, environment=environment)
+        try:
+            session.wait_for("Press A Key")
+            session.type("A")
+            session.wait_for("Error initialising CTMIDI.DRV driver.")
+            session.wait_for("No audio output could be opened (Windows' MIDI synthesizer). Set output = silent in")
+            status = session.wait_for_exit()
+            expect(status == 1, f"the program ended with status {status}, not 1")
+        finally:
+            session.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["road", "keys", "too_small"])
+    parser.add_argument("case", choices=["road", "keys", "too_small", "music_failure"])
     parser.add_argument("--program")
     parser.add_argument("--key-codes")
     parser.add_argument("--linux-program")
@@ -288,7 +309,8 @@ def main():
         print("tmux and wine are needed", file=sys.stderr)
         return 1
     try:
-        {"road": case_road, "keys": case_keys, "too_small": case_too_small}[arguments.case](arguments)
+        cases = {"road": case_road, "keys": case_keys, "too_small": case_too_small, "music_failure": case_music_failure}
+        cases[arguments.case](arguments)
     except Failure as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         return 1

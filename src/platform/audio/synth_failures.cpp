@@ -43,7 +43,7 @@ synth_failure_note sound_font_failure(const char* path) {
 synth_failure_note output_failure(synth_output_kind kind, const char* file_path) {
     switch (kind) {
     case synth_output_kind::audio:
-        return {synth_failure::no_audio_output, {}, {}};
+        return {synth_failure::no_audio_output, "PulseAudio, ALSA", "output = silent or output = file PATH"};
     case synth_output_kind::silent:
         return {};  // what the library said stands
     case synth_output_kind::file:

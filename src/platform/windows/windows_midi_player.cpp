@@ -123,7 +123,7 @@ bool synth_choose_output(synth_output_kind kind, const char* file_path) {
     if (kind == synth_output_kind::audio) {
         HMIDIOUT device = nullptr;
         if (midiOutOpen(&device, MIDI_MAPPER, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
-            player.last_failure = {synth_failure::no_audio_output, {}, {}};
+            player.last_failure = {synth_failure::no_audio_output, "Windows' MIDI synthesizer", "output = silent"};
             return false;
         }
         player.device = device;
