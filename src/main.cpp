@@ -7,15 +7,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "flow/command_line.h"
 #include "flow/program_run.h"
 #include "flow/program_settings.h"
+#include "forms/application_review.h"
 #include "music/substitute_driver.h"
 #include "platform/audio/library_output.h"
+#include "platform/system/call_log.h"
+#include "platform/system/call_supervisor.h"
 #include "platform/system/descriptor_write.h"
+#include "platform/system/notice_command.h"
 #include "platform/system/text_file_writer.h"
 #include "platform/door/door_session.h"
 #include "platform/door/line_console.h"
@@ -121,6 +127,37 @@ bool hold_app_directory(application_settings& applications) {
     return false;
 }
 
+// The group is told of each application completed: in the log, and by the
+// notice command.
+void tell_the_group(program_settings& settings, const program_options& options) {
+    if (!call_log_active() && !options.on_application) return;
+    const std::string command = options.on_application ? options.on_application : "";
+    settings.applications.completed = [command](role which, const std::string& path) {
+        std::error_code failure;
+        std::string where = std::filesystem::absolute(path, failure).lexically_normal().string();
+        if (failure) where = path;
+        call_log_event(std::string("application completed: ") + role_review_name(which) + ", " + call_log_text(where));
+        if (!command.empty()) notice_start(command, where);
+    };
+}
+
+// With a log, the call runs in a process of its own and this one waits, so
+// that its end is logged however it comes (the line's limits and hang-ups
+// end the call where it stands), and then ends as the call did.
+int run_logged(const door_plan& plan, const std::function<int()>& call) {
+    if (!call_log_active()) return call();
+    call_log_event(call_beginning_event(plan));
+    const auto began = std::chrono::steady_clock::now();
+    const int status = supervise_call(call);
+    if (status < 0) {
+        call_log_event("call ends: not watched (no process could be made); it runs unlogged");
+        return call();
+    }
+    const auto lasted = std::chrono::floor<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    call_log_event(call_ending_event(status, lasted));
+    end_like(status);
+}
+
 int run_door(program_settings settings, const program_options& options) {
     door_request request;
     request.drop_file = options.door_file;
@@ -136,6 +173,7 @@ int run_door(program_settings settings, const program_options& options) {
     std::string error;
     if (!door_prepare(request, plan, error)) {
         std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
+        call_log_event("call refused: " + call_log_text(error));
         return 1;
     }
     settings.applications.directory = plan.app_directory;
@@ -143,7 +181,8 @@ int run_door(program_settings settings, const program_options& options) {
     if (!hold_app_directory(settings.applications)) return 1;
     // A caller's application appears when it is complete, never before.
     settings.applications.empty_file_at_start = false;
-    return plan.local ? run_in_terminal(settings) : run_on_line(settings, plan.line);
+    tell_the_group(settings, options);
+    return run_logged(plan, [&] { return plan.local ? run_in_terminal(settings) : run_on_line(settings, plan.line); });
 }
 
 }  // namespace
@@ -157,16 +196,22 @@ int main(int argc, char** argv) {
     // forwarding of what libraries say stop, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    if (options.log_file) call_log_open(options.log_file);
     program_settings settings;
     if (door_requested(options)) return run_door(settings, options);
     if (options.app_dir) {
         std::string error;
         if (!prepare_app_directory(options.app_dir, error)) {
             std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
+            call_log_event("call refused: " + call_log_text(error));
             return 1;
         }
         settings.applications.directory = options.app_dir;
     }
     if (!hold_app_directory(settings.applications)) return 1;
-    return run_in_terminal(settings);
+    tell_the_group(settings, options);
+    door_plan at_console;
+    at_console.local = true;
+    at_console.app_directory = settings.applications.directory;
+    return run_logged(at_console, [&] { return run_in_terminal(settings); });
 }

@@ -4,8 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "forms/application_review.h"
+#include "platform/system/call_log.h"
 
 namespace {
 constexpr int status_answered = 0;
@@ -19,8 +25,14 @@ constexpr const char* program_name = "quarn-appgen";
 // below, which the manual page and the README list too.
 constexpr const char* usage_head =
     "Usage: quarn-appgen [--help | --version]\n"
-    "       quarn-appgen --door FILE [--stdio] [--app-dir DIR] [--idle SECONDS]\n"
+    "       quarn-appgen [--app-dir DIR] [--log FILE] [--on-application COMMAND]\n"
+    "       quarn-appgen --door FILE [--stdio | --telnet] [--app-dir DIR]\n"
+    "                    [--idle SECONDS] [--doorway] [--log FILE]\n"
+    "                    [--on-application COMMAND]\n"
     "       quarn-appgen --telnet | --stdio [--app-dir DIR] [--idle SECONDS]\n"
+    "                    [--doorway] [--log FILE] [--on-application COMMAND]\n"
+    "       quarn-appgen --applications DIR [--json]\n"
+    "       quarn-appgen --show FILE\n"
     "\n"
     "Fill in an application to join the Quarn art group: a full-screen program\n"
     "for a UTF-8 terminal of at least 80 x 24 cells, driven by the keyboard. It\n"
@@ -41,13 +53,25 @@ constexpr const char* usage_tail =
     "  --telnet        speak telnet on standard input and output (inetd, or a\n"
     "                  systemd socket with Accept=yes); with --door, too\n"
     "  --app-dir DIR   where the applications go: DIR/<user number>-<alias>/\n"
-    "                  with --door, DIR itself otherwise (default: the current\n"
-    "                  directory)\n"
+    "                  with --door, a new DIR/<start>-<address>/ for each\n"
+    "                  connection of --telnet or --stdio alone, DIR itself in\n"
+    "                  the terminal (default: the current directory)\n"
     "  --idle SECONDS  the inactivity limit (default 300)\n"
     "  --doorway       DOORWAY keys even where the terminal is no CTerm\n"
     "  --charset utf8|cp437\n"
     "                  what the caller's terminal reads, where the start-up\n"
     "                  probe would guess wrong (default: as it finds)\n"
+    "\n"
+    "For the group:\n"
+    "  --log FILE      append a line to FILE for each call's start, each\n"
+    "                  application completed and each call's end\n"
+    "  --on-application COMMAND\n"
+    "                  run COMMAND (no shell) with the new application's path\n"
+    "                  as its one argument; its output goes to the log\n"
+    "  --applications DIR\n"
+    "                  list the applications under DIR, newest first; with\n"
+    "                  --json one JSON object a line\n"
+    "  --show FILE     print an application as UTF-8 text\n"
     "\n"
     "Environment:\n"
     "  BLASTER    the sound card, for example \"A220 I5 D1 T4\"; set, it turns the\n"
@@ -164,6 +188,90 @@ bool parse_seconds(const char* text, long& seconds) {
 }
 }  // namespace
 
+namespace {
+// Applications hold outside text: what is printed of a name is escaped.
+std::string shown(const std::string& text) { return call_log_text(text); }
+
+int list_applications(const char* directory, bool json) {
+    std::vector<application_entry> found;
+    std::vector<std::string> left_out;
+    std::string error;
+    if (!find_applications(directory, found, left_out, error)) {
+        std::fprintf(stderr, "%s: %s\n", program_name, shown(error).c_str());
+        return status_unwritable;
+    }
+    for (const std::string& file : left_out) std::fprintf(stderr, "%s: %s\n", program_name, shown(file).c_str());
+    return print_answer(application_listing(found, json).c_str());
+}
+
+// Reads at most one byte more than any application has. Only a regular
+// file is read: a FIFO or a device could hold the reader for ever.
+bool read_application(const char* path, std::string& bytes, std::string& error) {
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::status(path, failure);
+    if (failure) {
+        error = std::string("cannot read ") + path + ": " + failure.message();
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = std::string(path) + " is not an application: it is not a regular file";
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign(application_size_limit + 1, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file.bad() || (!file && !file.eof())) {
+        error = std::string("cannot read ") + path;
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return true;
+}
+
+int show_application(const char* path) {
+    std::string bytes;
+    std::string error;
+    if (!read_application(path, bytes, error)) {
+        std::fprintf(stderr, "%s: %s\n", program_name, shown(error).c_str());
+        return status_unwritable;
+    }
+    std::string reason;
+    if (!application_role(bytes, reason)) {
+        std::fprintf(stderr, "%s: %s is not an application: %s\n", program_name, shown(path).c_str(), reason.c_str());
+        return status_unwritable;
+    }
+    return print_answer(application_utf8(bytes).c_str());
+}
+
+// The reviewer's reader: --applications DIR [--json] or --show FILE, alone.
+// Nothing when the arguments are not the reader's.
+std::optional<int> reader_answer(int argc, const char* const* argv) {
+    const char* directory = nullptr;
+    const char* file = nullptr;
+    bool json = false;
+    const char* stranger = nullptr;  // the first argument that is not the reader's
+    for (int at = 1; at < argc; ++at) {
+        bool missing = false;
+        if (std::string_view(argv[at]) == "--json") {
+            json = true;
+        } else if (const char* dir = option_value("--applications", argc, argv, at, missing)) {
+            directory = dir;
+        } else if (const char* path = option_value("--show", argc, argv, at, missing)) {
+            file = path;
+        } else if (missing) {
+            return usage_error("a value is missing after", argv[at]);
+        } else if (!stranger) {
+            stranger = argv[at];
+        }
+    }
+    if (!directory && !file) return std::nullopt;
+    if (stranger) return usage_error("unexpected argument beside the reader's", stranger);
+    if (directory && file) return usage_error("one of --applications and --show, not both:", file);
+    if (file && json) return usage_error("--json goes with --applications, not with", "--show");
+    return directory ? list_applications(directory, json) : show_application(file);
+}
+}  // namespace
+
 bool door_requested(const program_options& options) {
     return options.door_file != nullptr || options.stdio || options.telnet;
 }
@@ -177,6 +285,7 @@ std::optional<int> command_line_answer(int argc, const char* const* argv, progra
     if (argc == 2 && first == "--version") return print_answer("quarn-appgen " QUARN_VERSION "\n");
     // An answer takes nothing after it.
     if (first == "--help" || first == "--version") return usage_error("unexpected argument", argv[2]);
+    if (const std::optional<int> read = reader_answer(argc, argv)) return read;
     bool idle_given = false;
     bool charset_given = false;
     for (int at = 1; at < argc; ++at) {
@@ -204,6 +313,12 @@ std::optional<int> command_line_answer(int argc, const char* const* argv, progra
                 return usage_error("--charset takes utf8 or cp437, not", charset);
             }
             charset_given = true;
+        } else if (const char* log = option_value("--log", argc, argv, at, missing)) {
+            if (*log == '\0') return usage_error("an empty file name in", argv[at]);
+            options.log_file = log;
+        } else if (const char* command = option_value("--on-application", argc, argv, at, missing)) {
+            if (*command == '\0') return usage_error("an empty command in", argv[at]);
+            options.on_application = command;
         } else if (const char* seconds = option_value("--idle", argc, argv, at, missing)) {
             idle_given = true;
             if (!parse_seconds(seconds, options.idle_seconds))

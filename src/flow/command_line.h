@@ -1,7 +1,9 @@
 // The program's arguments: none to run in the terminal; the door's options
 // (--door, --stdio, --telnet, --app-dir, --idle, --doorway) to run for a
-// board's caller; or one of the answers every packaged program gives without
-// a terminal (--help, --version).
+// board's caller; the group's (--log, --on-application) with either; or one
+// of the answers given without a terminal: those every packaged program
+// gives (--help, --version), and the reviewer's reader (--applications DIR
+// [--json], --show FILE).
 #pragma once
 
 #include <optional>
@@ -16,6 +18,8 @@ struct program_options {
     // --charset utf8|cp437: what the caller's terminal reads, whatever the
     // start-up probe finds.
     enum class charset { probed, utf8, cp437 } caller_charset = charset::probed;
+    const char* log_file = nullptr;   // --log FILE: the log of calls
+    const char* on_application = nullptr;  // --on-application COMMAND: told of each application
 };
 
 // The door's options make a door run; --app-dir alone only moves the files.

@@ -83,3 +83,14 @@ int write_application_file(role which, const application_settings& settings) {
 bool application_file_open() { return text_file_is_open(application_stream); }
 
 void abandon_application_file() { text_file_abandon(application_stream); }
+
+std::vector<application_line_shape> application_file_shape(role which) {
+    std::vector<application_line_shape> shape;
+    for (const file_line& line : file_lines) {
+        if (!has_role(line.roles, which)) continue;
+        std::string_view start = line.format;
+        start = start.substr(0, start.find(line.answer ? "%s" : "\n\r"));
+        shape.push_back({start, line.answer == nullptr});
+    }
+    return shape;
+}

@@ -3,6 +3,9 @@
 // the role's name stays as it is until the new one replaces it whole.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "forms/application_settings.h"
 #include "forms/roles.h"
 
@@ -25,3 +28,12 @@ bool application_file_open();
 // Closes the open file without writing: a form abandoned by Esc leaves
 // its file as it was. Does nothing when no file is open.
 void abandon_application_file();
+
+// The fixed part of each line of a role's file, in order: a heading's whole
+// text, or the text an answer follows; without the line end. What a reader
+// of the files checks them against.
+struct application_line_shape {
+    std::string_view start;
+    bool heading;
+};
+std::vector<application_line_shape> application_file_shape(role which);

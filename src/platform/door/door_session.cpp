@@ -5,14 +5,17 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "platform/door/drop_file.h"
+#include "platform/system/call_log.h"
 
 namespace {
 
@@ -247,4 +250,41 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
     if (!make_caller_directory(app_dir, name, plan.app_directory_descriptor, error)) return false;
     plan.app_directory = app_dir + "/" + name;
     return true;
+}
+
+std::string call_beginning_event(const door_plan& plan) {
+    const auto known = [](long number) { return number > 0 ? std::to_string(number) : std::string("-"); };
+    std::string peer = "-";
+    if (!plan.peer.address.empty()) {
+        const bool ipv6 = plan.peer.address.find(':') != std::string::npos;
+        peer = (ipv6 ? "[" + plan.peer.address + "]" : plan.peer.address) + ":" + std::to_string(plan.peer.port);
+    }
+    const char* line = plan.local ? "console" : plan.line.telnet ? "telnet" : "stdio";
+    const std::string alias = plan.alias.empty() ? "-" : "\"" + call_log_text(plan.alias) + "\"";
+    const std::string directory = plan.app_directory.empty() ? "." : plan.app_directory;
+    return "call begins: node " + known(plan.node) + ", user " + known(plan.user_number) + ", alias " + alias +
+           ", peer " + peer + ", " + line + ", directory " + call_log_text(directory);
+}
+
+std::string call_ending_event(int wait_status, std::chrono::seconds lasted) {
+    std::string how;
+    if (wait_status < 0) {
+        how = "could not run";
+    } else if (WIFSIGNALED(wait_status)) {
+        const int number = WTERMSIG(wait_status);
+        const char* name = sigabbrev_np(number);
+        const std::string signal = name ? std::string("SIG") + name : "signal " + std::to_string(number);
+        how = number == SIGHUP ? "hang-up (" + signal + ")" : "signal " + signal;
+    } else {
+        switch (WEXITSTATUS(wait_status)) {
+        case 0: how = "quit"; break;
+        case 1: how = "could not run (exit status 1)"; break;
+        case exit_carrier_lost: how = "hang-up"; break;
+        case exit_time_limit: how = "time limit"; break;
+        case exit_inactivity: how = "inactivity limit"; break;
+        case exit_frozen_quit: how = "quit behind the too-small notice (Ctrl+C)"; break;
+        default: how = "exit status " + std::to_string(WEXITSTATUS(wait_status)); break;
+        }
+    }
+    return "call ends: " + how + ", lasted " + std::to_string(lasted.count()) + " s";
 }

@@ -69,3 +69,12 @@ bool prepare_app_directory(const char* path, std::string& error);
 // made exclusively ("-2", "-3", ... after the name when it is taken). False
 // with `error` set when the door cannot run.
 bool door_prepare(const door_request& request, door_plan& plan, std::string& error);
+
+// The log's words for a call's start: who and from where, and where the
+// files go ("call begins: node 3, user 12, alias \"Ace\", peer
+// 192.0.2.7:51544, telnet, directory apps/12-Ace"); '-' for what is not known.
+std::string call_beginning_event(const door_plan& plan);
+
+// The log's words for a call's end, from the wait status of the process
+// that ran it ("call ends: hang-up, lasted 95 s").
+std::string call_ending_event(int wait_status, std::chrono::seconds lasted);
