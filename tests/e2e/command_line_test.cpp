@@ -44,6 +44,29 @@ TEST(command_line, help_prints_the_usage_text_and_exits_0) {
     EXPECT_EQ(run.standard_output.find('\x1b'), std::string::npos) << "nothing for a terminal is sent";
 }
 
+// Every option the help describes is in its usage lines too.
+TEST(command_line, help_usage_lines_name_every_option_it_describes) {
+    const plain_run_result run = run_program({"--help"});
+    const std::vector<std::string> lines = lines_of(run.standard_output);
+    std::string usage;
+    for (const std::string& line : lines) {
+        if (line.empty()) break;
+        usage += line + "\n";
+    }
+    std::set<std::string> described;
+    for (const std::string& line : lines) {
+        if (line.rfind("  --", 0) != 0) continue;
+        described.insert(line.substr(2, line.find(' ', 2) - 2));
+    }
+    EXPECT_GE(described.size(), 10u) << run.standard_output;
+    for (const std::string& option : described) {
+        EXPECT_TRUE(usage.find("[" + option) != std::string::npos || usage.find(" " + option + " ") != std::string::npos ||
+                    usage.find(" " + option + "\n") != std::string::npos)
+            << option << " is not in the usage lines:\n"
+            << usage;
+    }
+}
+
 // The keys of each place, as groups of keys that do one thing: {"Q", "X",
 // "Esc", ...} for quitting the menu.
 using key_groups = std::map<std::string, std::set<std::set<std::string>>>;
@@ -217,6 +240,14 @@ const door_misuse door_misuses[] = {
      "quarn-appgen: --charset takes utf8 or cp437, not 'latin1'; see quarn-appgen --help\n"},
     {"charset_without_a_door", {"--charset=utf8"},
      "quarn-appgen: a door's option without --door, --stdio or --telnet: '--charset'; see quarn-appgen --help\n"},
+    {"empty_log", {"--telnet", "--log="}, "quarn-appgen: an empty file name in '--log='; see quarn-appgen --help\n"},
+    {"notice_without_command", {"--telnet", "--on-application"},
+     "quarn-appgen: a value is missing after '--on-application'; see quarn-appgen --help\n"},
+    {"json_without_a_listing", {"--json"}, "quarn-appgen: unexpected argument '--json'; see quarn-appgen --help\n"},
+    {"reader_and_a_door", {"--applications", "x", "--telnet"},
+     "quarn-appgen: unexpected argument beside the reader's '--telnet'; see quarn-appgen --help\n"},
+    {"show_with_json", {"--show", "x", "--json"},
+     "quarn-appgen: --json goes with --applications, not with '--show'; see quarn-appgen --help\n"},
 };
 
 class command_line_door_misuse : public testing::TestWithParam<door_misuse> {};

@@ -13,8 +13,9 @@ root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 # Commands the documents quote that a reader may lack here and that the text
 # itself tells how to get: apt and sudo (installing), rsync (publishing the
-# site), man (reading the installed manual page).
-OUTSIDE_COMMANDS = {"apt", "sudo", "rsync", "man"}
+# site), man (reading the installed manual page), mail, jq and curl (the
+# notice command's examples).
+OUTSIDE_COMMANDS = {"apt", "sudo", "rsync", "man", "mail", "jq", "curl"}
 # Words that run no command of their own, and commands whose arguments are
 # paths on the reader's machine.
 SHELL_WORDS = {")", "export", "env"}
@@ -64,8 +65,11 @@ def code_lines(text):
 def command_words(line):
     """The commands a shell line runs: its first word and each one after
     | || && ; or an opening parenthesis. Lines of a file's contents (a driver
-    description's settings) run none."""
+    description's settings, a log's lines) run none."""
     if line.startswith("QUARN MIDI DRIVER") or re.match(r"^[a-z]+ = ", line):
+        return
+    # Lines of the log of calls, as a sample shows them.
+    if re.match(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ ", line):
         return
     try:
         words = shlex.split(line.replace("(", " ( ").replace(")", " ) "), comments=True)
