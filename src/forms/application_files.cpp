@@ -86,11 +86,13 @@ void abandon_application_file() { text_file_abandon(application_stream); }
 
 std::vector<application_line_shape> application_file_shape(role which) {
     std::vector<application_line_shape> shape;
-    for (const file_line& line : file_lines) {
-        if (!has_role(line.roles, which)) continue;
-        std::string_view start = line.format;
-        start = start.substr(0, start.find(line.answer ? "%s" : "\n\r"));
-        shape.push_back({start, line.answer == nullptr});
+    for (const form_field& field : form_fields()) {
+        if (!on_form(field, which)) continue;
+        if (field.answer == nullptr) {
+            shape.push_back({file_label_of(field), true});
+        } else {
+            shape.push_back({std::string(file_label_of(field)) + " ", false});
+        }
     }
     return shape;
 }

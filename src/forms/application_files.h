@@ -3,7 +3,7 @@
 // the role's name stays as it is until the new one replaces it whole.
 #pragma once
 
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "forms/application_settings.h"
@@ -33,7 +33,7 @@ void abandon_application_file();
 // text, or the text an answer follows; without the line end. What a reader
 // of the files checks them against.
 struct application_line_shape {
-    std::string_view start;
+    std::string start;
     bool heading;
 };
 std::vector<application_line_shape> application_file_shape(role which);
