@@ -7,6 +7,7 @@
 #include "music/driver_loader.h"
 #include "music/music_state.h"
 #include "music/song_font.h"
+#include "platform/audio/standard_sound_fonts.h"
 #include "platform/system/file_search.h"
 
 namespace {
@@ -51,6 +52,10 @@ std::vector<kept_file> files_kept_from_recording(const std::string& sound_font) 
     if (!sound_font.empty()) files.push_back({"the sound font " + sound_font, AT_FDCWD, sound_font});
     const std::string made_font = directory_of(description) + made_sound_font_name;
     files.push_back({"the sound font " + made_font, AT_FDCWD, made_font});
+    // Without a font named, the song may play with any of these.
+    if (sound_font.empty()) {
+        for (const char* font : standard_sound_fonts) files.push_back({std::string("the sound font ") + font, AT_FDCWD, font});
+    }
     files.insert(files.end(), music.kept_from_recording.begin(), music.kept_from_recording.end());
     return files;
 }

@@ -21,8 +21,9 @@ struct kept_file {
 std::optional<kept_file> recording_target_kept(const char* target, const std::vector<kept_file>& kept);
 
 // The music's own files as they stand: the songs found, the driver
-// description read, the sound font it names and the one made beside it;
-// then those the program gave (keep_from_recording).
+// description read, the sound font it names, the one made beside it and,
+// with none named, the standard ones; then those the program gave
+// (keep_from_recording).
 std::vector<kept_file> files_kept_from_recording(const std::string& sound_font);
 
 // The program's other files (the applications), for every later start.

@@ -296,6 +296,9 @@ struct kept_target {
     std::vector<std::string> arguments;
     std::function<void(const scratch_directory&)> prepare;
     std::string cause;
+    // Run as the unprivileged user: the file is the system's, which a fault
+    // must not be able to overwrite.
+    bool unprivileged = false;
 };
 
 void PrintTo(const kept_target& k, std::ostream* out) { *out << k.name; }
@@ -326,6 +329,11 @@ const kept_target kept_targets[] = {
     {"an_application_in_the_application_directory", "apps/QUARNMUS.APP", "", {"--app-dir", "apps"},
      [](const scratch_directory& d) { std::filesystem::create_directory(d.file_path("apps")); },
      "Output file apps/QUARNMUS.APP is the application file apps/QUARNMUS.APP:"},
+    {"a_standard_sound_font_through_a_link", "gm.sf2", "", {},
+     [](const scratch_directory& d) {
+         std::filesystem::create_symlink("/usr/share/sounds/sf2/TimGM6mb.sf2", d.file_path("gm.sf2"));
+     },
+     "Output file gm.sf2 is the sound font /usr/share/sounds/sf2/TimGM6mb.sf2:", true},
 };
 
 // Every entry under the directory, with what a file holds and where a link
@@ -356,6 +364,11 @@ TEST_P(kept_recording_target, is_refused_and_nothing_is_written) {
     write_file(run.directory.file_path("QUARN.DAT"), driver_line + k.extra_settings + "output = file " + target + "\n",
                0644, false);
     if (k.prepare) k.prepare(run.directory);
+    if (k.unprivileged) {
+        const std::map<std::string, std::string> environment = run.options.environment;
+        run.options = unprivileged_options(run.directory);
+        run.options.environment = environment;
+    }
     run.options.arguments = k.arguments;
     const std::map<std::string, std::string> before = tree_of(run.directory.path());
     terminal_session session(run.options);

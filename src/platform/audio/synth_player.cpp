@@ -14,23 +14,13 @@
 
 #include "platform/audio/library_output.h"
 #include "platform/audio/sound_limiter.h"
+#include "platform/audio/standard_sound_fonts.h"
 #include "platform/audio/synth_failures.h"
 #include "platform/audio/synth_library.h"
 #include "platform/audio/wav_file.h"
 #include "platform/system/file_search.h"
 
 namespace {
-// General MIDI sound fonts where Debian's packages put them, in order of
-// preference.
-const char* const standard_sound_fonts[] = {
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",      // timgm6mb-soundfont: small, loads quickly
-    "/usr/share/sounds/sf2/default-GM.sf2",    // the system's chosen General MIDI font
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",    // fluid-soundfont-gm
-    "/usr/share/sounds/sf3/default-GM.sf3",    // the chosen font, compressed
-    "/usr/share/sounds/sf3/MuseScore_General.sf3",  // musescore-general-soundfont
-    "/usr/share/soundfonts/default.sf2",       // the shared location other systems use
-};
-
 // Audio systems tried for the system's sound, in order.
 const char* const audio_systems[] = {
     "pulseaudio",  // the sound server of desktop sessions
