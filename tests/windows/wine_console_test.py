@@ -13,7 +13,9 @@ The cases: road (title, menu, a whole form, the closing screen and the file,
 byte for byte as the terminal edition writes it), keys (the terminal
 edition's key table through the console's key events), too_small (the size
 notice, frozen, and Ctrl+C ending it with the console handed back),
-music_failure (the failure line when no MIDI device opens).
+music_failure (the failure line when no MIDI device opens), hand_back (the
+console's modes, cursor, colours, code pages and window as they were, read
+by a program of the tests inside the console).
 WINEPREFIX and WINEDEBUG come from the environment.
 """
 import argparse
@@ -298,9 +300,22 @@ def case_music_failure(arguments):
             session.close()
 
 
+def case_hand_back(arguments):
+    """Everything the program changes in the console is as it was after it."""
+    with tempfile.TemporaryDirectory(prefix="quarn-wine-") as directory:
+        session = Session(wine_command(arguments.program), directory)
+        try:
+            status = session.wait_for_exit()
+            words = session.words()
+            expect(status == 0 and "child status 0; handed back" in words,
+                   f"status {status}; the screen:\n" + "\n".join(session.screen()))
+        finally:
+            session.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["road", "keys", "too_small", "music_failure"])
+    parser.add_argument("case", choices=["road", "keys", "too_small", "music_failure", "hand_back"])
     parser.add_argument("--program")
     parser.add_argument("--key-codes")
     parser.add_argument("--linux-program")
@@ -309,7 +324,8 @@ def main():
         print("tmux and wine are needed", file=sys.stderr)
         return 1
     try:
-        cases = {"road": case_road, "keys": case_keys, "too_small": case_too_small, "music_failure": case_music_failure}
+        cases = {"road": case_road, "keys": case_keys, "too_small": case_too_small,
+                 "music_failure": case_music_failure, "hand_back": case_hand_back}
         cases[arguments.case](arguments)
     except Failure as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
