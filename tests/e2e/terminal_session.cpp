@@ -304,20 +304,19 @@ VTermScreenCell terminal_session::cell(int column, int row) const {
     return result;
 }
 
-char32_t terminal_session::glyph(int column, int row) const {
-    const VTermScreenCell found = cell(column, row);
-    return found.chars[0] == 0 ? U' ' : static_cast<char32_t>(found.chars[0]);
+char32_t cell_glyph(const VTermScreenCell& cell) {
+    return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
 }
 
-int terminal_session::foreground(int column, int row) const {
-    const VTermScreenCell found = cell(column, row);
-    return pc_colour(found.attrs.reverse ? found.bg : found.fg);
-}
+int cell_foreground(const VTermScreenCell& cell) { return pc_colour(cell.attrs.reverse ? cell.bg : cell.fg); }
 
-int terminal_session::background(int column, int row) const {
-    const VTermScreenCell found = cell(column, row);
-    return pc_colour(found.attrs.reverse ? found.fg : found.bg);
-}
+int cell_background(const VTermScreenCell& cell) { return pc_colour(cell.attrs.reverse ? cell.fg : cell.bg); }
+
+char32_t terminal_session::glyph(int column, int row) const { return cell_glyph(cell(column, row)); }
+
+int terminal_session::foreground(int column, int row) const { return cell_foreground(cell(column, row)); }
+
+int terminal_session::background(int column, int row) const { return cell_background(cell(column, row)); }
 
 std::string terminal_session::screen_dump() const {
     std::ostringstream dump;

@@ -118,6 +118,12 @@ private:
 // else, the terminal's default colours included.
 int pc_colour(const VTermColor& colour);
 
+// What screen_view reads of a libvterm cell: its character (a blank for an
+// empty cell) and its colours as PC colours, reverse video undone.
+char32_t cell_glyph(const VTermScreenCell& cell);
+int cell_foreground(const VTermScreenCell& cell);
+int cell_background(const VTermScreenCell& cell);
+
 // Outcome of running a program without a terminal.
 struct plain_run_result {
     std::optional<int> exit_status;  // nothing if it was killed or timed out

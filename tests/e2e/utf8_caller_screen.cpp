@@ -66,31 +66,16 @@ VTermScreenCell utf8_caller_screen::cell(int column, int row) const {
     return result;
 }
 
-char32_t utf8_caller_screen::glyph(int column, int row) const {
-    const VTermScreenCell found = cell(column, row);
-    return found.chars[0] == 0 ? U' ' : static_cast<char32_t>(found.chars[0]);
-}
+char32_t utf8_caller_screen::glyph(int column, int row) const { return cell_glyph(cell(column, row)); }
 
-int utf8_caller_screen::foreground(int column, int row) const {
-    const VTermScreenCell found = cell(column, row);
-    return pc_colour(found.attrs.reverse ? found.bg : found.fg);
-}
+int utf8_caller_screen::foreground(int column, int row) const { return cell_foreground(cell(column, row)); }
 
-int utf8_caller_screen::background(int column, int row) const {
-    const VTermScreenCell found = cell(column, row);
-    return pc_colour(found.attrs.reverse ? found.fg : found.bg);
-}
+int utf8_caller_screen::background(int column, int row) const { return cell_background(cell(column, row)); }
 
-int utf8_caller_screen::cursor_column() const {
-    VTermPos cursor{};
-    vterm_state_get_cursorpos(vterm_obtain_state(terminal), &cursor);
-    return cursor.col + 1;
-}
-
-int utf8_caller_screen::cursor_row() const {
-    VTermPos cursor{};
-    vterm_state_get_cursorpos(vterm_obtain_state(terminal), &cursor);
-    return cursor.row + 1;
+VTermPos utf8_caller_screen::cursor() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal), &position);
+    return position;
 }
 
 std::string utf8_caller_screen::describe_cell(int column, int row) const {

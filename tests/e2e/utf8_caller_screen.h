@@ -29,8 +29,8 @@ public:
     char32_t glyph(int column, int row) const override;
     int foreground(int column, int row) const override;
     int background(int column, int row) const override;
-    int cursor_column() const override;
-    int cursor_row() const override;
+    int cursor_column() const override { return cursor().col + 1; }
+    int cursor_row() const override { return cursor().row + 1; }
     bool cursor_visible() const override { return cursor_visible_; }
     std::string describe_cell(int column, int row) const override;
     std::string screen_dump() const override;
@@ -41,6 +41,7 @@ private:
     static int on_settermprop(VTermProp prop, VTermValue* value, void* user);
     static void on_reply(const char* bytes, size_t length, void* user);
     VTermScreenCell cell(int column, int row) const;
+    VTermPos cursor() const;
 
     int columns_;
     int rows_;
