@@ -129,8 +129,11 @@ void PrintTo(const flood_case& entry, std::ostream* out) { *out << entry.name; }
 
 class door_probe_flood : public testing::TestWithParam<flood_case> {};
 
-// The most the door may grow by whatever a caller sends.
-constexpr long memory_growth_bound_kib = 16 * 1024;
+// The most the door may grow by whatever a caller sends. The flood must be
+// larger than this for the test to tell anything: a door that kept what it
+// read would outgrow it (one under the sanitizers reads some 15 MB in the
+// probe's time).
+constexpr long memory_growth_bound_kib = 8 * 1024;
 constexpr std::size_t flood_most = 200u << 20;
 // The door's longest wait for the terminal's answers, and a little more.
 constexpr auto probe_window = 1700ms;
@@ -158,6 +161,8 @@ TEST_P(door_probe_flood, costs_a_fixed_amount_of_memory) {
     ASSERT_TRUE(call.wait_for_input_wait());
     const std::optional<long> flooded_peak = peak_memory_kib(call.pid());
     ASSERT_TRUE(flooded_peak);
+    RecordProperty("flood_bytes", std::to_string(sent));
+    RecordProperty("peak_growth_kib", std::to_string(*flooded_peak - *quiet_peak));
     EXPECT_LT(*flooded_peak - *quiet_peak, memory_growth_bound_kib)
         << sent << " bytes sent; peak " << *flooded_peak << " KiB against " << *quiet_peak << " KiB";
     EXPECT_GT(sent, std::size_t{memory_growth_bound_kib} * 1024) << "the flood was too small to tell";

@@ -69,6 +69,11 @@ struct line_state {
     bool idle_warned = false;
     bool time_warned = false;
     std::string out;
+    // The last read's bytes: the caller's own, before the Enter fold, and
+    // telnet's answers (kept, so that their room is reused).
+    std::string taken;
+    std::string unfolded;
+    std::string replies;
 };
 
 line_state line;
@@ -300,27 +305,28 @@ bool take_size_change() {
 }
 
 // Reads what the caller sent: telnet taken out and answered, Enter folded.
-// Returns the caller's own bytes.
-std::string read_caller_bytes(std::size_t room) {
+// Returns the caller's own bytes, in a buffer of the line's that the next
+// read reuses: a flood is read without a heap allocation per read.
+const std::string& read_caller_bytes(std::size_t room) {
     std::uint8_t bytes[512];
+    line.taken.clear();
     const ssize_t count = read(line.options.input, bytes, std::min(room, sizeof bytes));
     if (count == 0) line_gone();
     if (count < 0) {
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return {};
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return line.taken;
         line_gone();
     }
-    const std::span<const std::uint8_t> taken(bytes, static_cast<std::size_t>(count));
-    std::string data;
+    const std::string_view raw(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
     if (line.options.telnet) {
-        std::string replies;
-        telnet_take(line.telnet, taken, data, replies);
-        send_replies(replies);
+        line.unfolded.clear();
+        line.replies.clear();
+        telnet_take(line.telnet, {bytes, raw.size()}, line.unfolded, line.replies);
+        send_replies(line.replies);
+        fold_enter(line.fold, line.unfolded, line.taken);
     } else {
-        data.assign(reinterpret_cast<const char*>(bytes), taken.size());
+        fold_enter(line.fold, raw, line.taken);
     }
-    std::string folded;
-    fold_enter(line.fold, data, folded);
-    return folded;
+    return line.taken;
 }
 
 // Nothing typed so far counts any more.
@@ -352,7 +358,7 @@ void feed_keys(const std::string& bytes, steady::time_point arrived) {
 void read_line_keys(std::optional<steady::time_point> arrived = std::nullopt) {
     const std::size_t room = key_stream_room(line.loop.keys);
     if (room == 0) return;
-    const std::string bytes = read_caller_bytes(room);
+    const std::string& bytes = read_caller_bytes(room);
     const auto now = steady::now();
     if (!bytes.empty()) line.last_activity = now;
     feed_keys(bytes, arrived.value_or(now));
@@ -484,7 +490,7 @@ public:
     }
     void read_keys(std::optional<key_time> arrived) override { read_line_keys(arrived); }
     void drop_keys_frozen() override {
-        const std::string bytes = read_caller_bytes(sizeof line.loop.keys.bytes);
+        const std::string& bytes = read_caller_bytes(sizeof line.loop.keys.bytes);
         if (!bytes.empty()) line.last_activity = steady::now();
         if (bytes.find(static_cast<char>(ctrl_c)) != std::string::npos) end_session("", exit_frozen_quit);
     }
