@@ -90,8 +90,26 @@ export function serve_site(folder, port = 0) {
   });
 }
 
+// Why the server could not start, in one line with what to do.
+function start_failure(error, port) {
+  if (error.code === 'EADDRINUSE') {
+    return `port ${port} is in use (another server, or the page served already): stop that one, or give another port: scripts/web-serve ${Number(port) + 1}`;
+  }
+  if (error.code === 'EACCES') return `port ${port} is not open to this user: give one from 1024 up, for example scripts/web-serve 8080`;
+  return `cannot serve on port ${port}: ${error.message}`;
+}
+
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const [folder, port = '8080'] = process.argv.slice(2);
-  const server = await serve_site(folder, Number(port));
-  console.log(`Serving ${folder} on http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)`);
+  if (!/^[0-9]+$/.test(port) || Number(port) > 65535) {
+    console.error(`web-serve: the port is a number from 0 to 65535, not '${port}'`);
+    process.exit(2);
+  }
+  try {
+    const server = await serve_site(folder, Number(port));
+    console.log(`Serving ${folder} on http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)`);
+  } catch (error) {
+    console.error(`web-serve: ${start_failure(error, port)}`);
+    process.exit(1);
+  }
 }
