@@ -170,6 +170,7 @@ void bbs_screen::put_glyph(unsigned char code) {
     cell_state& cell = at(cursor_column_, cursor_row_);
     cell = pen;
     cell.code = code;
+    last_glyph = code;
     note_row(cursor_row_);
     if (cursor_column_ < columns_) {
         ++cursor_column_;
@@ -205,6 +206,9 @@ void bbs_screen::erase(int first_column, int first_row, int last_column, int las
 }
 
 void bbs_screen::control_sequence_end(unsigned char final_byte) {
+    // REP repeats the glyph right before it, not one before another sequence.
+    const unsigned char repeated = last_glyph;
+    last_glyph = 0;
     // ESC [ , an optional private marker, parameters, the final byte.
     std::string_view body(sequence);
     body.remove_prefix(2);
@@ -291,6 +295,19 @@ void bbs_screen::control_sequence_end(unsigned char final_byte) {
     case 'm':
         select_graphic_rendition(parameters);
         return;
+    case 'X':
+        if (answers.device_attributes == cterm_device_attributes && one_parameter) {
+            erase(cursor_column_, cursor_row_, std::min(columns_, cursor_column_ + at_least_one(first) - 1),
+                  cursor_row_);
+            return;
+        }
+        break;
+    case 'b':
+        if (answers.device_attributes == cterm_device_attributes && one_parameter && repeated != 0) {
+            for (int count = at_least_one(first); count > 0; --count) put_glyph(repeated);
+            return;
+        }
+        break;
     case 's':
         saved_column = cursor_column_;
         saved_row = cursor_row_;

@@ -7,6 +7,8 @@
 // last column moves the cursor to the next line at once, as ANSI.SYS does,
 // so a glyph written at the bottom right scrolls the screen.
 //
+// A terminal that answers as a CTerm (SyncTERM) takes ECH and REP as well.
+//
 // Whatever such a terminal would not understand (another sequence, another
 // SGR parameter, a control byte it would show as a glyph or act on) changes
 // nothing here and is kept in faults(), as is every scroll, so that a test
@@ -98,6 +100,7 @@ private:
     int saved_row = 1;
     bool cursor_visible_ = true;
     bool autowrap = true;
+    unsigned char last_glyph = 0;  // for REP; 0 when no glyph came before
     bool doorway_mode_ = false;
     bool doorway_mode_ever_set_ = false;
     int scrolls_ = 0;

@@ -249,7 +249,12 @@ TEST_P(ending_signal_at_each_stage, hands_the_terminal_back_and_ends_by_the_sign
     const other_ending& ending = GetParam();
     scratch_directory directory;
     session_options options = appgen_options(directory, {});
-    if (ending.at == stage::first_frame) options.in_child = fill_terminal_output;
+    if (ending.at == stage::first_frame) {
+        options.in_child = fill_terminal_output;
+        // A type whose terminal erases nothing in colour: the title's first
+        // frame is drawn cell by cell, longer than a buffer's worth.
+        options.environment["TERM"] = "screen";
+    }
     terminal_session session(options);
     switch (ending.at) {
     case stage::title: ASSERT_TRUE(session.wait_for_input_wait()); break;

@@ -16,13 +16,14 @@
 #include <optional>
 
 #include "platform/door/bbs_render.h"
+#include "platform/line/line_render.h"
 #include "platform/door/line_keys.h"
 #include "platform/door/telnet_filter.h"
 #include "platform/system/monotonic_clock.h"
 #include "platform/line/key_decoder.h"
 #include "platform/line/line_loop.h"
 #include "platform/line/line_signals.h"
-#include "platform/terminal/terminal_view.h"
+#include "platform/line/line_view.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ struct line_state {
     bool utf8 = false;  // the caller's terminal reads and sends UTF-8
     int columns = assumed_columns;
     int rows = assumed_rows;
-    bbs_picture picture;
+    line_policy policy = door_policy(false, false);
+    line_picture picture;
     screen_frame frame{};
     bool have_frame = false;
     bool notice_shown = false;  // the too-small notice is on the caller's screen
@@ -260,7 +262,7 @@ void draw() {
     line.out.clear();
     if (too_small()) {
         if (line.notice_shown) return;
-        bbs_render_size_notice(line.picture, line.columns, line.rows, line.out);
+        line_render_size_notice(line.picture, line.policy, line.columns, line.rows, line.out);
         line.notice_shown = true;
         line.warning_shown = false;
         send(line.out);
@@ -268,7 +270,7 @@ void draw() {
     }
     if (!line.have_frame) return;
     line.notice_shown = false;
-    bbs_render_frame(line.picture, line.frame, current_view(), line.columns, line.rows, line.out);
+    line_render_frame(line.picture, line.frame, line.policy, current_view(), line.columns, line.rows, line.out);
     send(line.out);
 }
 
@@ -298,7 +300,7 @@ bool take_size_change() {
         }
     }
     if (changed) {
-        bbs_invalidate(line.picture);
+        line_invalidate(line.picture);
         line.notice_shown = false;
     }
     return changed;
@@ -397,7 +399,7 @@ std::string seconds_text(std::chrono::seconds seconds) {
 // The caller's terminal is handed back with a notice, and the program ends.
 [[noreturn]] void end_session(const std::string& text, int status) {
     std::string bytes;
-    bbs_render_parting(line.picture, line.rows, text, bytes);
+    line_render_parting(line.picture, line.rows, text, bytes);
     bytes += bbs_render_restore(line.rows, line.doorway);
     write_parting(bytes);
     restore_modes();
@@ -440,7 +442,7 @@ void end_at_deadline() {
 void show_warning(const std::string& text) {
     if (too_small()) return;
     line.out.clear();
-    bbs_render_notice(line.picture, std::min(line.rows, current_view().row_count), text, warning_colour, line.out);
+    line_render_notice(line.picture, line.policy, std::min(line.rows, current_view().row_count), text, warning_colour, line.out);
     line.warning_shown = true;
     send(line.out);
 }
@@ -587,6 +589,7 @@ void probe_terminal() {
     line.utf8 = line.options.charset == line_charset::utf8 ||
                 (line.options.charset == line_charset::automatic && answers.utf8 && !answers.cterm);
     if (line.utf8) line.loop.keys.decode = decode_line_key_utf8;
+    line.policy = door_policy(answers.cterm, line.utf8);
     if (line.doorway) send(std::string(doorway_on));
     const auto now = steady::now();
     if (!keys.empty()) line.last_activity = now;
@@ -629,7 +632,7 @@ bool line_open(const line_options& options, std::string& error) {
     line.loop = line_loop{};
     line.loop.hooks = &hooks;
     line.loop.keys.decode = decode_line_key;
-    bbs_invalidate(line.picture);
+    line_invalidate(line.picture);
     line.last_activity = line.last_progress = steady::now();
     line.session_end = line.last_activity + board_time_passing(options.time_left);
     line.open = true;

@@ -17,11 +17,12 @@
 #include "platform/system/monotonic_clock.h"
 #include "platform/line/key_decoder.h"
 #include "platform/line/line_loop.h"
+#include "platform/line/line_render.h"
 #include "platform/line/line_signals.h"
 #include "platform/terminal/terminal_render.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_type.h"
-#include "platform/terminal/terminal_view.h"
+#include "platform/line/line_view.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ constexpr int output_fd = STDOUT_FILENO;
 struct terminal_state {
     bool open = false;
     termios original{};
-    render_options options;
-    terminal_picture picture;
+    line_policy policy;
+    line_picture picture;
     screen_frame frame{};      // the latest frame the console presented
     bool have_frame = false;
     int width = 0;             // 0 when the terminal does not tell its size
@@ -94,7 +95,7 @@ void update_restore_text(int row, bool cursor_shown) {
     if (row == session.restore_row && cursor_shown == session.restore_shown) return;
     session.restore_row = row;
     session.restore_shown = cursor_shown;
-    terminal_signals_set_text(render_restore(row, cursor_shown, session.options));
+    terminal_signals_set_text(render_restore(row, cursor_shown, session.policy));
 }
 
 // Sends a drawing. An ending while its bytes are on their way shows the
@@ -121,14 +122,15 @@ void draw() {
     session.out.clear();
     if (too_small()) {
         if (session.notice_shown) return;
-        session.notice_row = render_size_notice(session.picture, session.width, session.height, session.out);
+        session.notice_row = line_render_size_notice(session.picture, session.policy, session.width, session.height, session.out);
         session.notice_shown = true;
         send_drawing(false, session.notice_row, false);
         return;
     }
     if (!session.have_frame) return;
     session.notice_shown = false;
-    render_terminal_frame(session.picture, session.frame, session.options, session.out, current_view());
+    line_render_frame(session.picture, session.frame, session.policy, current_view(), session.width, session.height,
+                      session.out);
     if (session.out.empty()) return;
     send_drawing(session.picture.cursor_kept_shown, ending_row(), session.picture.cursor_visible == 1);
 }
@@ -138,12 +140,12 @@ bool take_signal_requests() {
     bool redraw = false;
     if (line_signals_take_resize()) {
         read_size();
-        render_invalidate(session.picture);
+        line_invalidate(session.picture);
         session.notice_shown = false;
         redraw = true;
     }
     if (terminal_signals_take_repaint()) {
-        render_invalidate(session.picture);
+        line_invalidate(session.picture);
         session.notice_shown = false;
         redraw = true;
     }
@@ -158,17 +160,6 @@ bool starts_with(const std::optional<std::string>& value, const char* prefix) {
 // Linux console does; every other terminal is read as the console.
 key_family key_family_from_environment() {
     return starts_with(environment_value("TERM"), "rxvt") ? key_family::rxvt : key_family::standard;
-}
-
-render_options options_from_environment() {
-    render_options options;
-    const std::optional<std::string> colours = environment_value("COLORTERM");
-    if (colours && (strcasecmp(colours->c_str(), "truecolor") == 0 || strcasecmp(colours->c_str(), "24bit") == 0)) {
-        options.colours = colour_mode::truecolor;
-    }
-    // The Linux console has no cursor-shape sequence and would print its ending.
-    options.cursor_shape = !starts_with(environment_value("TERM"), "linux");
-    return options;
 }
 
 // Raw keys: no line editing, no echo, no signals from Ctrl+C/Ctrl+Z, no
@@ -307,7 +298,7 @@ bool terminal_open(std::string& error) {
         return false;
     }
     session.loop.hooks = &hooks;
-    session.options = options_from_environment();
+    session.policy = terminal_policy_from_environment();
     session.loop.keys.family = key_family_from_environment();
     read_size();
     session.open = true;

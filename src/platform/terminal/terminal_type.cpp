@@ -10,7 +10,11 @@ namespace {
 
 constexpr unsigned legacy_magic = 0432;     // 16-bit numbers
 constexpr unsigned extended_magic = 01036;  // 32-bit numbers
-constexpr std::size_t cursor_address = 10;  // index of cup among the string capabilities
+// Where the capabilities read stand in their sections.
+constexpr std::size_t cursor_address = 10;      // cup, among the strings
+constexpr std::size_t erase_chars = 37;         // ech
+constexpr std::size_t repeat_char = 121;        // rep
+constexpr std::size_t back_colour_erase = 28;   // bce, among the booleans
 constexpr std::size_t largest_entry = 64 * 1024;
 
 unsigned little_endian(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -48,7 +52,7 @@ std::optional<std::vector<std::uint8_t>> read_entry(const std::string& path) {
 
 }  // namespace
 
-std::optional<bool> terminfo_entry_places_cursor(std::span<const std::uint8_t> entry) {
+std::optional<terminfo_facts> terminfo_entry_facts(std::span<const std::uint8_t> entry) {
     constexpr std::size_t header = 12;
     if (entry.size() < header) return std::nullopt;
     const unsigned magic = little_endian(entry, 0);
@@ -57,20 +61,39 @@ std::optional<bool> terminfo_entry_places_cursor(std::span<const std::uint8_t> e
     const std::size_t booleans = little_endian(entry, 4);
     const std::size_t numbers = little_endian(entry, 6);
     const std::size_t strings = little_endian(entry, 8);
-    std::size_t at = header + names + booleans;
-    at += at % 2;  // the numbers start on an even byte
-    at += numbers * (magic == extended_magic ? 4 : 2);
-    if (strings <= cursor_address) return false;
-    at += 2 * cursor_address;
-    if (at + 2 > entry.size()) return std::nullopt;
-    const unsigned offset = little_endian(entry, at);
-    return offset != 0xFFFF && offset != 0xFFFE;  // -1 absent, -2 cancelled
+    const std::size_t booleans_at = header + names;
+    std::size_t strings_at = booleans_at + booleans;
+    strings_at += strings_at % 2;  // the numbers start on an even byte
+    strings_at += numbers * (magic == extended_magic ? 4 : 2);
+    // A string capability is there when its offset is neither -1 (absent)
+    // nor -2 (cancelled); nothing when the entry ends before its offset.
+    auto has_string = [&](std::size_t index) -> std::optional<bool> {
+        if (strings <= index) return false;
+        const std::size_t at = strings_at + 2 * index;
+        if (at + 2 > entry.size()) return std::nullopt;
+        const unsigned offset = little_endian(entry, at);
+        return offset != 0xFFFF && offset != 0xFFFE;
+    };
+    const std::optional<bool> places = has_string(cursor_address);
+    if (!places) return std::nullopt;
+    terminfo_facts facts;
+    facts.places_cursor = *places;
+    facts.back_colour_erase = booleans > back_colour_erase && booleans_at + back_colour_erase < entry.size() &&
+                              entry[booleans_at + back_colour_erase] == 1;
+    facts.erase_characters = has_string(erase_chars).value_or(false);
+    facts.repeat_character = has_string(repeat_char).value_or(false);
+    return facts;
 }
 
-bool terminal_type_places_cursor(const std::string& type) {
-    if (type == "dumb") return false;
+std::optional<bool> terminfo_entry_places_cursor(std::span<const std::uint8_t> entry) {
+    const std::optional<terminfo_facts> facts = terminfo_entry_facts(entry);
+    if (!facts) return std::nullopt;
+    return facts->places_cursor;
+}
+
+std::optional<terminfo_facts> terminal_type_facts(const std::string& type) {
     // Only a plain name is looked up: TERM must not lead the search elsewhere.
-    if (type.empty() || type[0] == '.' || type.find('/') != std::string::npos) return true;
+    if (type.empty() || type[0] == '.' || type.find('/') != std::string::npos) return std::nullopt;
     static constexpr char hex_digits[] = "0123456789abcdef";
     const auto first = static_cast<unsigned char>(type[0]);
     const std::string letter(1, type[0]);
@@ -79,8 +102,14 @@ bool terminal_type_places_cursor(const std::string& type) {
         for (const std::string& sub : {letter, hex}) {
             const std::optional<std::vector<std::uint8_t>> entry = read_entry(directory + "/" + sub + "/" + type);
             if (!entry) continue;
-            if (const std::optional<bool> places = terminfo_entry_places_cursor(*entry)) return *places;
+            if (const std::optional<terminfo_facts> facts = terminfo_entry_facts(*entry)) return facts;
         }
     }
-    return true;
+    return std::nullopt;
+}
+
+bool terminal_type_places_cursor(const std::string& type) {
+    if (type == "dumb") return false;
+    const std::optional<terminfo_facts> facts = terminal_type_facts(type);
+    return !facts || facts->places_cursor;
 }

@@ -12,8 +12,8 @@
 
 #include "platform/system/monotonic_clock.h"
 #include "platform/system/word_wrap.h"
-#include "platform/terminal/terminal_render.h"
-#include "platform/terminal/terminal_view.h"
+#include "platform/line/line_render.h"
+#include "platform/line/line_view.h"
 #include "platform/windows/console_cells.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/windows_text.h"

@@ -1,9 +1,11 @@
-// The CP437/ANSI-BBS renderer, read back by a strict ANSI-BBS screen: one
-// that takes CUP, CUF, CUB, SGR 0, 1, 30-37, 40-47, ED 2 and cursor hide and
-// show and nothing else, and behaves as the DOS-era terminals do (writing
-// the last column wraps, writing the bottom-right cell scrolls). Any other
-// byte or sequence fails the test.
+// The line's renderer with the door's policy, read back by a strict ANSI-BBS
+// screen: one that takes CUP, CUF, CUB, SGR 0, 1, 30-37, 40-47, ED 2, EL and
+// cursor hide and show (and, as a CTerm, ECH and REP) and nothing else, and
+// behaves as the DOS-era terminals do (writing the last column wraps,
+// writing the bottom-right cell scrolls). Any other byte or sequence fails
+// the test.
 #include "platform/door/bbs_render.h"
+#include "platform/line/line_render.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +24,8 @@ std::size_t as_size(int n) { return static_cast<std::size_t>(n); }
 
 class ansi_bbs_screen {
 public:
-    explicit ansi_bbs_screen(int width = 80, int height = 25)
-        : columns(width), rows(height), cells(as_size(height), std::vector<cell>(as_size(width))) {}
+    explicit ansi_bbs_screen(int width = 80, int height = 25, bool takes_cterm = false)
+        : columns(width), rows(height), cells(as_size(height), std::vector<cell>(as_size(width))), cterm(takes_cterm) {}
 
     struct cell {
         std::uint8_t glyph = ' ';
@@ -58,9 +60,12 @@ public:
     bool bold = false;
     int colour = 7, background = 0;
     int scrolls = 0;
+    bool cterm;  // takes ECH and REP
+    std::uint8_t last_glyph = 0;  // what REP repeats, right after it was written
 
 private:
     void put(std::uint8_t glyph) {
+        last_glyph = glyph;
         cells[as_size(cursor_row - 1)][as_size(cursor_column - 1)] = {glyph, colour + (bold ? 8 : 0), background};
         if (++cursor_column > columns) {
             cursor_column = 1;
@@ -72,7 +77,7 @@ private:
     }
 
     std::size_t sequence(const std::string& bytes, std::size_t at) {
-        static const std::regex form(R"(^\x1b\[(\?25[hl]|2J|[0-9;]*[HCDm]))");
+        static const std::regex form(R"(^\x1b\[(\?25[hl]|2J|K|[0-9;]*[HCDm]|[0-9]*[Xb]))");
         std::smatch found;
         const std::string rest = bytes.substr(at, 24);
         if (!std::regex_search(rest, found, form)) {
@@ -92,10 +97,25 @@ private:
             }
         }
         numbers.push_back(digits.empty() ? 0 : std::stoi(digits));
+        const std::uint8_t repeated = last_glyph;
+        last_glyph = 0;
+        if ((final_byte == 'X' || final_byte == 'b') && !cterm) ADD_FAILURE() << "ECH or REP is no ANSI-BBS";
         if (body == "?25h") cursor_visible = true;
         else if (body == "?25l") cursor_visible = false;
         else if (body == "2J") cells.assign(as_size(rows), std::vector<cell>(as_size(columns), cell{' ', 7, background}));
-        else if (final_byte == 'H') {
+        else if (body == "K") {
+            for (int column = cursor_column; column <= columns; ++column) {
+                cells[as_size(cursor_row - 1)][as_size(column - 1)] = cell{' ', colour + (bold ? 8 : 0), background};
+            }
+        } else if (final_byte == 'X') {
+            const int last = std::min(columns, cursor_column + std::max(1, numbers[0]) - 1);
+            for (int column = cursor_column; column <= last; ++column) {
+                cells[as_size(cursor_row - 1)][as_size(column - 1)] = cell{' ', colour + (bold ? 8 : 0), background};
+            }
+        } else if (final_byte == 'b') {
+            if (repeated == 0) ADD_FAILURE() << "REP after no glyph";
+            for (int count = std::max(1, numbers[0]); count > 0 && repeated != 0; --count) put(repeated);
+        } else if (final_byte == 'H') {
             cursor_row = std::clamp(numbers[0] == 0 ? 1 : numbers[0], 1, rows);
             cursor_column = std::clamp(numbers.size() > 1 && numbers[1] != 0 ? numbers[1] : 1, 1, columns);
         } else if (final_byte == 'C') {
@@ -159,9 +179,9 @@ screen_frame random_frame(std::mt19937& random) {
 TEST(bbs_render, a_whole_frame_of_every_glyph_and_colour_shows_as_it_is) {
     std::mt19937 random(20);
     const screen_frame frame = random_frame(random);
-    bbs_picture picture;
+    line_picture picture;
     std::string out;
-    bbs_render_frame(picture, frame, whole_console, 80, 25, out);
+    line_render_frame(picture, frame, ansi_bbs_policy, whole_console, 80, 25, out);
     ansi_bbs_screen screen;
     screen.feed(out);
     expect_shows(screen, frame);
@@ -171,10 +191,10 @@ TEST(bbs_render, a_whole_frame_of_every_glyph_and_colour_shows_as_it_is) {
 TEST(bbs_render, changes_frame_by_frame_show_as_they_are_and_send_only_what_changed) {
     std::mt19937 random(7);
     screen_frame frame = random_frame(random);
-    bbs_picture picture;
+    line_picture picture;
     ansi_bbs_screen screen;
     std::string out;
-    bbs_render_frame(picture, frame, whole_console, 80, 25, out);
+    line_render_frame(picture, frame, ansi_bbs_policy, whole_console, 80, 25, out);
     screen.feed(out);
     std::uniform_int_distribution<int> column(1, 80), row(1, 25), code(0, 255), attribute(0, 0x7F), count(1, 40);
     for (int step = 0; step < 200; ++step) {
@@ -187,7 +207,7 @@ TEST(bbs_render, changes_frame_by_frame_show_as_they_are_and_send_only_what_chan
         frame.cursor_column = column(random);
         frame.cursor_row = row(random);
         out.clear();
-        bbs_render_frame(picture, frame, whole_console, 80, 25, out);
+        line_render_frame(picture, frame, ansi_bbs_policy, whole_console, 80, 25, out);
         screen.feed(out);
         expect_shows(screen, frame);
         ASSERT_LT(out.size(), static_cast<std::size_t>(changes) * 24 + 24) << "step " << step;
@@ -199,7 +219,7 @@ TEST(bbs_render, changes_frame_by_frame_show_as_they_are_and_send_only_what_chan
     }
     EXPECT_EQ(screen.scrolls, 0);
     out.clear();
-    bbs_render_frame(picture, frame, whole_console, 80, 25, out);
+    line_render_frame(picture, frame, ansi_bbs_policy, whole_console, 80, 25, out);
     EXPECT_EQ(out, "") << "nothing changed";
 }
 
@@ -207,9 +227,9 @@ TEST(bbs_render, sends_code_page_437_bytes_never_utf8) {
     screen_frame frame = blank_frame();
     const std::uint8_t codes[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF, 0xC4, 0xFA, 0x82};
     for (std::size_t i = 0; i < sizeof codes; ++i) frame.cells[0][i] = {codes[i], 0x0C};
-    bbs_picture picture;
+    line_picture picture;
     std::string out;
-    bbs_render_frame(picture, frame, whole_console, 80, 25, out);
+    line_render_frame(picture, frame, ansi_bbs_policy, whole_console, 80, 25, out);
     EXPECT_NE(out.find("\xB0\xB1\xB2\xDB\xDC\xDF\xC4\xFA\x82"), std::string::npos);
     EXPECT_EQ(out.find("\xE2\x96"), std::string::npos) << "no UTF-8 block elements";
 }
@@ -218,9 +238,9 @@ TEST(bbs_render, bright_then_dark_foreground_resets_bold) {
     screen_frame frame = blank_frame();
     frame.cells[0][0] = {'A', 0x0E};  // yellow
     frame.cells[0][1] = {'B', 0x14};  // red on blue
-    bbs_picture picture;
+    line_picture picture;
     std::string out;
-    bbs_render_frame(picture, frame, whole_console, 80, 25, out);
+    line_render_frame(picture, frame, ansi_bbs_policy, whole_console, 80, 25, out);
     EXPECT_NE(out.find("\x1b[1;33mA\x1b[0;31;44mB"), std::string::npos) << testing::PrintToString(out);
 }
 
@@ -243,17 +263,17 @@ TEST(bbs_render, never_writes_the_bottom_right_cell_of_an_80_x_24_screen) {
         for (screen_cell& cell : row) cell.code = 0xB1;
     }
     const console_view view = choose_view(frame, 24);
-    bbs_picture picture;
+    line_picture picture;
     std::string out;
-    bbs_render_frame(picture, frame, view, 80, 24, out);
+    line_render_frame(picture, frame, ansi_bbs_policy, view, 80, 24, out);
     ansi_bbs_screen screen(80, 24);
     screen.feed(out);
     expect_shows(screen, frame, view);
     EXPECT_EQ(screen.scrolls, 0);
     // On a wider screen the 80th column is no corner.
-    bbs_picture wide;
+    line_picture wide;
     out.clear();
-    bbs_render_frame(wide, frame, whole_console, 100, 25, out);
+    line_render_frame(wide, frame, ansi_bbs_policy, whole_console, 100, 25, out);
     ansi_bbs_screen wide_screen(100, 25);
     wide_screen.feed(out);
     EXPECT_EQ(wide_screen.at(80, 25).glyph, 0xB1);
@@ -262,28 +282,28 @@ TEST(bbs_render, never_writes_the_bottom_right_cell_of_an_80_x_24_screen) {
 TEST(bbs_render, a_notice_goes_with_the_next_frame) {
     screen_frame frame = blank_frame();
     frame.cells[24][3] = {'x', 0x07};
-    bbs_picture picture;
+    line_picture picture;
     ansi_bbs_screen screen;
     std::string out;
-    bbs_render_frame(picture, frame, whole_console, 80, 25, out);
+    line_render_frame(picture, frame, ansi_bbs_policy, whole_console, 80, 25, out);
     screen.feed(out);
     out.clear();
-    bbs_render_notice(picture, 25, "Still there?", pc_colour::yellow, out);
+    line_render_notice(picture, ansi_bbs_policy, 25, "Still there?", pc_colour::yellow, out);
     screen.feed(out);
     std::string shown;
     for (int column = 1; column <= 80; ++column) shown += static_cast<char>(screen.at(column, 25).glyph);
     EXPECT_NE(shown.find("Still there?"), std::string::npos);
     out.clear();
-    bbs_render_frame(picture, frame, whole_console, 80, 25, out);
+    line_render_frame(picture, frame, ansi_bbs_policy, whole_console, 80, 25, out);
     screen.feed(out);
     expect_shows(screen, frame);
 }
 
 TEST(bbs_render, the_size_notice_is_ansi_bbs_and_never_scrolls) {
     for (const auto& [columns, rows] : {std::pair{70, 20}, std::pair{40, 3}, std::pair{20, 1}}) {
-        bbs_picture picture;
+        line_picture picture;
         std::string out;
-        bbs_render_size_notice(picture, columns, rows, out);
+        line_render_size_notice(picture, ansi_bbs_policy, columns, rows, out);
         ansi_bbs_screen screen(columns, rows);
         screen.feed(out);
         EXPECT_EQ(screen.scrolls, 0) << columns << " x " << rows;

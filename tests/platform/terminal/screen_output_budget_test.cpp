@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/terminal/terminal_render.h"
+#include "platform/line/line_policies.h"
 #include "screen/screen_images.h"
 #include "screen/text_console.h"
 #include "screen/text_effects.h"
@@ -21,9 +21,9 @@ TEST_P(screen_output_budget, title_picture_under_ten_kilobytes) {
     draw_screen_image(title_image, title_image_cells);
     console_present();
     ASSERT_FALSE(console.display.frames.empty());
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
-    render_terminal_frame(picture, console.display.frames.back(), {GetParam(), true}, bytes);
+    render_terminal_frame(picture, console.display.frames.back(), xterm_policy(GetParam()), bytes);
     EXPECT_LT(bytes.size(), 10u * 1024u);
 }
 
@@ -34,12 +34,12 @@ TEST_P(screen_output_budget, each_reveal_step_under_forty_bytes) {
     draw_screen_image(title_image, title_image_cells);
     glow_text(grey_glow, 34, 23, "Press A Key", 1);
     ASSERT_GT(console.clock.pauses.size(), 10u);
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
-    render_terminal_frame(picture, console.clock.pauses.front().frame, {GetParam(), true}, bytes);
+    render_terminal_frame(picture, console.clock.pauses.front().frame, xterm_policy(GetParam()), bytes);
     for (std::size_t step = 1; step < console.clock.pauses.size(); ++step) {
         std::string change;
-        render_terminal_frame(picture, console.clock.pauses[step].frame, {GetParam(), true}, change);
+        render_terminal_frame(picture, console.clock.pauses[step].frame, xterm_policy(GetParam()), change);
         EXPECT_LT(change.size(), 40u) << "step " << step << ": " << testing::PrintToString(change);
     }
 }

@@ -1,12 +1,14 @@
 // The renderer's bytes are checked by feeding them to a terminal emulator
 // library and looking at what its screen then shows, and by looking at the
 // bytes themselves for what must never be sent.
+#include "platform/line/line_policies.h"
 #include "platform/terminal/terminal_render.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
 
 #include <random>
+#include <regex>
 #include <string>
 
 #include "platform/pc_codes/cp437_glyphs.h"
@@ -122,6 +124,13 @@ screen_frame random_frame(std::mt19937& random) {
 
 bool contains(const std::string& bytes, const std::string& part) { return bytes.find(part) != std::string::npos; }
 
+// A full drawing: autowrap off, the colours reset (the background perhaps
+// set with them), the screen erased.
+bool starts_full_drawing(const std::string& bytes) {
+    static const std::regex start(R"(^\x1b\[\?7l\x1b\[0(;[0-9;]+)?m\x1b\[2J)");
+    return std::regex_search(bytes, start);
+}
+
 void expect_nothing_forbidden(const std::string& bytes) {
     EXPECT_FALSE(contains(bytes, "\x1b[?1049")) << "alternate screen";
     EXPECT_FALSE(contains(bytes, "\x1b[?47")) << "alternate screen";
@@ -138,13 +147,13 @@ void expect_nothing_forbidden(const std::string& bytes) {
 
 class frame_rendering : public ::testing::TestWithParam<colour_mode> {
 protected:
-    render_options options() const { return {GetParam(), true}; }
+    line_policy options() const { return xterm_policy(GetParam()); }
 };
 
 TEST_P(frame_rendering, first_frame_draws_every_cell) {
     std::mt19937 random(1);
     const screen_frame frame = random_frame(random);
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
     render_terminal_frame(picture, frame, options(), bytes);
     ASSERT_EQ(bytes.rfind("\x1b[?7l", 0), 0u) << "autowrap goes off before anything is drawn";
@@ -159,7 +168,7 @@ TEST_P(frame_rendering, first_frame_draws_every_cell) {
 TEST_P(frame_rendering, changes_keep_the_terminal_in_step) {
     std::mt19937 random(2);
     screen_frame frame = random_frame(random);
-    terminal_picture picture;
+    line_picture picture;
     emulated_terminal terminal;
     for (int step = 0; step < 200; ++step) {
         std::string bytes;
@@ -183,7 +192,7 @@ TEST_P(frame_rendering, unchanged_frame_sends_nothing) {
     frame.cursor_visible = true;
     frame.cursor_column = 10;
     frame.cursor_row = 5;
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
     render_terminal_frame(picture, frame, options(), bytes);
     std::string again;
@@ -195,7 +204,7 @@ TEST_P(frame_rendering, last_cell_of_the_screen_does_not_scroll) {
     screen_frame frame = blank_frame();
     frame.cells[0][0] = {'T', 0x0F};
     frame.cells[24][79] = {0xDB, 0x0E};
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
     render_terminal_frame(picture, frame, options(), bytes);
     frame.cells[24][78] = {0xDB, 0x0C};
@@ -210,7 +219,7 @@ TEST_P(frame_rendering, last_cell_of_the_screen_does_not_scroll) {
 TEST_P(frame_rendering, two_cell_step_is_small_and_sends_only_those_cells) {
     // A reveal step: two cells on one row, in a colour not used before.
     screen_frame frame = blank_frame(0x00);
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
     render_terminal_frame(picture, frame, options(), bytes);
     frame.cells[11][39] = {0xB0, 0x0F};
@@ -238,7 +247,7 @@ TEST_P(frame_rendering, cursor_shown_as_underline_where_the_frame_puts_it) {
     frame.cursor_visible = true;
     frame.cursor_column = 33;
     frame.cursor_row = 12;
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
     render_terminal_frame(picture, frame, options(), bytes);
     emulated_terminal terminal;
@@ -288,7 +297,7 @@ TEST_P(frame_rendering, cursor_stays_shown_across_an_update_sent_in_one_read) {
         frame.cursor_visible = true;
         frame.cursor_column = 20;
         frame.cursor_row = 10;
-        terminal_picture picture;
+        line_picture picture;
         emulated_terminal terminal;
         std::string bytes;
         render_terminal_frame(picture, frame, options(), bytes);
@@ -351,7 +360,7 @@ TEST_P(frame_rendering, cells_that_look_alike_are_not_sent_again) {
         SCOPED_TRACE(entry.what);
         screen_frame frame = blank_frame();
         frame.cells[4][10] = entry.before;
-        terminal_picture picture;
+        line_picture picture;
         std::string bytes;
         render_terminal_frame(picture, frame, options(), bytes);
         frame.cells[4][10] = entry.after;
@@ -366,7 +375,7 @@ TEST_P(frame_rendering, cells_that_look_alike_are_not_sent_again) {
 
 // A screen cleared in another colour changes no cell that is seen.
 TEST_P(frame_rendering, clearing_in_another_foreground_sends_nothing) {
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
     render_terminal_frame(picture, blank_frame(0x07), options(), bytes);
     std::string again;
@@ -407,9 +416,12 @@ TEST(colour_sequences, per_attribute) {
         screen_frame frame = blank_frame();
         frame.cells[0][0] = {'X', entry.attribute};
         for (colour_mode mode : {colour_mode::ansi16, colour_mode::truecolor}) {
-            terminal_picture picture;
+            line_picture picture;
             std::string bytes;
-            render_terminal_frame(picture, frame, {mode, true}, bytes);
+            // Cell by cell: no erase has set the background before the X.
+            line_policy plain = xterm_policy(mode);
+            plain.erase_in_colour = false;
+            render_terminal_frame(picture, frame, plain, bytes);
             const std::string wanted =
                 std::string(mode == colour_mode::ansi16 ? entry.ansi16 : entry.truecolor) + "X";
             EXPECT_TRUE(contains(bytes, wanted)) << "attribute " << int(entry.attribute) << ": "
@@ -421,9 +433,9 @@ TEST(colour_sequences, per_attribute) {
 TEST(colour_sequences, colours_are_sent_only_when_they_change) {
     screen_frame frame = blank_frame(0x00);
     for (int column = 0; column < 10; ++column) frame.cells[3][column] = {0xB2, 0x0A};
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
-    render_terminal_frame(picture, frame, {colour_mode::truecolor, true}, bytes);
+    render_terminal_frame(picture, frame, xterm_policy(colour_mode::truecolor), bytes);
     std::size_t count = 0;
     for (std::size_t at = bytes.find("38;2;85;255;85"); at != std::string::npos; at = bytes.find("38;2;85;255;85", at + 1)) {
         ++count;
@@ -439,11 +451,11 @@ TEST(view_of_24_rows, draws_its_rows_from_the_top_and_redraws_on_a_change) {
     frame.cursor_column = 7;
     frame.cursor_row = 25;
     frame.cursor_visible = true;
-    terminal_picture picture;
+    line_picture picture;
     emulated_terminal terminal(24, 80);
     const console_view lower{2, 24};
     std::string bytes;
-    render_terminal_frame(picture, frame, {}, bytes, lower);
+    render_terminal_frame(picture, frame, xterm_policy(), bytes, lower);
     terminal.feed(bytes);
     EXPECT_EQ(terminal.lines_scrolled_off, 0);
     expect_nothing_forbidden(bytes);
@@ -460,13 +472,13 @@ TEST(view_of_24_rows, draws_its_rows_from_the_top_and_redraws_on_a_change) {
 
     // Unchanged in the same view: nothing to send.
     bytes.clear();
-    render_terminal_frame(picture, frame, {}, bytes, lower);
+    render_terminal_frame(picture, frame, xterm_policy(), bytes, lower);
     EXPECT_EQ(bytes, "");
 
     // Back to rows 1-24: everything again; a cursor left on row 25 is not shown.
     bytes.clear();
-    render_terminal_frame(picture, frame, {}, bytes, console_view{1, 24});
-    EXPECT_EQ(bytes.rfind("\x1b[?7l\x1b[0m\x1b[2J", 0), 0u);
+    render_terminal_frame(picture, frame, xterm_policy(), bytes, console_view{1, 24});
+    EXPECT_TRUE(starts_full_drawing(bytes)) << testing::PrintToString(bytes.substr(0, 24));
     terminal.feed(bytes);
     EXPECT_EQ(terminal.lines_scrolled_off, 0);
     for (int row = 1; row <= 24; ++row) {
@@ -509,9 +521,9 @@ TEST(size_notice, wrapped_at_spaces_and_centred) {
         {5, 3, {U"This", U"progr", U"am"}, 1},  // a word wider than the terminal is cut
     };
     for (const notice_case& entry : cases) {
-        terminal_picture picture;
+        line_picture picture;
         std::string bytes;
-        const int last = render_size_notice(picture, entry.columns, entry.rows, bytes);
+        const int last = line_render_size_notice(picture, xterm_policy(), entry.columns, entry.rows, bytes);
         emulated_terminal terminal(entry.rows, entry.columns);
         terminal.feed(bytes);
         EXPECT_EQ(terminal.lines_scrolled_off, 0);
@@ -527,12 +539,12 @@ TEST(size_notice, wrapped_at_spaces_and_centred) {
     }
 
     // After the notice the next frame is drawn whole.
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
-    render_size_notice(picture, 60, 20, bytes);
+    line_render_size_notice(picture, xterm_policy(), 60, 20, bytes);
     std::string frame_bytes;
-    render_terminal_frame(picture, blank_frame(), {}, frame_bytes);
-    EXPECT_EQ(frame_bytes.rfind("\x1b[?7l\x1b[0m\x1b[2J", 0), 0u);
+    render_terminal_frame(picture, blank_frame(), xterm_policy(), frame_bytes);
+    EXPECT_TRUE(starts_full_drawing(frame_bytes)) << testing::PrintToString(frame_bytes.substr(0, 24));
 }
 
 struct restore_case {
@@ -554,10 +566,10 @@ TEST(restore, hands_back_modes_and_leaves_the_screen_above_the_cursor) {
         frame.cursor_row = entry.cursor_row;
         frame.cursor_column = 40;
         frame.cursor_visible = true;
-        terminal_picture picture;
+        line_picture picture;
         std::string bytes;
-        render_terminal_frame(picture, frame, {}, bytes);
-        const std::string restore = render_restore(entry.cursor_row, false, {});
+        render_terminal_frame(picture, frame, xterm_policy(), bytes);
+        const std::string restore = render_restore(entry.cursor_row, false, xterm_policy());
         EXPECT_TRUE(contains(restore, "\x1b[0m"));
         EXPECT_TRUE(contains(restore, "\x1b[?7h"));
         EXPECT_TRUE(contains(restore, "\x1b[0 q"));
@@ -571,31 +583,31 @@ TEST(restore, hands_back_modes_and_leaves_the_screen_above_the_cursor) {
         EXPECT_TRUE(terminal.cursor_visible);
         EXPECT_FALSE(terminal.alternate_screen_used);
     }
-    EXPECT_EQ(render_restore(0, false, {}), "");
+    EXPECT_EQ(render_restore(0, false, xterm_policy()), "");
 }
 
 TEST(restore, shows_the_cursor_only_where_it_is_hidden) {
     screen_frame frame = blank_frame();
     frame.cursor_visible = true;
     frame.cursor_row = 10;
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
-    render_terminal_frame(picture, frame, {}, bytes);
-    const std::string restore = render_restore(10, true, {});
+    render_terminal_frame(picture, frame, xterm_policy(), bytes);
+    const std::string restore = render_restore(10, true, xterm_policy());
     EXPECT_FALSE(contains(restore, "\x1b[?25h")) << "the cursor is shown already";
     emulated_terminal terminal;
     terminal.feed(bytes + restore);
     EXPECT_TRUE(terminal.cursor_visible);
-    EXPECT_TRUE(contains(render_restore(10, false, {}), "\x1b[?25h"));
+    EXPECT_TRUE(contains(render_restore(10, false, xterm_policy()), "\x1b[?25h"));
 }
 
 TEST(restore, no_cursor_shape_where_the_terminal_has_none) {
-    EXPECT_FALSE(contains(render_restore(3, false, {colour_mode::ansi16, false}), " q"));
+    EXPECT_FALSE(contains(render_restore(3, false, xterm_policy(colour_mode::ansi16, false)), " q"));
     screen_frame frame = blank_frame();
     frame.cursor_visible = true;
-    terminal_picture picture;
+    line_picture picture;
     std::string bytes;
-    render_terminal_frame(picture, frame, {colour_mode::ansi16, false}, bytes);
+    render_terminal_frame(picture, frame, xterm_policy(colour_mode::ansi16, false), bytes);
     EXPECT_FALSE(contains(bytes, " q"));
     EXPECT_TRUE(contains(bytes, "\x1b[?25h"));
 }

@@ -73,6 +73,36 @@ TEST(terminfo_entry, cursor_addressing_is_string_10) {
     }
 }
 
+// The renderer's erases come from bce (boolean 28), ech (string 37) and rep
+// (string 121); an entry too short for them has none of them.
+TEST(terminfo_entry, erases_are_bce_ech_and_rep) {
+    std::vector<int> all(122, -1);
+    all[10] = 0;
+    all[37] = 0;
+    all[121] = 2;
+    std::vector<int> only_rep = all;
+    only_rep[37] = -2;  // cancelled
+    struct facts_case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool bce, ech, rep;
+    };
+    const facts_case cases[] = {
+        {"all three", entry(0432, 29, 5, all), true, true, true},
+        {"28 booleans: no bce", entry(0432, 28, 5, all), false, true, true},
+        {"ech cancelled", entry(01036, 29, 3, only_rep), true, false, true},
+        {"30 strings", entry(0432, 29, 5, strings_with_cup(0)), true, false, false},
+    };
+    for (const facts_case& entry_case : cases) {
+        const std::optional<terminfo_facts> facts = terminfo_entry_facts(entry_case.bytes);
+        ASSERT_TRUE(facts) << entry_case.what;
+        EXPECT_TRUE(facts->places_cursor) << entry_case.what;
+        EXPECT_EQ(facts->back_colour_erase, entry_case.bce) << entry_case.what;
+        EXPECT_EQ(facts->erase_characters, entry_case.ech) << entry_case.what;
+        EXPECT_EQ(facts->repeat_character, entry_case.rep) << entry_case.what;
+    }
+}
+
 TEST(terminal_type, dumb_and_types_without_cup_are_refused) {
     scratch_directory directory{scratch_use::working_directory};
     const std::string database = directory.path() + "/terminfo";

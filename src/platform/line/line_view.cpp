@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_view.h"
+#include "platform/line/line_view.h"
 
 namespace {
 bool row_shows_something(const screen_frame& frame, int row) {

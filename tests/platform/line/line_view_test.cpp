@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_view.h"
+#include "platform/line/line_view.h"
 
 #include <gtest/gtest.h>
 
