@@ -8,7 +8,10 @@
 // Figures: the bytes that reach the caller (telnet included) and the
 // terminal; peak memory (VmHWM) and processor time at the menu after the
 // form; then, over separate calls, the time from a hang-up (the line closed,
-// or SIGHUP) mid-form to the door's end.
+// or SIGHUP) mid-form to the door's end. And the door's screen bytes (the
+// telnet commands taken out) against their erase-aware minimum
+// (screen_minimum.h), read by libvterm as a CP437 terminal reads them, for
+// a CTerm caller (ED, EL, ECH, REP) and for a plain ANSI-BBS one (ED, EL).
 #include <signal.h>
 
 #include <cstdio>
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "platform/pc_codes/cp437_glyphs.h"
+#include "screen_minimum.h"
 #include "door_call.h"
 #include "terminal_session.h"
 
@@ -34,13 +39,26 @@ const std::vector<std::string> utf8_fields = {
 
 struct session_figures {
     double bytes = 0;
+    double screen_bytes = 0;   // the door's data, telnet taken out
+    double minimum_bytes = 0;  // their erase-aware minimum
     double memory_kib = 0;  // VmHWM at the menu after the form
     double cpu_ms = 0;      // to the menu after the form
 };
 
+// A field's letters go one at a time, 30 ms apart, as a caller types (and
+// so that each letter's echo comes in a read of its own for the minimum);
+// other keys at once.
 template <typename session_type>
-bool keys_then_wait(session_type& session, const std::string& keys) {
-    session.send(keys);
+bool keys_then_wait(session_type& session, const std::string& keys, bool typed = false) {
+    if constexpr (requires { session.send_slowly(keys, 30ms); }) {
+        if (typed) {
+            session.send_slowly(keys, 30ms);
+        } else {
+            session.send(keys);
+        }
+    } else {
+        session.send(keys);
+    }
     const testing::AssertionResult waited = session.wait_for_input_wait(60s);
     if (!waited) std::fprintf(stderr, "%s\n", waited.message());
     return static_cast<bool>(waited);
@@ -66,7 +84,7 @@ bool road(session_type& session, const std::string& up, const std::vector<std::s
         if (!keys_then_wait(session, keys)) return false;
     }
     for (const std::string& field : fields) {
-        if (!keys_then_wait(session, field + "\r")) return false;
+        if (!keys_then_wait(session, field + "\r", true)) return false;
     }
     figures.memory_kib = static_cast<double>(bench::status_field(session.pid(), "VmHWM"));
     figures.cpu_ms = bench::cpu_ns(session.pid()) / 1e6;
@@ -86,11 +104,67 @@ door_call_options door_options(const scratch_directory& node) {
     return options;
 }
 
-bool door_road(session_figures& figures) {
+void append_utf8(std::string& out, char32_t character) {
+    if (character < 0x80) {
+        out += static_cast<char>(character);
+    } else if (character < 0x800) {
+        out += static_cast<char>(0xC0 | character >> 6);
+        out += static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | character >> 12);
+        out += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (character & 0x3F));
+    }
+}
+
+// What a CP437 terminal shows for the line's bytes, as UTF-8 for libvterm:
+// control sequences as they are, every byte from 0x20 up its glyph.
+std::string cp437_as_utf8(const std::string& bytes, bool& in_sequence) {
+    std::string out;
+    for (const char byte_char : bytes) {
+        const auto byte = static_cast<std::uint8_t>(byte_char);
+        if (in_sequence) {
+            out += byte_char;
+            if (byte >= 0x40 && byte != '[') in_sequence = false;
+        } else if (byte == 0x1B) {
+            out += byte_char;
+            in_sequence = true;
+        } else if (byte < 0x20) {
+            out += byte_char;
+        } else {
+            append_utf8(out, cp437_to_unicode(byte));
+        }
+    }
+    return out;
+}
+
+// The door's data read by read into libvterm: the bytes, and the sum of
+// each read's erase-aware minimum.
+void screen_minimum(const door_call& call, bool cterm, session_figures& figures) {
+    const bench::line_costs costs{.one_byte_glyphs = true, .bold_bright = true, .column_moves = false,
+                                  .erase_display = true, .erase_line = true, .erase_characters = cterm,
+                                  .repeat = cterm};
+    bench::emulator terminal(true);
+    static bench::shown_screen before, after;
+    terminal.snapshot(before);
+    bool in_sequence = false;
+    for (const std::string& read : call.data_reads()) {
+        terminal.feed(cp437_as_utf8(read, in_sequence));
+        terminal.snapshot(after);
+        figures.screen_bytes += static_cast<double>(read.size());
+        figures.minimum_bytes += static_cast<double>(bench::minimum_bytes(costs, before, after));
+        before = after;
+    }
+}
+
+bool door_road(session_figures& figures, bool cterm = true) {
     scratch_directory node;
-    door_call call(door_options(node));
-    if (!road(call, std::string("\0\x48", 2), cp437_fields, figures)) return false;
+    door_call_options options = door_options(node);
+    if (!cterm) options.answers.device_attributes.clear();
+    door_call call(options);
+    if (!road(call, cterm ? std::string("\0\x48", 2) : std::string("\x1b[A"), cp437_fields, figures)) return false;
     figures.bytes = static_cast<double>(call.line_bytes().size());
+    screen_minimum(call, cterm, figures);
     return call.exit_status() == 0;
 }
 
@@ -153,6 +227,29 @@ int main(int argc, char** argv) {
         door_cpu.push_back(door.cpu_ms);
         terminal_cpu.push_back(terminal.cpu_ms);
     }
+    std::vector<double> cterm_sent, cterm_minimum, cterm_ratio, plain_sent, plain_minimum, plain_ratio;
+    for (int run = 0; run < runs; ++run) {
+        session_figures cterm, plain;
+        if (!door_road(cterm, true) || !door_road(plain, false)) {
+            std::fprintf(stderr, "run %d did not finish its road\n", run + 1);
+            return 1;
+        }
+        cterm_sent.push_back(cterm.screen_bytes);
+        cterm_minimum.push_back(cterm.minimum_bytes);
+        cterm_ratio.push_back(cterm.screen_bytes / cterm.minimum_bytes);
+        plain_sent.push_back(plain.screen_bytes);
+        plain_minimum.push_back(plain.minimum_bytes);
+        plain_ratio.push_back(plain.screen_bytes / plain.minimum_bytes);
+    }
+    std::printf("| the door's session, screen bytes | sent | erase-aware minimum | ratio |\n");
+    std::printf("| CTerm caller (ED, EL, ECH, REP) | %s | %s | %s |\n",
+                bench::describe(bench::spread_of(cterm_sent), "%.0f").c_str(),
+                bench::describe(bench::spread_of(cterm_minimum), "%.0f").c_str(),
+                bench::describe(bench::spread_of(cterm_ratio), "%.3f").c_str());
+    std::printf("| plain ANSI-BBS caller (ED, EL) | %s | %s | %s |\n",
+                bench::describe(bench::spread_of(plain_sent), "%.0f").c_str(),
+                bench::describe(bench::spread_of(plain_minimum), "%.0f").c_str(),
+                bench::describe(bench::spread_of(plain_ratio), "%.3f").c_str());
     std::vector<double> closed, hung_up;
     for (int call = 0; call < hang_ups; ++call) {
         const double by_line = hang_up_ms(false);

@@ -8,13 +8,16 @@
 // (or redrawing a gap of up to 4 cells where that is shorter), the colour
 // changes they need (ESC [ m around the colours' parameters: 5 bytes for
 // one of the 16 colours, 8 for both, more for red, green and blue) and the
-// move back to the cursor and any change of its visibility. Once with the
-// 16 colours, once with truecolor.
+// move back to the cursor and any change of its visibility; and beside it
+// the erase-aware minimum, which may also erase (ED, EL, ECH) and repeat a
+// glyph (REP), as xterm-256color's terminal takes them (screen_minimum.h).
+// Once with the 16 colours, once with truecolor.
 //   screen_frames [runs [program]]
 #include <cmath>
 #include <vterm.h>
 
 #include "bench_support.h"
+#include "screen_minimum.h"
 
 using namespace bench;
 
@@ -24,155 +27,14 @@ constexpr int columns = 80;
 constexpr double closing_nominal_s = 6.06;  // its 606 pauses of 10 ms
 const std::string typed_word = "quarnartists";
 
-struct shown_cell {
-    char32_t glyph;
-    int foreground;  // palette index; -1 the terminal's default
-    int background;
-};
-
-struct shown_screen {
-    shown_cell cells[rows][columns];
-    int cursor_row, cursor_column;  // 0-based
-    bool cursor_visible;
-    int pen_foreground, pen_background;
-};
-
-int colour_index(const VTermColor& colour, bool background) {
-    if (background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour)) return -1;
-    if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-    return 1000 + (colour.rgb.red << 16 | colour.rgb.green << 8 | colour.rgb.blue);
-}
-
-bool blank(char32_t glyph) { return glyph == 0 || glyph == U' ' || glyph == U'\u00A0'; }
-bool full_block(char32_t glyph) { return glyph == U'\u2588'; }
-
-bool look_alike(const shown_cell& a, const shown_cell& b) {
-    const char32_t glyph_a = a.glyph == 0 ? U' ' : a.glyph;
-    const char32_t glyph_b = b.glyph == 0 ? U' ' : b.glyph;
-    if (glyph_a != glyph_b) return false;
-    return (blank(glyph_a) || a.foreground == b.foreground) && (full_block(glyph_a) || a.background == b.background);
-}
-
-int utf8_length(char32_t glyph) {
-    if (glyph < 0x80) return 1;
-    if (glyph < 0x800) return 2;
-    if (glyph < 0x10000) return 3;
-    return 4;
-}
-
-int digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
-
-class emulator {
-public:
-    emulator() : terminal_(vterm_new(rows, columns)) {
-        vterm_set_utf8(terminal_, 1);
-        screen_ = vterm_obtain_screen(terminal_);
-        callbacks_.settermprop = &emulator::set_property;
-        vterm_screen_set_callbacks(screen_, &callbacks_, this);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~emulator() { vterm_free(terminal_); }
-    emulator(const emulator&) = delete;
-    emulator& operator=(const emulator&) = delete;
-
-    void feed(const std::string& bytes) { vterm_input_write(terminal_, bytes.data(), bytes.size()); }
-
-    void snapshot(shown_screen& into) const {
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < columns; ++column) {
-                VTermScreenCell cell{};
-                vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-                into.cells[row][column] = {cell.chars[0], colour_index(cell.fg, false), colour_index(cell.bg, true)};
-            }
-        }
-        VTermState* state = vterm_obtain_state(terminal_);
-        VTermPos cursor{};
-        vterm_state_get_cursorpos(state, &cursor);
-        into.cursor_row = cursor.row;
-        into.cursor_column = cursor.col;
-        into.cursor_visible = cursor_visible_;
-        VTermValue value{};
-        vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
-        into.pen_foreground = colour_index(value.color, false);
-        vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
-        into.pen_background = colour_index(value.color, true);
-    }
-
-private:
-    static int set_property(VTermProp property, VTermValue* value, void* user) {
-        if (property == VTERM_PROP_CURSORVISIBLE) static_cast<emulator*>(user)->cursor_visible_ = value->boolean != 0;
-        return 1;
-    }
-
-    VTerm* terminal_;
-    VTermScreen* screen_;
-    VTermScreenCallbacks callbacks_{};
-    bool cursor_visible_ = true;
-};
-
-// The length of a colour's SGR parameter: "31", "97" or "44" for one of the
-// 16 colours (and "39" or "49" for the terminal's own), "38;2;r;g;b" for
-// one given as red, green and blue.
-std::size_t colour_parameter_length(int colour) {
-    if (colour < 1000) return 2;
-    const int rgb = colour - 1000;
-    return static_cast<std::size_t>(5 + digits(rgb >> 16 & 0xFF) + 1 + digits(rgb >> 8 & 0xFF) + 1 + digits(rgb & 0xFF));
-}
-
-// The cheapest way from one place to another on the screen (row -1: the
-// terminal's cursor is not known).
-int move_cost(const shown_screen& after, int from_row, int from_column, int row, int column) {
-    if (from_row == row && from_column == column) return 0;
-    int best = 3 + digits(row + 1) + (column > 0 ? 1 + digits(column + 1) : 0);  // ESC [ r ; c H
-    if (from_row != row) return best;
-    if (column == 0) best = std::min(best, 1);  // CR
-    if (column > from_column) {
-        const int distance = column - from_column;
-        best = std::min(best, distance == 1 ? 3 : 3 + digits(distance));  // ESC [ n C
-        if (distance <= 4) {
-            int redraw = 0;
-            for (int gap = from_column; gap < column; ++gap) redraw += utf8_length(after.cells[row][gap].glyph);
-            best = std::min(best, redraw);
-        }
-    } else {
-        best = std::min(best, 3 + digits(column + 1));  // ESC [ n G
-    }
-    return best;
-}
-
-std::size_t minimum_bytes(const shown_screen& before, const shown_screen& after) {
-    std::size_t cost = 0;
-    int row = before.cursor_row, column = before.cursor_column;
-    int foreground = before.pen_foreground, background = before.pen_background;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const shown_cell& cell = after.cells[r][c];
-            if (look_alike(before.cells[r][c], cell)) continue;
-            cost += static_cast<std::size_t>(move_cost(after, row, column, r, c));
-            const bool change_foreground = !blank(cell.glyph) && cell.foreground != foreground;
-            const bool change_background = !full_block(cell.glyph) && cell.background != background;
-            if (change_foreground || change_background) {
-                cost += 3;  // ESC [ ... m
-                if (change_foreground) cost += colour_parameter_length(cell.foreground);
-                if (change_background) cost += colour_parameter_length(cell.background);
-                if (change_foreground && change_background) cost += 1;  // ;
-            }
-            if (change_foreground) foreground = cell.foreground;
-            if (change_background) background = cell.background;
-            cost += static_cast<std::size_t>(utf8_length(cell.glyph));
-            row = c + 1 < columns ? r : -1;
-            column = c + 1;
-        }
-    }
-    if (after.cursor_visible)
-        cost += static_cast<std::size_t>(move_cost(after, row, column, after.cursor_row, after.cursor_column));
-    if (after.cursor_visible != before.cursor_visible) cost += 6;
-    return cost;
-}
+// The terminal edition on xterm-256color: UTF-8, and ED, EL, ECH and REP.
+constexpr line_costs erase_aware{};
+// The same drawing changed cells only.
+constexpr line_costs cells_only{.erase_display = false, .erase_line = false, .erase_characters = false, .repeat = false};
 
 // Sent bytes against their minimum, over a stretch of output.
 struct bytes_count {
-    std::size_t sent = 0, minimum = 0, reads = 0;
+    std::size_t sent = 0, minimum = 0, erase_minimum = 0, reads = 0;
     std::vector<double> read_sizes;
 };
 
@@ -186,7 +48,8 @@ bytes_count play(emulator& terminal, const program_in_pty& run, std::size_t firs
         terminal.feed(bytes);
         terminal.snapshot(after);
         count.sent += bytes.size();
-        count.minimum += minimum_bytes(before, after);
+        count.minimum += minimum_bytes(cells_only, before, after);
+        count.erase_minimum += minimum_bytes(erase_aware, before, after);
         count.reads += 1;
         count.read_sizes.push_back(static_cast<double>(bytes.size()));
         before = after;
@@ -225,6 +88,7 @@ screens_run screens_and_keys(const std::string& program, const scratch_directory
         result.per_key_minimum.push_back(static_cast<double>(one.minimum));
         result.key.sent += one.sent;
         result.key.minimum += one.minimum;
+        result.key.erase_minimum += one.erase_minimum;
         result.key.reads += one.reads;
     }
     run.end_with(SIGTERM);
@@ -281,6 +145,7 @@ void measure(const char* colours, const std::vector<std::string>& environment, i
     std::vector<double> closing, closing_min, closing_reads, closing_wall, closing_ratio, step_median, closing_cpu;
     std::vector<double> closing_floor, closing_over_floor;
     std::vector<double> per_key_all, per_key_min_all;
+    std::vector<double> title_erase, menu_erase, form_erase, closing_erase, keys_erase, whole, whole_erase;
     for (int i = 0; i < count; ++i) {
         const screens_run screens = screens_and_keys(program, directory, environment);
         title.push_back(static_cast<double>(screens.title.sent));
@@ -295,10 +160,17 @@ void measure(const char* colours, const std::vector<std::string>& environment, i
         key_min_mean.push_back(static_cast<double>(screens.key.minimum) / static_cast<double>(typed_word.size()));
         per_key_all.insert(per_key_all.end(), screens.per_key.begin(), screens.per_key.end());
         per_key_min_all.insert(per_key_min_all.end(), screens.per_key_minimum.begin(), screens.per_key_minimum.end());
+        title_erase.push_back(static_cast<double>(screens.title.erase_minimum));
+        menu_erase.push_back(static_cast<double>(screens.menu.erase_minimum));
+        form_erase.push_back(static_cast<double>(screens.form.erase_minimum));
+        keys_erase.push_back(static_cast<double>(screens.key.erase_minimum));
 
         const closing_run end = closing_screen(program, directory, environment);
         closing.push_back(static_cast<double>(end.closing.sent));
         closing_min.push_back(static_cast<double>(end.closing.minimum));
+        closing_erase.push_back(static_cast<double>(end.closing.erase_minimum));
+        whole.push_back(title.back() + menu.back() + form.back() + closing.back());
+        whole_erase.push_back(title_erase.back() + menu_erase.back() + form_erase.back() + closing_erase.back());
         closing_reads.push_back(static_cast<double>(end.closing.reads));
         closing_wall.push_back(end.wall_s);
         closing_ratio.push_back(end.wall_s / closing_nominal_s);
@@ -312,6 +184,13 @@ void measure(const char* colours, const std::vector<std::string>& environment, i
     std::printf("%s\n", bytes_line("menu, title key to its key wait", menu, menu_min).c_str());
     std::printf("%s\n", bytes_line("ANSI artist's form, Enter to its key wait", form, form_min).c_str());
     std::printf("%s\n", bytes_line("closing screen, q to the end", closing, closing_min).c_str());
+    std::printf("against the erase-aware minimum (ED, EL, ECH, REP):\n");
+    std::printf("%s\n", bytes_line("  title screen", title, title_erase).c_str());
+    std::printf("%s\n", bytes_line("  menu", menu, menu_erase).c_str());
+    std::printf("%s\n", bytes_line("  ANSI artist's form", form, form_erase).c_str());
+    std::printf("%s\n", bytes_line("  closing screen", closing, closing_erase).c_str());
+    std::printf("%s\n", bytes_line("  the four screens together", whole, whole_erase).c_str());
+    std::printf("%s\n", bytes_line("  typing the word", keys, keys_erase).c_str());
     std::printf("closing screen: %s reads of output, median read %s B\n", describe(spread_of(closing_reads), "%.0f").c_str(),
                 describe(spread_of(step_median), "%.0f").c_str());
     std::printf("closing screen wall time: %s s against %.2f s of pauses, ratio %s\n",

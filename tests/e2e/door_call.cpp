@@ -129,6 +129,7 @@ void door_call::send_due_answers() {
 bool door_call::read_available() {
     send_due_answers();
     bool any = false;
+    bool data_read = false;
     char buffer[4096];
     while (board->caller() >= 0 && !line_closed) {
         const ssize_t count = read(board->caller(), buffer, sizeof buffer);
@@ -137,6 +138,11 @@ bool door_call::read_available() {
             line_bytes_.append(bytes);
             const std::string data = board->telnet_line() ? telnet_->receive(bytes) : std::string(bytes);
             data_bytes_ += data;
+            if (!data.empty()) {
+                if (!data_read) data_reads_.emplace_back();
+                data_reads_.back() += data;
+                data_read = true;
+            }
             if (utf8_screen_) {
                 utf8_screen_->feed(data);
             } else {

@@ -94,6 +94,8 @@ public:
     // telnet commands taken out).
     const std::string& line_bytes() const { return line_bytes_; }
     const std::string& data_bytes() const { return data_bytes_; }
+    // The data as it came, in the pieces each drain of the line found.
+    const std::vector<std::string>& data_reads() const { return data_reads_; }
     const std::string& standard_error() const { return standard_error_; }
     bool line_closed_by_door() const { return line_closed; }
     // The ANSI-BBS screen (not for a UTF-8 caller).
@@ -131,6 +133,7 @@ private:
     const screen_view* view_ = nullptr;  // whichever of the two the caller has
     std::string line_bytes_;
     std::string data_bytes_;
+    std::vector<std::string> data_reads_;
     std::string standard_error_;
     bool line_closed = false;
     std::optional<int> exit_status_;
