@@ -83,7 +83,7 @@ const std::string cp437_u_umlaut = "\x81";
 INSTANTIATE_TEST_SUITE_P(
     callers, door_charset,
     testing::Values(
-        charset_case{"utf8_terminal", caller_kind::utf8, nullptr, utf8_u_umlaut + "mit", "\x9Amit", false},
+        charset_case{"utf8_terminal", caller_kind::utf8, nullptr, utf8_u_umlaut + "mit", "\x9Amit", true},
         charset_case{"cterm_keeps_cp437", caller_kind::cterm, nullptr, cp437_u_umlaut + "mit", "\x9Amit", true},
         charset_case{"ansi_keeps_cp437", caller_kind::ansi, nullptr, cp437_u_umlaut + "mit", "\x9Amit", true},
         // The sysop's word over the probe's: a UTF-8 terminal's two bytes

@@ -6,7 +6,11 @@
 
 line_policy door_policy(bool cterm, bool utf8) {
     line_policy policy = ansi_bbs_policy;
-    if (utf8) policy.encoding = glyph_encoding::utf8;
+    if (utf8) {
+        // Today's terminal, whose own colours (after SGR 0) may be any.
+        policy.encoding = glyph_encoding::utf8;
+        policy.reset_is_grey_on_black = false;
+    }
     policy.erase_characters = cterm;
     policy.repeat = cterm;
     return policy;
