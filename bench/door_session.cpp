@@ -104,19 +104,6 @@ door_call_options door_options(const scratch_directory& node) {
     return options;
 }
 
-void append_utf8(std::string& out, char32_t character) {
-    if (character < 0x80) {
-        out += static_cast<char>(character);
-    } else if (character < 0x800) {
-        out += static_cast<char>(0xC0 | character >> 6);
-        out += static_cast<char>(0x80 | (character & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | character >> 12);
-        out += static_cast<char>(0x80 | (character >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (character & 0x3F));
-    }
-}
-
 // What a CP437 terminal shows for the line's bytes, as UTF-8 for libvterm:
 // control sequences as they are, every byte from 0x20 up its glyph.
 std::string cp437_as_utf8(const std::string& bytes, bool& in_sequence) {
@@ -132,7 +119,7 @@ std::string cp437_as_utf8(const std::string& bytes, bool& in_sequence) {
         } else if (byte < 0x20) {
             out += byte_char;
         } else {
-            append_utf8(out, cp437_to_unicode(byte));
+            out += cp437_utf8(byte);
         }
     }
     return out;

@@ -257,18 +257,19 @@ private:
             // The run of like cells from here, to its last changed one, as
             // one glyph repeated or erased where that is cheaper than its
             // changed cells one by one.
+            const std::size_t glyph = glyph_bytes(cell.glyph);
             int length = 1;
-            int changed = 1;
-            for (int next = column + 1; next < minimum_columns && look_alike(wanted[next], cell); ++next) {
-                if (!look_alike(shown[next], wanted[next])) {
-                    length = next - column + 1;
-                    ++changed;
-                }
+            std::size_t run = glyph;  // the run's changed cells one by one, and the steps over the others
+            for (int next = column + 1, last = column; next < minimum_columns && look_alike(wanted[next], cell); ++next) {
+                if (look_alike(shown[next], wanted[next])) continue;
+                const int gap = next - last - 1;
+                if (gap > 0) run += std::min(glyph * static_cast<std::size_t>(gap), static_cast<std::size_t>(gap == 1 ? 3 : 3 + digits(gap)));
+                run += glyph;
+                length = next - column + 1;
+                last = next;
             }
             cost += move_cost(at, wanted, row, column);
             cost += colour_change(at, blank(cell.glyph) ? -1 : cell.foreground, full_block(cell.glyph) ? -1 : cell.background);
-            const std::size_t glyph = glyph_bytes(cell.glyph);
-            std::size_t run = glyph * static_cast<std::size_t>(changed);
             int end = column + length;  // where the cursor is after the run
             bool as_one = false;
             if (length >= 2 && costs_.repeat) {

@@ -21,19 +21,6 @@ namespace {
 // The ANSI palette index of each PC colour in 16-colour mode.
 constexpr int ansi_index[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
-void append_utf8(std::string& out, char32_t character) {
-    if (character < 0x80) {
-        out += static_cast<char>(character);
-    } else if (character < 0x800) {
-        out += static_cast<char>(0xC0 | character >> 6);
-        out += static_cast<char>(0x80 | (character & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | character >> 12);
-        out += static_cast<char>(0x80 | (character >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (character & 0x3F));
-    }
-}
-
 // A CP437 terminal's reading of the line: control sequences as they are,
 // every byte from 0x20 up the glyph of that code.
 std::string cp437_as_utf8(const std::string& bytes) {
@@ -48,7 +35,7 @@ std::string cp437_as_utf8(const std::string& bytes) {
         } else if (byte < 0x20) {
             out += static_cast<char>(byte);
         } else {
-            append_utf8(out, byte == 0x20 ? U' ' : cp437_to_unicode(byte));
+            out += cp437_utf8(byte);
         }
     }
     return out;
