@@ -1,4 +1,5 @@
 #include "platform/audio/library_output.h"
+#include "platform/audio/library_line.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -26,7 +27,6 @@ extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
 namespace {
 constexpr std::size_t kept_lines = 8;       // what is written out after a library's exit()
-constexpr std::size_t longest_line = 300;   // longer lines are cut here
 constexpr std::size_t read_size = 4096;
 
 struct capture {
@@ -52,23 +52,8 @@ capture& state() {
     return *held;
 }
 
-// A line fit for the screen: printable ASCII, other bytes as "?", blanks
-// at the ends dropped.
-std::string cleaned(std::string_view text) {
-    std::string line;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (line.size() == longest_line) break;
-        line += byte == '\t' ? ' ' : (byte < 0x20 || byte >= 0x7F) ? '?' : c;
-    }
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    line.erase(line.find_last_not_of(' ') + 1);
-    return line.substr(first);
-}
-
 void keep_line(capture& c, std::string_view text) {
-    std::string line = cleaned(text);
+    std::string line = library_line_cleaned(text);
     if (line.empty()) return;
     c.recent = line;
     c.lines.push_back(std::move(line));
@@ -80,7 +65,7 @@ void take_bytes(capture& c, const char* bytes, std::size_t length) {
         if (bytes[i] == '\n') {
             keep_line(c, c.partial);
             c.partial.clear();
-        } else if (bytes[i] != '\r' && c.partial.size() < longest_line) {
+        } else if (bytes[i] != '\r' && c.partial.size() < library_line_limit) {
             c.partial += bytes[i];
         }
     }
@@ -308,7 +293,7 @@ std::string library_output_recent() {
     capture& c = state();
     const std::lock_guard<std::mutex> held(c.lock);
     if (c.running) read_pipe(c);
-    const std::string unfinished = cleaned(c.partial);
+    const std::string unfinished = library_line_cleaned(c.partial);
     return unfinished.empty() ? c.recent : unfinished;
 }
 

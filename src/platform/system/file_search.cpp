@@ -12,34 +12,13 @@
 #include <memory>
 
 #include "platform/pc_codes/ascii.h"
+#include "platform/system/name_pattern.h"
 
 namespace {
 bool same_ignoring_case(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b)
         if (ascii_upper(*a) != ascii_upper(*b)) return false;
     return *a == *b;
-}
-
-// "?" takes any one character, "*" any run; letters compare ignoring case.
-bool name_matches(const char* pattern, const char* name) {
-    const char* star = nullptr;   // the last "*" seen in the pattern
-    const char* resume = nullptr; // where in the name that "*" now ends
-    while (*name != '\0') {
-        if (*pattern == '*') {
-            star = pattern++;
-            resume = name;
-        } else if (*pattern == '?' || (*pattern != '\0' && ascii_upper(*pattern) == ascii_upper(*name))) {
-            ++pattern;
-            ++name;
-        } else if (star != nullptr) {
-            pattern = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0';
 }
 
 bool is_ordinary(const std::string& path, const char* name) {
