@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -21,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "door_setup.h"
+#include "support/command_output.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -264,16 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
                     notice_case{"hangs", notice_kind::hangs, "exec sleep 3\n", "notice done: ", ""}),
     [](const testing::TestParamInfo<notice_case>& entry) { return std::string(entry.param.name); });
 
-// What a command prints on its standard output, and its exit status.
-std::pair<std::string, int> run_reader(const std::string& arguments) {
-    const std::string command = std::string(QUARN_APPGEN_PATH) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
-    const int status = pclose(pipe);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+// The reader as a reviewer runs it: its output and exit status.
+std::pair<std::string, int> run_reader(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {QUARN_APPGEN_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const command_result run = command_output(command);
+    return {run.output, run.status};
 }
 
 // The reviewer lists what the callers left and reads it as UTF-8, the code
@@ -286,36 +282,28 @@ TEST(door_reader, lists_the_callers_applications_and_shows_one_as_utf8) {
     ASSERT_TRUE(call.wait_for_exit(20s));
     const std::string file = board.caller_directory(1, "tester") + "/QUARNDIS.APP";
 
-    const auto [listing, listed] = run_reader("--applications '" + board.app_dir + "'");
+    const auto [listing, listed] = run_reader({"--applications", board.app_dir});
     EXPECT_EQ(listed, 0);
     EXPECT_TRUE(std::regex_match(listing, std::regex("COMPLETED +ROLE +SIZE +CALLER +FILE\n"
                                                      "[0-9-]{10}T[0-9:]{8}Z +distribution site +" +
                                                      std::to_string(file_bytes(file).size()) + " +1-tester +" +
                                                      file + "\n")))
         << listing;
-    const auto [json, listed_json] = run_reader("--applications '" + board.app_dir + "' --json");
+    const auto [json, listed_json] = run_reader({"--applications", board.app_dir, "--json"});
     EXPECT_EQ(listed_json, 0);
     EXPECT_TRUE(std::regex_match(json, std::regex("\\{\"completed\":\"[0-9-]{10}T[0-9:]{8}Z\",\"caller\":\"1-tester\","
                                                   "\"role\":\"distribution site\",\"role_number\":6,\"size\":[0-9]+,"
                                                   "\"file\":\"" + file + "\"\\}\n")))
         << json;
 
-    const auto [text, shown] = run_reader("--show '" + file + "'");
+    const auto [text, shown] = run_reader({"--show", file});
     EXPECT_EQ(shown, 0);
-    const std::string python = "python3 -c \"import sys; sys.stdout.buffer.write(open(sys.argv[1], 'rb').read()"
-                               ".decode('cp437').replace('\\r\\n\\r', '\\n').encode('utf-8'))\" '" + file + "'";
-    FILE* pipe = popen(python.c_str(), "r");
-    std::string by_python;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) by_python.append(buffer, count);
-    ASSERT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(text, by_python);
+    EXPECT_EQ(text, python_cp437_text(file));
     EXPECT_NE(text.find("Board Name: Caf\xc3\xa9 Hut\n"), std::string::npos) << text;
 
     // Not an application: one line saying so, and status 1.
     board.node.write_file("QUARNCOD.APP", "Handle: x\r\n");
-    EXPECT_EQ(run_reader("--show '" + board.node.file_path("QUARNCOD.APP") + "'"), (std::pair<std::string, int>{"", 1}));
+    EXPECT_EQ(run_reader({"--show", board.node.file_path("QUARNCOD.APP")}), (std::pair<std::string, int>{"", 1}));
 }
 
 }  // namespace

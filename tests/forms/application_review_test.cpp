@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "forms/application_files.h"
 #include "forms_test_support.h"
+#include "support/command_output.h"
 
 namespace {
 
@@ -34,18 +34,6 @@ std::vector<char> storable_codes() {
     return codes;
 }
 
-std::string python_cp437(const std::string& path) {
-    const std::string command =
-        "python3 -c \"import sys; sys.stdout.buffer.write(open(sys.argv[1], 'rb').read()"
-        ".decode('cp437').replace('\\r\\n\\r', '\\n').encode('utf-8'))\" '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, count);
-    return pclose(pipe) == 0 ? text : "python3 failed";
-}
-
 TEST(application_review, reads_each_roles_file_as_pythons_cp437_table_does) {
     const std::vector<char> codes = storable_codes();
     std::size_t next = 0;
@@ -65,7 +53,7 @@ TEST(application_review, reads_each_roles_file_as_pythons_cp437_table_does) {
         for (const char byte : bytes) written.insert(static_cast<unsigned char>(byte));
         std::string reason;
         EXPECT_EQ(application_role(bytes, reason), form.which) << reason;
-        EXPECT_EQ(application_utf8(bytes), python_cp437(state.directory.file_path(name)));
+        EXPECT_EQ(application_utf8(bytes), python_cp437_text(state.directory.file_path(name)));
     }
     for (const char code : codes) EXPECT_EQ(written.count(static_cast<unsigned char>(code)), 1u) << int(code);
 }
