@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "door_setup.h"
+#include "terminal_session.h"
 #include "support/command_output.h"
 
 namespace {
@@ -199,6 +200,41 @@ TEST(door_call_log, of_twenty_callers_at_once_has_no_torn_line) {
                                      std::to_string(caller + 1) + ", alias \"" + alias + "\""),
                   "")
             << alias;
+    }
+}
+
+// The terminal edition's run is a call too: at the console, its end logged
+// whether it quits or is ended by a signal, which it then ends by as well.
+TEST(terminal_call_log, has_the_runs_start_and_end) {
+    for (const bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM" : "quit");
+        scratch_directory directory;
+        const std::string log = directory.file_path("calls.log");
+        session_options options = appgen_options(directory, {});
+        options.arguments = {"--log", log};
+        terminal_session session(options);
+        session.send(by_signal ? "A" : "Aq");  // taken in order once the title waits
+        if (by_signal) {
+            const auto until = std::chrono::steady_clock::now() + 10s;
+            while (log_lines(log).empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(300ms);
+            kill(session.pid(), SIGTERM);
+        }
+        ASSERT_TRUE(session.wait_for_exit());
+        if (by_signal) {
+            EXPECT_EQ(session.ending_signal(), SIGTERM);
+        } else {
+            EXPECT_EQ(session.exit_status(), 0);
+        }
+        EXPECT_NE(session.transcript().rfind("\x1b[?25h"), std::string::npos) << "the cursor is shown again";
+        const std::vector<std::string> lines = log_lines(log);
+        ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(".*]: call begins: node -, user -, alias -, peer -, "
+                                                          "console, directory \\.")))
+            << lines[0];
+        EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string(".*]: call ends: ") +
+                                                          (by_signal ? "signal SIGTERM" : "quit") + ", lasted [0-9]+ s")))
+            << lines[1];
     }
 }
 
