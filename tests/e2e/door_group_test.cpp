@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(notice_case{"succeeds", notice_kind::succeeds, "echo 'mail sent'\n", "notice done: ", "mail sent"},
                     notice_case{"fails", notice_kind::fails, "echo 'no route' >&2\nexit 3\n", "notice failed: ",
                                 "no route"},
-                    notice_case{"hangs", notice_kind::hangs, "exec sleep 3\n", "notice done: ", ""}),
+                    notice_case{"hangs", notice_kind::hangs, "exec sleep 2\n", "notice done: ", ""}),
     [](const testing::TestParamInfo<notice_case>& entry) { return std::string(entry.param.name); });
 
 // The reader as a reviewer runs it: its output and exit status.

@@ -141,13 +141,14 @@ enum class closing_leave { key, hang_up };
 class door_closing_screen : public testing::TestWithParam<closing_leave> {};
 
 // The caller reads the closing screen: it stays after the last key until the
-// next one, which ends the door at once; a hang-up ends it at once too. On
-// the real clock: the time the screen stays is the subject.
+// next one, which ends the door at once; a hang-up ends it at once too. The
+// program's clock ten times faster: its 30 s are 3 s, the screen's glow a
+// few tenths of a second.
 TEST_P(door_closing_screen, stays_until_the_next_key_and_a_hang_up_ends_it_at_once) {
     board_node board;
-    door_setup setup;
-    setup.clock = program_clock::real;
-    door_call call(door_options(board, setup));
+    door_call_options options = door_options(board);
+    options.launch.environment["QUARN_TEST_SPEED"] = "10";
+    door_call call(options);
     ASSERT_TRUE(call.wait_until([&] { return call.was_shown("Press A Key"); }, 20s, "the title"));
     ASSERT_TRUE(door_keys_sent(call, "A"));
     call.send("q");
