@@ -15,6 +15,7 @@
 #include <mmsystem.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -86,11 +87,18 @@ void close_device() {
     player.device = nullptr;
 }
 
-// The device is closed when the program ends, so that no note hangs on.
+// The device is closed when the program ends, so that no note hangs on,
+// and a song still playing is stopped first (its thread is joined before
+// the player goes, whatever way the program ends).
 void close_at_exit() {
     stop_playing();
     silence_every_voice();
     close_device();
+}
+
+void close_when_the_program_ends() {
+    static bool registered = false;
+    if (!registered) registered = std::atexit(close_at_exit) == 0;
 }
 }  // namespace
 
@@ -127,8 +135,7 @@ bool synth_choose_output(synth_output_kind kind, const char* file_path) {
             return false;
         }
         player.device = device;
-        static bool closing_registered = false;
-        if (!closing_registered) closing_registered = std::atexit(close_at_exit) == 0;
+        close_when_the_program_ends();
     }
     player.output = kind;
     player.output_chosen = true;
@@ -153,6 +160,7 @@ bool synth_play(const std::uint8_t* song, std::size_t length, int, std::int64_t,
     // The synthesizer's gain is relative to its default, at which the song
     // plays as written.
     const double velocity_gain = player.gain / default_synth_gain;
+    close_when_the_program_ends();
     try {
         player.playing = std::thread(play_song, std::move(timeline), velocity_gain, status);
     } catch (const std::system_error&) {
