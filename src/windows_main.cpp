@@ -1,5 +1,6 @@
 // The Windows edition's entry: bring the console up, run the program on it,
-// and hand it back whatever way the program ends.
+// and hand it back whatever way the program ends; as a board's door, for
+// the sysop at the console.
 #include <windows.h>
 
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include "flow/command_line.h"
 #include "flow/program_run.h"
 #include "flow/program_settings.h"
+#include "platform/door/door_session.h"
+#include "platform/door/drop_file.h"
 #include "platform/system/text_file_writer.h"
 #include "music/substitute_driver.h"
 #ifdef QUARN_FAST_CLOCK
@@ -64,16 +67,70 @@ bool prepare_application_directory(const char* path, std::string& error) {
     return true;
 }
 
+// The directory of a door's files, made when it is not there; held for the
+// run (a link or junction in its place is not followed). Prints why not.
+bool hold_door_directory(const std::string& path, const char* what, int& held) {
+    std::string error;
+    if (!prepare_application_directory(path.c_str(), error)) {
+        std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
+        return false;
+    }
+    held = text_file_open_directory(path.c_str(), false);
+    if (held >= 0) return true;
+    std::fprintf(stderr, "quarn-appgen: cannot open %s %s: %s\n", what, path.c_str(), windows_errno_text(errno));
+    return false;
+}
+
+// A board's door: the drop file read, and the caller's applications kept
+// in a directory of their own, "<user number>-<alias>" in --app-dir (or
+// here). The sysop at the console (comm type 0) runs it in the console; a
+// caller's line is not served by this edition yet.
+int run_door(program_settings settings, const program_options& options) {
+    if (options.door_file == nullptr) {
+        std::fprintf(stderr, "quarn-appgen: --stdio and --telnet are not part of the Windows edition; "
+                             "a board starts it with --door DOOR32.SYS\n");
+        return 1;
+    }
+    drop_file drop;
+    std::string error;
+    if (!drop_file_load(options.door_file, drop, error)) {
+        std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
+        return 1;
+    }
+    if (drop.minutes_left <= 0) {
+        std::fprintf(stderr, "quarn-appgen: the drop file gives the caller no time left\n");
+        return 1;
+    }
+    if (drop.comm == drop_comm::serial) {
+        std::fprintf(stderr, "quarn-appgen: %s names a serial line, which this door cannot serve\n",
+                     drop.kind == drop_file_kind::door32_sys ? "DOOR32.SYS" : "DOOR.SYS");
+        return 1;
+    }
+    if (drop.comm == drop_comm::telnet) {
+        std::fprintf(stderr, "quarn-appgen: DOOR32.SYS hands the door a caller's socket (comm type 2), which the "
+                             "Windows edition does not serve yet; comm type 0 runs it for the sysop at the console\n");
+        return 1;
+    }
+    const std::string app_dir = options.app_dir ? options.app_dir : ".";
+    int parent = -1;
+    if (!hold_door_directory(app_dir, "the application directory", parent)) return 1;
+    const std::string caller = app_dir + "\\" + caller_directory_name(drop.user_number, drop.alias);
+    int held = -1;
+    if (!hold_door_directory(caller, "the caller's directory", held)) return 1;
+    settings.applications.directory = caller;
+    settings.applications.directory_descriptor = held;
+    // A caller's application appears when it is complete, never before.
+    settings.applications.empty_file_at_start = false;
+    return run_in_console(settings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     program_options options;
     if (const std::optional<int> answered = command_line_answer(argc, argv, options)) return *answered;
-    if (door_requested(options)) {
-        std::fprintf(stderr, "quarn-appgen: the door is not part of the Windows edition yet\n");
-        return 1;
-    }
     program_settings settings;
+    if (door_requested(options)) return run_door(settings, options);
     if (options.app_dir) {
         std::string error;
         if (!prepare_application_directory(options.app_dir, error)) {

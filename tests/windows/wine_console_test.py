@@ -15,7 +15,8 @@ edition's key table through the console's key events), too_small (the size
 notice, frozen, and Ctrl+C ending it with the console handed back),
 music_failure (the failure line when no MIDI device opens), hand_back (the
 console's modes, cursor, colours, code pages and window as they were, read
-by a program of the tests inside the console).
+by a program of the tests inside the console), door (DOOR32.SYS for the
+sysop at the console, and a caller's socket refused).
 WINEPREFIX and WINEDEBUG come from the environment.
 """
 import argparse
@@ -44,6 +45,8 @@ class Session:
         self.directory = directory
         self.socket = f"quarn-wine-{os.getpid()}-{id(self)}"
         self.status_file = os.path.join(directory, ".status")
+        if os.path.exists(self.status_file):
+            os.remove(self.status_file)  # an earlier session's in the same directory
         config = os.path.join(directory, ".tmux.conf")
         with open(config, "w") as out:
             # xterm's keys (Home is ESC [H, not screen's ESC [1~) and no status line.
@@ -81,11 +84,12 @@ class Session:
         return " ".join(" ".join(self.screen()).split())
 
     def wait_for(self, text, seconds=WAIT_SECONDS):
-        """Waits for the text on one row, or (with blanks between its words)
-        across rows, as a notice's wrapped words."""
+        """Waits for the text on one row, or across rows: a notice's words
+        wrapped at blanks, or a line the terminal wrapped where it ran out."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            if any(text in row for row in self.screen()) or text in self.words():
+            # A line the terminal wrapped goes on in the next row's first column.
+            if any(text in row for row in self.screen()) or text in self.words() or text in "".join(self.screen()):
                 return
             if self.exit_status() is not None:
                 break
@@ -300,6 +304,42 @@ def case_music_failure(arguments):
             session.close()
 
 
+def door32_sys(comm_type, handle=0):
+    """A board's DOOR32.SYS for caller 12, "Ace", with 30 minutes left."""
+    lines = [str(comm_type), str(handle), "38400", "Test Board", "12", "Ace Tester", "Ace", "100", "30", "1", "1"]
+    return "\r\n".join(lines) + "\r\n"
+
+
+def case_door(arguments):
+    """The door for the sysop at the console (comm type 0): the whole road,
+    the caller's file in a directory of the caller's own; a caller's socket
+    (comm type 2) is refused with its reason."""
+    with tempfile.TemporaryDirectory(prefix="quarn-wine-") as directory:
+        with open(os.path.join(directory, "DOOR32.SYS"), "w", newline="") as drop:
+            drop.write(door32_sys(0))
+        session = Session(wine_command(arguments.program, "--door", "DOOR32.SYS", "--app-dir", "apps"), directory)
+        try:
+            fill_form(session)
+            status = session.wait_for_exit()
+            expect(status == 0, f"the door ended with status {status}")
+        finally:
+            session.close()
+        with open(os.path.join(directory, "apps", "12-Ace", "QUARNDIS.APP"), "rb") as made:
+            made_bytes = made.read()
+        expect(made_bytes == FORM_FILE, f"the caller's file differs:\n{made_bytes!r}")
+        expect(sorted(os.listdir(os.path.join(directory, "apps"))) == ["12-Ace"], "other directories were made")
+
+        with open(os.path.join(directory, "DOOR32.SYS"), "w", newline="") as drop:
+            drop.write(door32_sys(2, 1234))
+        session = Session(wine_command(arguments.program, "--door", "DOOR32.SYS"), directory)
+        try:
+            status = session.wait_for_exit()
+            expect(status == 1, f"a socket's drop file ended the door with status {status}, not 1")
+            session.wait_for("hands the door a caller's socket (comm type 2), which the Windows edition does not serve yet")
+        finally:
+            session.close()
+
+
 def case_hand_back(arguments):
     """Everything the program changes in the console is as it was after it."""
     with tempfile.TemporaryDirectory(prefix="quarn-wine-") as directory:
@@ -315,7 +355,7 @@ def case_hand_back(arguments):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["road", "keys", "too_small", "music_failure", "hand_back"])
+    parser.add_argument("case", choices=["road", "keys", "too_small", "music_failure", "hand_back", "door"])
     parser.add_argument("--program")
     parser.add_argument("--key-codes")
     parser.add_argument("--linux-program")
@@ -325,7 +365,7 @@ def main():
         return 1
     try:
         cases = {"road": case_road, "keys": case_keys, "too_small": case_too_small,
-                 "music_failure": case_music_failure, "hand_back": case_hand_back}
+                 "music_failure": case_music_failure, "hand_back": case_hand_back, "door": case_door}
         cases[arguments.case](arguments)
     except Failure as failure:
         print(f"FAILED: {failure}", file=sys.stderr)

@@ -1,4 +1,5 @@
 #include "platform/door/door_session.h"
+#include "platform/door/caller_names.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,11 +25,6 @@ constexpr std::chrono::minutes longest_time_left{7 * 24 * 60};
 
 // Only the caller can read what they wrote, and the board's group.
 constexpr mode_t caller_directory_mode = 0750;
-
-bool kept_in_name(unsigned char byte) {
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-           byte == '-' || byte == '_' || byte == '.';
-}
 
 std::string reason(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
@@ -129,7 +125,7 @@ std::string not_a_connected_stream(int descriptor) {
 // The address with every byte a path cannot safely hold as '_'.
 std::string safe_for_path(std::string_view text) {
     std::string safe;
-    for (const char character : text) safe.push_back(kept_in_name(static_cast<unsigned char>(character)) ? character : '_');
+    for (const char character : text) safe.push_back(kept_in_caller_name(static_cast<unsigned char>(character)) ? character : '_');
     return safe;
 }
 
@@ -168,20 +164,6 @@ std::string connection_directory_name(std::time_t started, std::string_view peer
     std::string name = stamp;
     if (!peer_address.empty()) name += "-" + safe_for_path(peer_address);
     return name;
-}
-
-std::string caller_directory_name(long user_number, std::string_view alias) {
-    std::string safe;
-    for (const char character : alias) {
-        if (safe.size() == alias_name_limit) break;
-        const auto byte = static_cast<unsigned char>(character);
-        char kept = kept_in_name(byte) ? character : '_';
-        // No leading dot and no "..": a dot only after something else.
-        if (kept == '.' && (safe.empty() || safe.back() == '.')) kept = '_';
-        safe.push_back(kept);
-    }
-    if (safe.empty()) safe = "caller";
-    return std::to_string(user_number) + "-" + safe;
 }
 
 bool prepare_app_directory(const char* path, std::string& error) {

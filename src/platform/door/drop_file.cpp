@@ -1,8 +1,5 @@
 #include "platform/door/drop_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/system/file_search.h"
 
 #include <cerrno>
 #include <cstring>
@@ -165,33 +162,21 @@ bool drop_file_read(std::span<const std::uint8_t> bytes, drop_file& drop, std::s
 }
 
 bool drop_file_load(const char* path, drop_file& drop, std::string& error) {
-    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        error = std::string("cannot open the drop file ") + path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(descriptor);
-        error = std::string("the drop file ") + path + " is not a regular file";
+    // Never waited on: a FIFO or a device is no regular file.
+    const int handle = open_for_reading(path);
+    if (handle < 0) {
+        error = errno == EINVAL ? std::string("the drop file ") + path + " is not a regular file"
+                                : std::string("cannot open the drop file ") + path + ": " + open_failure_reason(errno);
         return false;
     }
     std::vector<std::uint8_t> bytes(drop_file_limit + 1);
     std::size_t count = 0;
-    while (count < bytes.size()) {
-        const ssize_t got = read(descriptor, bytes.data() + count, bytes.size() - count);
-        if (got > 0) {
-            count += static_cast<std::size_t>(got);
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int reason = errno;
-            close(descriptor);
-            error = std::string("cannot read the drop file ") + path + ": " + std::strerror(reason);
-            return false;
-        }
+    const int failure = read_file(handle, bytes.data(), bytes.size(), count);
+    close_file(handle);
+    if (failure != 0) {
+        error = std::string("cannot read the drop file ") + path + ": " + open_failure_reason(failure);
+        return false;
     }
-    close(descriptor);
     bytes.resize(count);
     if (!drop_file_read(bytes, drop, error)) {
         error = std::string(path) + ": " + error;
