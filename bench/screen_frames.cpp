@@ -22,8 +22,6 @@
 using namespace bench;
 
 namespace {
-constexpr int rows = 25;
-constexpr int columns = 80;
 constexpr double closing_nominal_s = 6.06;  // its 606 pauses of 10 ms
 const std::string typed_word = "quarnartists";
 
