@@ -145,6 +145,24 @@ INSTANTIATE_TEST_SUITE_P(endings, door_call_log,
                                          call_ending{"signal", call_end::signal, "signal SIGTERM"}),
                          [](const testing::TestParamInfo<call_ending>& entry) { return std::string(entry.param.name); });
 
+// A door that cannot run logs why, in the one line it says on standard error.
+TEST(door_call_log, has_the_reason_of_a_refused_call) {
+    board_node board;
+    door_call_options options = door_options(board);
+    options.launch.drop_file_text = "";
+    const std::string log = board.node.file_path("calls.log");
+    options.launch.arguments = {"--log", log};
+    door_call call(options);
+    ASSERT_TRUE(call.wait_for_exit(10s));
+    EXPECT_EQ(call.exit_status(), 1);
+    const std::vector<std::string> lines = log_lines(log);
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_TRUE(std::regex_match(lines[0], log_line)) << lines[0];
+    const std::string said = call.standard_error().substr(std::string("quarn-appgen: ").size());
+    EXPECT_NE(lines[0].find("]: call refused: " + said.substr(0, said.size() - 1)), std::string::npos)
+        << lines[0] << "\n" << call.standard_error();
+}
+
 // Twenty callers at once, each a process of its own writing the one log:
 // every line whole, and each call's three lines in their order.
 TEST(door_call_log, of_twenty_callers_at_once_has_no_torn_line) {
