@@ -1,4 +1,4 @@
-// door_session [runs [hang-ups]]: what one caller's session costs in the
+// door_session [runs [hang-ups [program]]]: what one caller's session costs in the
 // door edition, against the terminal edition on the same road in the same
 // run. The road: the title, the menu, the distribution site's form typed
 // (twelve fields), the menu again, and quit through the closing screen. The
@@ -27,6 +27,9 @@
 
 namespace {
 using namespace std::chrono_literals;
+
+// The program run as the door and as the terminal edition.
+std::string program_path = QUARN_APPGEN_PATH;
 
 // Each field's keys as a CP437 terminal sends them (é is 0x82), Enter a CR.
 const std::vector<std::string> cp437_fields = {
@@ -97,7 +100,7 @@ std::map<std::string, std::string> plain_environment(const std::string& home) {
 
 door_call_options door_options(const scratch_directory& node) {
     door_call_options options;
-    options.launch.program = QUARN_APPGEN_PATH;
+    options.launch.program = program_path;
     options.launch.environment = plain_environment(node.path());
     options.launch.working_directory = node.path();
     options.launch.app_dir = node.path() + "/applications";
@@ -158,7 +161,7 @@ bool door_road(session_figures& figures, bool cterm = true) {
 bool terminal_road(session_figures& figures) {
     scratch_directory directory;
     session_options options;
-    options.program = QUARN_APPGEN_PATH;
+    options.program = program_path;
     options.environment = plain_environment(directory.path());
     options.working_directory = directory.path();
     terminal_session session(options);
@@ -199,6 +202,7 @@ void print_row(const char* what, const std::vector<double>& door, const std::vec
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
     const int hang_ups = argc > 2 ? std::atoi(argv[2]) : 20;
+    if (argc > 3) program_path = argv[3];
     std::printf("%s\n", bench::machine_load().c_str());
     std::vector<double> door_bytes, terminal_bytes, door_memory, terminal_memory, door_cpu, terminal_cpu;
     for (int run = 0; run < runs; ++run) {
