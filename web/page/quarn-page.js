@@ -7,13 +7,14 @@ import { download, make_files } from './quarn-files.js';
 import { make_music_bridge } from './quarn-music-bridge.js';
 import { make_reader } from './quarn-reader.js';
 import { start_run } from './quarn-run.js';
-import { fit_screen, make_screen, remember_whole_pixels, screen_columns, screen_rows, whole_pixels_wanted } from './quarn-screen.js';
+import { fit_screen, make_screen, remember_whole_pixels, screen_columns, screen_rows, touch_first, whole_pixels_wanted } from './quarn-screen.js';
 
 /** @param {string} id */
 const element = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
 const canvas = /** @type {HTMLCanvasElement} */ (element('screen'));
 const main = element('page');
 const key_bar = element('key-bar');
+const panel = /** @type {HTMLElement} */ (document.querySelector('aside'));
 const typing = /** @type {HTMLTextAreaElement} */ (element('typing'));
 const whole_pixels = /** @type {HTMLInputElement} */ (element('whole-pixels'));
 const music_control = /** @type {HTMLInputElement} */ (element('music'));
@@ -35,7 +36,7 @@ const reader = make_reader(element('screen-text'), element('screen-field'));
 // size in CSS pixels and of the device pixels to the CSS pixel.
 whole_pixels.checked = whole_pixels_wanted();
 const fit = () => {
-  fit_screen({ canvas, main, keys: key_bar, screen, whole_only: whole_pixels.checked });
+  fit_screen({ canvas, main, keys: key_bar, panel, screen, whole_only: whole_pixels.checked });
   keep_screen_in_view();
 };
 /** @type {MediaQueryList | null} */
@@ -151,9 +152,13 @@ function begin() {
       // on the screen): the next run goes without it.
       if (status !== 0 && music_control.checked) music.fail('the synthesizer failed (the screen says why)');
       again_button.hidden = false;
-      // Focused without scrolling: the closing screen stays in view.
+      // Focused without scrolling: the closing screen stays in view. Where
+      // the button is then out of view (a small or zoomed window), a
+      // keyboard's user is shown where the focus went, as the browser would
+      // (the least scroll that shows it); a touch screen keeps the screen.
       again_button.focus({ preventScroll: true });
       keep_screen_in_view();
+      if (!touch_first()) again_button.scrollIntoView({ block: 'nearest' });
       if (hooks) hooks.ended = status;
     },
   });

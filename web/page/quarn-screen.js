@@ -23,6 +23,11 @@ const whole_enough = 0.85;
 // The panel stays beside the screen where the screen keeps at least this
 // much of the size it has with the panel below it.
 const beside_enough = 0.75;
+// With the panel below, the screen leaves room for the panel's first row
+// (its text and its switches, "Start again" among them) where it keeps at
+// least this much of the size it has without: they are then seen without a
+// scroll, and the keys' focus on them with them.
+const panel_in_view_enough = 0.8;
 
 const whole_pixels_key = 'quarn-whole-pixels';
 
@@ -125,12 +130,25 @@ const room = () => {
   return { width, height };
 };
 
+// How tall the panel's first row is, laid out below the screen: its text
+// and its switches (the list of applications, which grows, may go on
+// below the window's edge).
+/** @param {HTMLElement} panel */
+function panel_first_row(panel) {
+  const top = panel.getBoundingClientRect().top;
+  let bottom = top;
+  for (const part of panel.querySelectorAll('.panel-about, .panel-controls')) {
+    bottom = Math.max(bottom, part.getBoundingClientRect().bottom);
+  }
+  return bottom - top;
+}
+
 /**
  * Sizes the canvas and places the panel beside the screen or below it.
- * @param {{ canvas: HTMLCanvasElement, main: HTMLElement, keys: HTMLElement,
+ * @param {{ canvas: HTMLCanvasElement, main: HTMLElement, keys: HTMLElement, panel: HTMLElement,
  *           screen: ReturnType<typeof make_screen>, whole_only: boolean }} parts
  */
-export function fit_screen({ canvas, main, keys, screen, whole_only }) {
+export function fit_screen({ canvas, main, keys, panel, screen, whole_only }) {
   const touch = touch_first();
   const around = touch ? 0 : margin;
   const gap_between = touch ? touch_gap : gap;
@@ -154,12 +172,17 @@ export function fit_screen({ canvas, main, keys, screen, whole_only }) {
   const beside = scale_for(width - keys_beside - panel_width - gap_between, height - keys_below, whole_only);
   const below = scale_for(width - keys_beside, height - keys_below, whole_only);
   const panel_beside = beside.scale > 0 && beside.scale >= below.scale * beside_enough;
+  main.classList.toggle('panel-below', !panel_beside);
+  let chosen = panel_beside ? beside : below;
+  if (!panel_beside) {
+    const room_left = height - keys_below - gap_between - panel_first_row(panel);
+    const panel_in_view = scale_for(width - keys_beside, room_left, whole_only);
+    if (panel_in_view.scale > 0 && panel_in_view.scale >= below.scale * panel_in_view_enough) chosen = panel_in_view;
+  }
   // A window too small for the screen shows it at one device pixel a pixel
   // all the same, to be scrolled.
-  const chosen = panel_beside ? beside : below;
   const fallback = { scale: 1 / (window.devicePixelRatio || 1), factor: 1, smooth: false };
   const { scale, factor, smooth } = chosen.scale > 0 ? chosen : fallback;
-  main.classList.toggle('panel-below', !panel_beside);
   canvas.classList.toggle('smooth', smooth);
   screen.set_factor(factor);
   canvas.style.width = `${screen_width * scale}px`;

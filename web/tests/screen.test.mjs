@@ -24,26 +24,31 @@ test('the title and the menu are the screenshot tool\'s pictures to the pixel', 
   assert.deepEqual(session.problems, []);
 });
 
-// Viewport and device-pixel ratio; the screen's size in CSS pixels; whether
-// the panel is below the screen; whether whole device pixels show a pixel
-// (else the picture is smoothed down from a whole multiple).
+// Viewport and device-pixel ratio; the screen's size in CSS pixels, or
+// 'rest' where it takes the height that the panel's first row (its text and
+// switches) leaves under it; whether the panel is below the screen; whether
+// whole device pixels show a pixel (else the picture is smoothed down from a
+// whole multiple).
 const desktops = [
   [{ width: 1280, height: 900 }, 1, [1248, 1248 * 400 / 720], true, false],
+  [{ width: 1280, height: 800 }, 1, 'rest', true, false],
   [{ width: 1160, height: 900 }, 1, [1128, 1128 * 400 / 720], true, false],
   [{ width: 600, height: 400 }, 1, [568, 568 * 400 / 720], true, false],      // smaller than the picture
-  [{ width: 1440, height: 900 }, 1, [1408, 1408 * 400 / 720], true, false],
+  [{ width: 1440, height: 900 }, 1, 'rest', true, false],
   [{ width: 1920, height: 1080 }, 1, [1440, 800], false, true],                // two pixels a pixel, the panel beside
   [{ width: 2400, height: 1400 }, 1, [1952, 1952 * 400 / 720], false, false],
   [{ width: 1280, height: 800 }, 2, [1080, 600], true, true],                  // 1.5 times: 3 device pixels a pixel
-  [{ width: 1440, height: 900 }, 2, [1408, 1408 * 400 / 720], true, false],
+  [{ width: 1440, height: 900 }, 2, 'rest', true, false],
 ];
 
 const screen_box = (session) => session.page.evaluate(() => {
   const screen = document.getElementById('screen');
   const box = screen.getBoundingClientRect();
   const panel = document.querySelector('aside').getBoundingClientRect();
+  const first_row = Math.max(...[...document.querySelectorAll('.panel-about, .panel-controls')]
+    .map((part) => part.getBoundingClientRect().bottom));
   return { size: [box.width, box.height], below: panel.top >= box.bottom, rendering: getComputedStyle(screen).imageRendering,
-           window: [innerWidth, innerHeight], ratio: devicePixelRatio };
+           window: [innerWidth, innerHeight], ratio: devicePixelRatio, first_row };
 });
 const near = (shown, expected) => Math.abs(shown[0] - expected[0]) <= 0.5 && Math.abs(shown[1] - expected[1]) <= 0.5;
 
@@ -52,17 +57,25 @@ test('the screen takes the largest size that fits, whole device pixels a pixel w
     const session = await browser.open({ viewport, context: { deviceScaleFactor: ratio }, settle: false });
     const shown = await screen_box(session);
     const why = `${viewport.width} x ${viewport.height} at ${ratio}: ${JSON.stringify(shown)}`;
-    assert.ok(near(shown.size, size), why);
+    if (size === 'rest') {
+      // The panel's first row ends at the bottom margin, the screen as
+      // large as the rest allows.
+      assert.ok(Math.abs(shown.first_row - (viewport.height - 16)) <= 1, why);
+      assert.ok(Math.abs(shown.size[0] * 400 / 720 - shown.size[1]) <= 0.5, why);
+    } else {
+      assert.ok(near(shown.size, size), why);
+    }
     assert.deepEqual([shown.below, shown.rendering], [below, whole ? 'pixelated' : 'auto'], why);
-    if (whole) assert.equal((size[0] * ratio) % 720, 0, why);
+    if (whole) assert.equal((shown.size[0] * ratio) % 720, 0, why);
     await session.context.close();
   }
 });
 
-test('a 1280 x 800 window: the screen uses most of it; with whole pixels only, the largest whole multiple, remembered', async () => {
+test('a 1280 x 800 window: the screen uses most of it, the panel\'s switches in view; with whole pixels only, the largest whole multiple, remembered', async () => {
   const session = await browser.open({ viewport: { width: 1280, height: 800 }, settle: false });
   const smooth = await screen_box(session);
   assert.ok(smooth.size[0] >= 0.7 * 1280 || smooth.size[1] >= 0.7 * 800, JSON.stringify(smooth));
+  assert.ok(smooth.first_row <= 800, JSON.stringify(smooth));
   await session.page.getByLabel('Whole pixels only').check();
   assert.deepEqual((await screen_box(session)).size, [720, 400]);
   assert.equal(await session.page.evaluate(() => document.activeElement.id), 'typing', 'the keys go back to the screen');
@@ -158,7 +171,7 @@ test('at the larger scales the window shows the pictures scaled by whole factors
 // picture pixel from its edges) shows that pixel's colour. Smoothing the
 // picture itself gives that for about 77% of them, here 98%.
 test('between whole scales the picture is smoothed from a whole multiple, each pixel sharp inside', async () => {
-  const session = await browser.open({ viewport: { width: 1280, height: 800 } });
+  const session = await browser.open({ viewport: { width: 1280, height: 900 } });
   await shoot_screen(session);
   const found = await session.page.evaluate(() => {
     const { width, height, data: shown } = window.shown_screen;
