@@ -76,7 +76,9 @@ door_call::door_call(const door_call_options& options) : answer_delay(options.an
 door_call::~door_call() = default;
 
 void door_call::write_line(std::string_view bytes) {
-    while (!bytes.empty() && board->caller() >= 0) {
+    // Nothing more reaches a door that has ended: its line's input may be
+    // full for good (a pseudo-terminal the caller flooded keeps it).
+    while (!bytes.empty() && board->caller() >= 0 && !ended()) {
         // A socket whose other end has gone must not raise SIGPIPE here.
         ssize_t written = ::send(board->caller(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (written < 0 && errno == ENOTSOCK) written = write(board->caller(), bytes.data(), bytes.size());

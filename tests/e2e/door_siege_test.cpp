@@ -33,7 +33,8 @@ std::size_t flood(door_call& call, const std::string& unit, clock_type::time_poi
         if (watched[1].revents & POLLIN) break;  // the door has ended
         if (!(watched[0].revents & POLLOUT)) continue;
         const std::size_t size = std::min(chunk.size(), most - sent);
-        const ssize_t written = ::send(line, chunk.data(), size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        ssize_t written = ::send(line, chunk.data(), size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (written < 0 && errno == ENOTSOCK) written = write(line, chunk.data(), size);  // a pseudo-terminal
         if (written < 0 && errno != EAGAIN && errno != EINTR) break;  // the door has gone
         if (written > 0) sent += static_cast<std::size_t>(written);
     }
@@ -52,6 +53,10 @@ struct stalled_case {
     int status;
     std::chrono::seconds limit;  // the limit that ends the call
     const char* error_line;      // on standard error; "" for nothing there
+    const char* flood_unit = nullptr;  // what floods the line: IAC DO 99 when none
+    // How long the line takes to fill: a pseudo-terminal's caller reads
+    // nothing, so answers nothing, and the door waits for the answers first.
+    std::chrono::milliseconds filling{0};
 };
 
 void PrintTo(const stalled_case& entry, std::ostream* out) { *out << entry.name; }
@@ -77,12 +82,12 @@ TEST_P(door_caller_who_reads_nothing, is_ended_by_the_first_limit) {
     }
     const auto start = clock_type::now();
     door_call call(options);
-    flood(call, will_you_do_99, start + entry.limit + 10s);
+    flood(call, entry.flood_unit ? entry.flood_unit : will_you_do_99, start + entry.limit + 10s);
     const auto ended_after = clock_type::now() - start;
     ASSERT_TRUE(call.wait_for_exit(5s));
     EXPECT_EQ(call.exit_status(), entry.status);
     EXPECT_GE(ended_after, entry.limit - 100ms);
-    EXPECT_LT(ended_after, entry.limit + 1s);
+    EXPECT_LT(ended_after, entry.filling + entry.limit + 1s);
     if (*entry.error_line == '\0') {
         EXPECT_EQ(call.standard_error(), "");
     } else {
@@ -104,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "quarn-appgen: the caller's line took nothing for 2 seconds: the call has ended"},
                     stalled_case{"stalled_telnet", door_connection::telnet_stdio, drop_file_kind::none, 60, 2,
                                  std::nullopt, 3, 2s,
-                                 "quarn-appgen: the caller's line took nothing for 2 seconds: the call has ended"}),
+                                 "quarn-appgen: the caller's line took nothing for 2 seconds: the call has ended"},
+                    // Keys that make the menu flicker, on a board's pseudo-terminal,
+                    // which is the door's standard error too: nothing goes there.
+                    stalled_case{"stalled_terminal", door_connection::stdio_terminal, drop_file_kind::door_sys, 60, 2,
+                                 std::nullopt, 3, 2s, "", "Z", 1500ms}),
     [](const testing::TestParamInfo<stalled_case>& entry) { return std::string(entry.param.name); });
 
 // The door's peak memory (VmHWM) in KiB; nothing once it has gone.

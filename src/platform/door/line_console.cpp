@@ -425,8 +425,16 @@ steady::time_point session_deadline() {
 [[noreturn]] void end_stalled() {
     const auto now = steady::now();
     write_line(for_the_line(bbs_render_restore(line.rows, line.doorway)), now, true);
-    std::fprintf(stderr, "quarn-appgen: the caller's line took nothing for %s: the call has ended\n",
-                 seconds_text(line.options.stall_limit).c_str());
+    // Standard error may be the stalled line itself (a board's pseudo-terminal),
+    // which would hold the line for the sysop for ever.
+    struct stat errors;
+    struct stat output;
+    const bool errors_on_the_line = fstat(STDERR_FILENO, &errors) == 0 && fstat(line.options.output, &output) == 0 &&
+                                    errors.st_dev == output.st_dev && errors.st_ino == output.st_ino;
+    if (!errors_on_the_line) {
+        std::fprintf(stderr, "quarn-appgen: the caller's line took nothing for %s: the call has ended\n",
+                     seconds_text(line.options.stall_limit).c_str());
+    }
     restore_modes();
     _exit(exit_carrier_lost);
 }
