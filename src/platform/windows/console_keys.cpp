@@ -112,3 +112,12 @@ console_key_codes console_key_codes_of(const console_key_event& event) {
     if (const std::optional<std::uint8_t> code = unicode_to_cp437(character)) return one(*code);
     return {};
 }
+
+std::vector<std::uint8_t> console_key_event_codes(const console_key_event& event) {
+    const console_key_codes one_press = console_key_codes_of(event);
+    std::vector<std::uint8_t> codes;
+    const int presses = event.repeat_count > 1 ? event.repeat_count : 1;
+    for (int press = 0; press < presses; ++press)
+        codes.insert(codes.end(), one_press.codes, one_press.codes + one_press.count);
+    return codes;
+}

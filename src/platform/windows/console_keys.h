@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The fields of a console key event, named as the system names them.
 struct console_key_event {
@@ -22,8 +23,11 @@ struct console_key_codes {
     std::uint8_t codes[2]{};
 };
 
-// What the press gives: nothing for a release (the PC's keyboard gives no
+// What one press gives: nothing for a release (the PC's keyboard gives no
 // key for one), a modifier alone or a key the PC has no code for.
-// A repeat count above 1 stands for that many presses (the key held down):
-// the caller takes the codes that many times.
 console_key_codes console_key_codes_of(const console_key_event& event);
+
+// What the whole event gives, in order: a repeat count above 1 stands for
+// that many presses (the key held down, as the PC's typematic repeat
+// gives it again and again); a count of 0 for one.
+std::vector<std::uint8_t> console_key_event_codes(const console_key_event& event);

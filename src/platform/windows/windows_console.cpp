@@ -282,16 +282,15 @@ bool take_input(bool frozen) {
             }
             if (records[i].EventType != KEY_EVENT) continue;
             const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
-            const console_key_codes codes =
-                console_key_codes_of({key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode,
-                                      key.wVirtualScanCode, static_cast<char16_t>(key.uChar.UnicodeChar),
-                                      key.dwControlKeyState});
+            const std::vector<std::uint8_t> codes =
+                console_key_event_codes({key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode,
+                                         key.wVirtualScanCode, static_cast<char16_t>(key.uChar.UnicodeChar),
+                                         key.dwControlKeyState});
             if (frozen) {
-                if (codes.count == 1 && codes.codes[0] == ctrl_c) quit_while_frozen();
+                if (!codes.empty() && codes.front() == ctrl_c) quit_while_frozen();
                 continue;
             }
-            for (int press = 0; press < std::max<int>(1, key.wRepeatCount); ++press)
-                session.keys.insert(session.keys.end(), codes.codes, codes.codes + codes.count);
+            session.keys.insert(session.keys.end(), codes.begin(), codes.end());
         }
     }
     return redraw;

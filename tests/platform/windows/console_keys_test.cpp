@@ -1,6 +1,7 @@
 // The Windows console's key events as the PC's key codes: every key of the
 // terminal edition's table, as the console reports it, gives the codes the
 // PC's keyboard gives.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -103,5 +104,19 @@ TEST(console_key_release, gives_nothing_as_on_the_pc) {
         event.key_down = false;
         EXPECT_TRUE(codes_of(event).empty()) << row.name;
     }
+}
+TEST(console_key_repeat, gives_the_key_once_for_every_press_it_stands_for) {
+    const key_row& up = key_table[0];
+    const key_row& letter = *std::find_if(std::begin(key_table), std::end(key_table),
+                                          [](const key_row& row) { return std::string(row.name) == "letter"; });
+    console_key_event held = pressed(up);
+    held.repeat_count = 3;
+    EXPECT_EQ(console_key_event_codes(held), (std::vector<std::uint8_t>{0, 72, 0, 72, 0, 72}));
+    held = pressed(letter);
+    held.repeat_count = 0;  // as one press
+    EXPECT_EQ(console_key_event_codes(held), (std::vector<std::uint8_t>{'q'}));
+    held.repeat_count = 2;
+    held.key_down = false;  // a release gives nothing, however often
+    EXPECT_TRUE(console_key_event_codes(held).empty());
 }
 }  // namespace
