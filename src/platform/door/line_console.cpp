@@ -520,27 +520,19 @@ public:
 
 caller_line_hooks hooks;
 
-class line_screen : public console_display {
-public:
-    void present(const screen_frame& frame) override {
-        if (!line.open) return;
-        check_signals();
-        take_size_change();
-        line.frame = frame;
-        line.have_frame = true;
-        draw();
-    }
-    void ring_bell() override {
-        if (line.open) send("\a");
-    }
-};
+void present_frame(const screen_frame& frame) {
+    check_signals();
+    take_size_change();
+    line.frame = frame;
+    line.have_frame = true;
+    draw();
+}
+
+void ring_bell() { send("\a"); }
 
 bool is_open() { return line.open; }
 
-
-line_screen screen;
-line_loop_keyboard keyboard{line.loop};
-line_loop_pause_clock pause_pacing{line.loop, is_open};
+line_loop_console console{line.loop, is_open, present_frame, ring_bell};
 
 // -- The probe ----------------------------------------------------------------
 
@@ -648,11 +640,11 @@ bool line_open(const line_options& options, std::string& error) {
     return true;
 }
 
-console_display& line_display() { return screen; }
+console_display& line_display() { return console.display; }
 
-key_source& line_keys() { return keyboard; }
+key_source& line_keys() { return console.keyboard; }
 
-pause_clock& line_clock() { return pause_pacing; }
+pause_clock& line_clock() { return console.clock; }
 
 bool line_wait_key(std::chrono::milliseconds limit) {
     if (!line.open) return false;

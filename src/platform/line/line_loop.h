@@ -88,6 +88,25 @@ void line_loop_take_bytes_already_there(line_loop& loop);
 // never past the next limit), and reads the bytes when `keys_wanted`.
 void line_loop_wait(line_loop& loop, std::optional<key_time> until, bool keys_wanted);
 
+// The console's display over the line's own drawing: its frames and its
+// bell, while the line is the program's.
+class line_loop_display : public console_display {
+public:
+    line_loop_display(bool (*is_open)(), void (*show)(const screen_frame&), void (*ring)())
+        : is_open_(is_open), present_(show), ring_(ring) {}
+    void present(const screen_frame& frame) override {
+        if (is_open_()) present_(frame);
+    }
+    void ring_bell() override {
+        if (is_open_()) ring_();
+    }
+
+private:
+    bool (*is_open_)();
+    void (*present_)(const screen_frame&);
+    void (*ring_)();
+};
+
 // The loop as the console's keys.
 class line_loop_keyboard : public key_source {
 public:
@@ -111,4 +130,13 @@ private:
     bool (*is_open_)();
     pause_time deadline_{};
     monotonic_pause_clock fallback_;
+};
+
+// A line's console: its display, and its keys and pauses from its loop.
+struct line_loop_console {
+    line_loop_console(line_loop& loop, bool (*is_open)(), void (*show)(const screen_frame&), void (*ring)())
+        : display(is_open, show, ring), keyboard(loop), clock(loop, is_open) {}
+    line_loop_display display;
+    line_loop_keyboard keyboard;
+    line_loop_pause_clock clock;
 };

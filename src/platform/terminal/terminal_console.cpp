@@ -248,20 +248,11 @@ public:
 
 terminal_hooks hooks;
 
-class terminal_screen : public console_display {
-public:
-    void present(const screen_frame& frame) override { present_frame(frame); }
-    void ring_bell() override {
-        if (session.open) send("\a");
-    }
-};
+void ring_bell() { send("\a"); }
 
 bool is_open() { return session.open; }
 
-
-terminal_screen screen;
-line_loop_keyboard keyboard{session.loop};
-line_loop_pause_clock pause_pacing{session.loop, is_open};
+line_loop_console console{session.loop, is_open, present_frame, ring_bell};
 
 }  // namespace
 
@@ -307,11 +298,11 @@ bool terminal_open(std::string& error) {
     return true;
 }
 
-console_display& terminal_display() { return screen; }
+console_display& terminal_display() { return console.display; }
 
-key_source& terminal_keys() { return keyboard; }
+key_source& terminal_keys() { return console.keyboard; }
 
-pause_clock& terminal_clock() { return pause_pacing; }
+pause_clock& terminal_clock() { return console.clock; }
 
 void terminal_close() {
     if (!session.open) return;
