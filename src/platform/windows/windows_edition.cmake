@@ -10,7 +10,7 @@ quarn_layer(quarn_platform_windows FOLDER platform/windows SOURCES
   midi_events.cpp
   WINDOWS_SOURCES
   windows_console.cpp
-  LINKS quarn_platform_terminal quarn_platform_system quarn_platform_pc_codes quarn_console_io)
+  LINKS quarn_platform_line quarn_platform_system quarn_platform_pc_codes quarn_console_io)
 
 if(NOT WIN32)
   return()
@@ -22,7 +22,8 @@ target_link_libraries(quarn_platform_audio PUBLIC quarn_platform_windows winmm T
 
 # Everything, for the program and for the tests.
 add_library(quarn_core INTERFACE)
-target_link_libraries(quarn_core INTERFACE quarn_flow quarn_platform_windows quarn_platform_door quarn_platform_audio)
+target_link_libraries(quarn_core INTERFACE quarn_flow quarn_platform_windows quarn_platform_door quarn_platform_terminal
+  quarn_platform_audio)
 
 # The program, with its version and icon (windows_resources.rc.in; the
 # icon is made by scripts/make-windows-icon, which the cross build cannot run).
