@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "flow/command_line.h"
 #include "flow/program_run.h"
@@ -129,6 +130,17 @@ int run_door(program_settings settings, const program_options& options) {
 int main(int argc, char** argv) {
     program_options options;
     if (const std::optional<int> answered = command_line_answer(argc, argv, options)) return *answered;
+    // The log of calls and the command told of each application run on the
+    // terminal edition's process calls; here they are refused rather than
+    // left undone without a word.
+    const std::pair<const char*, const char*> not_here[] = {{options.log_file, "--log"},
+                                                            {options.on_application, "--on-application"}};
+    for (const auto& [given, name] : not_here) {
+        if (given != nullptr) {
+            std::fprintf(stderr, "quarn-appgen: %s is not part of the Windows edition yet\n", name);
+            return 2;
+        }
+    }
     program_settings settings;
     if (door_requested(options)) return run_door(settings, options);
     if (options.app_dir) {

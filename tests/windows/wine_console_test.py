@@ -338,6 +338,15 @@ def case_door(arguments):
             session.wait_for("hands the door a caller's socket (comm type 2), which the Windows edition does not serve yet")
         finally:
             session.close()
+        # What the Windows edition has not is refused, not left undone.
+        session = Session(wine_command(arguments.program, "--door", "DOOR32.SYS", "--log", "calls.log"), directory)
+        try:
+            status = session.wait_for_exit()
+            expect(status == 2, f"--log ended the door with status {status}, not 2")
+            session.wait_for("--log is not part of the Windows edition yet")
+            expect(not os.path.exists(os.path.join(directory, "calls.log")), "a log was made")
+        finally:
+            session.close()
 
 
 def case_hand_back(arguments):
