@@ -118,6 +118,14 @@ describe('touch screens', { concurrency: true }, () => {
       await session.page.touchscreen.tap(box.x + box.width * 38.5 / 80, box.y + box.height * (11.5 + role) / 25);
       await settled(session);
     };
+    // Pinched to twice the size, the visual viewport half the window: the
+    // reader's own enlargement, which leaves the screen as large as it was.
+    await session.cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: 2 });
+    await session.page.waitForFunction(() => window.visualViewport.scale === 2);
+    await session.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await assert_screen_size(session, [390 * 720 / 400, 390]);
+    await session.cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: 1 });
+    await session.page.waitForFunction(() => window.visualViewport.scale === 1);
     await tap_role(3);
     assert.match(await session.page.evaluate(() => window.quarn.screen_text()), /Coder \/ Demo Maker \(selected\)/);
     await tap_role(3);
