@@ -100,16 +100,18 @@ TEST(line_loop, keys_behind_the_notice_are_dropped_and_later_ones_kept) {
 TEST(line_loop, a_pause_stands_still_behind_the_notice) {
     pipe_line line;
     line.small = true;
+    const auto start = steady::now();
     std::thread grow([&] {
-        std::this_thread::sleep_for(150ms);
+        std::this_thread::sleep_until(start + 150ms);
         line.type("W");
     });
-    const auto start = steady::now();
     pause_time deadline = start + 50ms;
     line_loop_pause(line.loop, deadline);
     grow.join();
-    EXPECT_GE(steady::now() - start, 200ms);
-    EXPECT_GE(deadline - start, 200ms);
+    // Frozen from (about) the start to the window's return, 150 ms, then
+    // the pause's own 50 ms.
+    EXPECT_GE(steady::now() - start, 190ms);
+    EXPECT_GE(deadline - start, 190ms);
 }
 
 // An arrow whose ESC was read before a busy stretch longer than the Escape
