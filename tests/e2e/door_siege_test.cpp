@@ -183,8 +183,8 @@ TEST_P(door_probe_flood, costs_a_fixed_amount_of_memory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(lines, door_probe_flood,
+                         // Telnet's filter (a door's socket, as --telnet's) and a plain line.
                          testing::Values(flood_case{"door", door_connection::door32_socket},
-                                         flood_case{"telnet", door_connection::telnet_stdio},
                                          flood_case{"stdio", door_connection::stdio_socket}),
                          [](const testing::TestParamInfo<flood_case>& entry) { return std::string(entry.param.name); });
 
