@@ -50,7 +50,8 @@ struct line_state {
     bool terminal = false;  // the input is a terminal (a pseudo-terminal of the board)
     bool output_is_socket = false;
     int write_fd = -1;  // our own non-blocking description of the output, when it is no socket
-    steady::time_point last_progress{};  // the line last took bytes then
+    // The line was found full then and has taken nothing since.
+    std::optional<steady::time_point> full_since;
     termios original{};
     telnet_filter telnet;
     enter_fold fold;
@@ -204,10 +205,12 @@ write_end write_line(const std::string& bytes, steady::time_point deadline, bool
         const ssize_t written = write_some(bytes.data() + done, bytes.size() - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
-            progress = line.last_progress = steady::now();
+            progress = steady::now();
+            line.full_since.reset();
         } else if (written < 0 && errno == EINTR) {
             if (line_signals_caught() != 0 && !parting) return write_end::signal;
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!line.full_since) line.full_since = steady::now();
             const write_end waited = wait_for_room(std::min(deadline, progress + line.options.stall_limit), parting);
             if (waited != write_end::done) return waited;
         } else {
@@ -218,10 +221,10 @@ write_end write_line(const std::string& bytes, steady::time_point deadline, bool
 }
 
 // The last bytes of an ending: a second to leave, or none on a line that
-// has taken nothing for that long already.
+// has been full and taken nothing for that long already.
 void write_parting(const std::string& bytes) {
     const auto now = steady::now();
-    const bool stalled = line.last_progress + parting_write_limit <= now;
+    const bool stalled = line.full_since && *line.full_since + parting_write_limit <= now;
     write_line(for_the_line(bytes), stalled ? now : now + parting_write_limit, true);
 }
 
@@ -633,7 +636,8 @@ bool line_open(const line_options& options, std::string& error) {
     line.loop.hooks = &hooks;
     line.loop.keys.decode = decode_line_key;
     line_invalidate(line.picture);
-    line.last_activity = line.last_progress = steady::now();
+    line.last_activity = steady::now();
+    line.full_since.reset();
     line.session_end = line.last_activity + board_time_passing(options.time_left);
     line.open = true;
     probe_terminal();
