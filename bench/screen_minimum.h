@@ -2,17 +2,16 @@
 // next, both read from an independent terminal emulator (libvterm) fed what
 // the program sent: the reference the byte benchmarks hold the renderer to.
 //
-// The minimum is optimistic. Per row, the changed cells in reading order,
-// each costing its glyph's bytes, with the shortest move to it (CUP, or along
-// the row CUF, CR and CHA or CUB, or the gap's glyphs drawn again when that
-// is shorter) and its colour changes (ESC [ m around the parameters); a run
-// of like cells may instead cost the glyph and REP, a run of blanks ECH;
-// the row may first be erased from any column by EL in any blank's
-// background. The screen may first be erased by ED in one of the two most
-// common blank backgrounds. Which of those erases count is the terminal's
-// (`line_costs`). The cursor's return and any change of its visibility
-// count; the order the program draws in (its moves between rows) is
-// optimistic too: each row starts from where the last one ended.
+// The minimum is a model, optimistic where it can be. Per row, the changed
+// cells in reading order, each costing its glyph's bytes, with the shortest
+// move to it (CUP, or along the row CUF, CR and CHA or CUB, or the gap's
+// glyphs drawn again when that is shorter) and its colour changes (ESC [ m
+// around the parameters); a run of like cells may instead cost the glyph
+// and REP, a run of blanks ECH; the row may first be erased from any column
+// by EL in any blank's background. The screen may first be erased by ED in
+// one of the two most common blank backgrounds. Which of those erases count
+// is the terminal's (`line_costs`). The cursor's return and any change of
+// its visibility count; each row starts from where the last one ended.
 #pragma once
 
 #include <vterm.h>
