@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/system/environment.h"
+#include "platform/terminal/terminal_render.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -123,6 +125,52 @@ TEST(terminal_type, dumb_and_types_without_cup_are_refused) {
     EXPECT_TRUE(terminal_type_places_cursor("no-such-type-anywhere"));  // spoken to as ECMA-48
     EXPECT_TRUE(terminal_type_places_cursor("../n/nocup"));             // not looked up outside the database
     EXPECT_TRUE(terminal_type_places_cursor(""));
+    environment_use_process();
+}
+
+// The renderer takes the erases the type's entry names, none where the type
+// has no entry, and the colours from COLORTERM.
+TEST(terminal_policy, erases_from_the_entry_and_colours_from_colorterm) {
+    scratch_directory directory{scratch_use::working_directory};
+    const std::string database = directory.path() + "/terminfo";
+    std::filesystem::create_directories(database + "/e");
+    std::filesystem::create_directories(database + "/p");
+    std::vector<int> all(122, -1);
+    all[10] = 0;
+    all[37] = 0;
+    all[121] = 2;
+    const auto write = [](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+    };
+    write(database + "/e/erasing", entry(0432, 29, 5, all));
+    write(database + "/p/plain", entry(0432, 29, 5, strings_with_cup(0)));
+    const std::map<std::string, std::string> base = {{"TERMINFO", database}, {"TERMINFO_DIRS", "/nonexistent"}};
+    struct policy_case {
+        const char* type;
+        const char* colorterm;
+        bool erases, characters, repeat;
+        colour_mode colours;
+    };
+    const policy_case cases[] = {
+        {"erasing", "truecolor", true, true, true, colour_mode::truecolor},
+        {"erasing", nullptr, true, true, true, colour_mode::ansi16},
+        {"plain", "24bit", true, false, false, colour_mode::truecolor},
+        {"no-such-type-anywhere", nullptr, false, false, false, colour_mode::ansi16},
+    };
+    for (const policy_case& entry_case : cases) {
+        std::map<std::string, std::string> environment = base;
+        environment["TERM"] = entry_case.type;
+        if (entry_case.colorterm) environment["COLORTERM"] = entry_case.colorterm;
+        environment_override(environment);
+        const line_policy policy = terminal_policy_from_environment();
+        EXPECT_EQ(policy.erase_in_colour, entry_case.erases) << entry_case.type;
+        EXPECT_EQ(policy.erase_characters, entry_case.characters) << entry_case.type;
+        EXPECT_EQ(policy.repeat, entry_case.repeat) << entry_case.type;
+        EXPECT_EQ(policy.colours, entry_case.colours) << entry_case.type;
+        EXPECT_EQ(policy.encoding, glyph_encoding::utf8) << entry_case.type;
+        EXPECT_TRUE(policy.last_cell) << entry_case.type;
+    }
     environment_use_process();
 }
 
