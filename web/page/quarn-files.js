@@ -224,7 +224,9 @@ export function make_files({ list, state, after_click, kept }) {
       download(file.name, text_to_bytes(file.bytes));
       after_click(event);
     });
-    const copy = button('Copy as text', `Copy ${file.name} as text`, (event) => {
+    // Each name begins with the button's visible words, which speech control
+    // users say to press it.
+    const copy = button('Copy as text', `Copy as text: ${file.name}`, (event) => {
       copy_text(application_text(file.bytes))
         .then(() => notice('copy', `${file.name} was copied as text.`))
         .catch((error) => notice('copy', `${file.name} could not be copied (${reason(error)}).`));
@@ -242,7 +244,7 @@ export function make_files({ list, state, after_click, kept }) {
       send.className = 'mail';
       send.textContent = 'Send by e-mail';
       send.href = mail_link(mail, file.name, application_text(file.bytes));
-      send.setAttribute('aria-label', `Send ${file.name} by e-mail to ${mail}`);
+      send.setAttribute('aria-label', `Send by e-mail: ${file.name} to ${mail}`);
       send.setAttribute('aria-describedby', when.id);
       item.append(send);
     }

@@ -48,6 +48,8 @@ test('"Copy as text" puts the application on the clipboard as UTF-8 text; "Send 
   assert.equal(mail.searchParams.get('subject'), 'QUARNCOD.APP');
   assert.equal(mail.searchParams.get('body'), text.replace(/\n/g, '\r\n'));
   assert.equal(await session.page.textContent('#files li a.mail'), 'Send by e-mail');
+  // Its name begins with what it shows.
+  assert.equal(await session.page.getAttribute('#files li a.mail', 'aria-label'), 'Send by e-mail: QUARNCOD.APP to apply@group.example');
   assert.deepEqual(session.problems, []);
 });
 

@@ -151,7 +151,7 @@ describe('reading the screen', { concurrency: true }, () => {
     await session.page.reload();
     await settled(session);
     const buttons = (await tree(session)).filter((node) => node.role === 'button').map((node) => node.name);
-    assert.deepEqual(buttons, ['Download QUARNCOD.APP', 'Copy QUARNCOD.APP as text', 'Remove QUARNCOD.APP']);
+    assert.deepEqual(buttons, ['Download QUARNCOD.APP', 'Copy as text: QUARNCOD.APP', 'Remove QUARNCOD.APP']);
     const focused = () => session.page.evaluate(() => {
       const element = document.activeElement;
       return element.getAttribute('aria-label') || element.id || element.textContent;
@@ -172,7 +172,7 @@ describe('reading the screen', { concurrency: true }, () => {
       await press(session, 'Tab');
       order.push(await focused());
     }
-    assert.deepEqual(order, ['music', 'whole-pixels', 'Download QUARNCOD.APP', 'Copy QUARNCOD.APP as text', 'Remove QUARNCOD.APP', 'Licences']);
+    assert.deepEqual(order, ['music', 'whole-pixels', 'Download QUARNCOD.APP', 'Copy as text: QUARNCOD.APP', 'Remove QUARNCOD.APP', 'Licences']);
     // Worked from the keyboard: Space switches the music off, Enter downloads.
     for (let step = 0; step < 3; step += 1) await press(session, 'Tab', ['Shift']);
     const download = session.page.waitForEvent('download');
