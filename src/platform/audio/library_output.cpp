@@ -23,7 +23,7 @@
 
 // Present only in a sanitizer build: where the sanitizers write their
 // reports, which must not vanish into the pipe.
-extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));  // NOLINT(bugprone-reserved-identifier)
 
 namespace {
 constexpr std::size_t kept_lines = 8;       // what is written out after a library's exit()

@@ -69,6 +69,7 @@ int wav_open(wav_file& file, const char* path) {
     }
     struct stat status;
     int error = 0;
+    // NOLINTNEXTLINE(bugprone-branch-clone): each failing step keeps its own errno
     if (fstat(descriptor, &status) != 0)
         error = errno;
     else if (!S_ISREG(status.st_mode))

@@ -39,7 +39,7 @@ std::string find_program(const std::string& command) {
         if (end == std::string_view::npos) end = directories.size();
         std::string directory(directories.substr(start, end - start));
         if (directory.empty()) directory = ".";
-        const std::string candidate = directory + "/" + command;
+        std::string candidate = directory + "/" + command;
         struct stat status;
         if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return candidate;
