@@ -32,6 +32,7 @@ test('the title and the menu are the screenshot tool\'s pictures to the pixel', 
 const desktops = [
   [{ width: 1280, height: 900 }, 1, [1248, 1248 * 400 / 720], true, false],
   [{ width: 1280, height: 800 }, 1, 'rest', true, false],
+  [{ width: 1366, height: 768 }, 1, 'rest', true, false],
   [{ width: 1160, height: 900 }, 1, [1128, 1128 * 400 / 720], true, false],
   [{ width: 600, height: 400 }, 1, [568, 568 * 400 / 720], true, false],      // smaller than the picture
   [{ width: 1440, height: 900 }, 1, 'rest', true, false],
