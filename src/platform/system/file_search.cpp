@@ -13,6 +13,7 @@
 
 #include "platform/pc_codes/ascii.h"
 #include "platform/system/name_pattern.h"
+#include "platform/system/system_files.h"
 
 namespace {
 bool same_ignoring_case(const char* a, const char* b) {
@@ -86,12 +87,6 @@ bool find_first_file(const char* pattern, file_search& search, std::string& name
     return find_next_file(search, name_out);
 }
 
-bool find_next_file(file_search& search, std::string& name_out) {
-    if (search.next >= search.names.size()) return false;
-    name_out = search.names[search.next++];
-    return true;
-}
-
 bool ordinary_file_exists(const char* path) {
     const std::string resolved = resolve_path_case(path);
     const std::size_t slash = resolved.rfind('/');
@@ -122,7 +117,7 @@ int open_for_reading(const char* path) {
     return handle;
 }
 
-const char* open_failure_reason(int error) { return error == EINVAL ? "Not a regular file" : std::strerror(error); }
+const char* system_error_text(int error) { return std::strerror(error); }
 
 bool regular_file_readable(const char* path) {
     const int handle = open_for_reading(path);
@@ -138,10 +133,7 @@ std::uint32_t file_length(int handle) {
                                                                     : static_cast<std::uint32_t>(status.st_size);
 }
 
-namespace {
-// The one read loop: until `count` bytes or the end of the file, again after
-// an interruption; at `offset` (not moving the file's position) when one is
-// given.
+// Again after an interruption; pread for a read at an offset.
 int read_fully(int handle, const std::uint64_t* offset, void* buffer, std::size_t count, std::size_t& count_read) {
     count_read = 0;
     auto* into = static_cast<unsigned char*>(buffer);
@@ -159,15 +151,6 @@ int read_fully(int handle, const std::uint64_t* offset, void* buffer, std::size_
         count_read += static_cast<std::size_t>(got);
     } while (count_read < count);
     return 0;
-}
-}  // namespace
-
-int read_file(int handle, void* buffer, std::size_t count, std::size_t& count_read) {
-    return read_fully(handle, nullptr, buffer, count, count_read);
-}
-
-int read_file_at(int handle, std::uint64_t offset, void* buffer, std::size_t count, std::size_t& count_read) {
-    return read_fully(handle, &offset, buffer, count, count_read);
 }
 
 void close_file(int handle) { close(handle); }

@@ -1,3 +1,4 @@
+#include "platform/system/system_files.h"
 #include "platform/system/text_file_writer.h"
 
 #include <dirent.h>
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <random>
 #include <vector>
@@ -36,15 +36,6 @@ path_parts split(const std::string& path) {
 }
 
 std::string part_prefix(const std::string& name) { return "." + name + part_infix; }
-
-void forget(text_file& file) {
-    if (file.directory >= 0) close(file.directory);
-    file.directory = -1;
-    file.open = false;
-    file.name.clear();
-    file.text.clear();
-    file.keep_mode = false;
-}
 
 // What the name is when it is not a regular file.
 int kind_of(mode_t mode) {
@@ -115,8 +106,10 @@ int try_part(int directory, const std::string& name) {
     return 0;
 }
 
+}  // namespace
+
 // The text under a new name beside the file, synced, then renamed over it.
-int put_in_place(const text_file& file) {
+int text_file_put_in_place(const text_file& file) {
     std::string part_name;
     const int part = create_part(file.directory, file.name, file.mode, part_name);
     if (part < 0) return errno;
@@ -133,7 +126,8 @@ int put_in_place(const text_file& file) {
     }
     return sync_directory(file.directory);
 }
-}  // namespace
+
+void text_file_release_directory(int directory) { close(directory); }
 
 namespace {
 // What a name that could not be opened is, when that is why.
@@ -215,26 +209,4 @@ int text_file_create_at(text_file& file, int directory, const char* name) {
     file.keep_mode = earlier;
     file.mode = earlier ? status.st_mode : 0644;
     return 0;
-}
-const char* text_file_reason(int result) {
-    switch (result) {
-    case text_file_symbolic_link: return "Is a symbolic link";
-    case text_file_fifo: return "Is a FIFO";
-    case text_file_device: return "Is a device";
-    case text_file_not_regular: return "Not a regular file";
-    default: return std::strerror(result);
-    }
-}
-
-
-int text_file_finish(text_file& file) {
-    if (!text_file_is_open(file)) return EBADF;
-    const int error = put_in_place(file);
-    forget(file);
-    return error;
-}
-
-void text_file_abandon(text_file& file) {
-    if (!text_file_is_open(file)) return;
-    forget(file);
 }

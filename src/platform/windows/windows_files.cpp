@@ -16,6 +16,7 @@
 
 #include "platform/pc_codes/ascii.h"
 #include "platform/system/name_pattern.h"
+#include "platform/system/system_files.h"
 
 namespace {
 const char* last_separator(const char* path) {
@@ -78,12 +79,6 @@ bool find_first_file(const char* pattern, file_search& search, std::string& name
     return find_next_file(search, name_out);
 }
 
-bool find_next_file(file_search& search, std::string& name_out) {
-    if (search.next >= search.names.size()) return false;
-    name_out = search.names[search.next++];
-    return true;
-}
-
 bool ordinary_file_exists(const char* path) {
     const char* separator = last_separator(path);
     const char* name = separator == nullptr ? path : separator + 1;
@@ -116,7 +111,7 @@ int open_for_reading(const char* path) {
     return descriptor;
 }
 
-const char* open_failure_reason(int error) { return error == EINVAL ? "Not a regular file" : windows_errno_text(error); }
+const char* system_error_text(int error) { return windows_errno_text(error); }
 
 bool regular_file_readable(const char* path) {
     const HANDLE handle = open_disk_file(path);
@@ -132,10 +127,8 @@ std::uint32_t file_length(int handle) {
                                                                   : static_cast<std::uint32_t>(size.QuadPart);
 }
 
-namespace {
-// Reads until `count` bytes or the end of the file, from the file's position
-// or from `offset` (putting the position back afterwards: a positioned read
-// of a file opened for plain reads moves it).
+// A positioned read of a file opened for plain reads moves its position:
+// the position is put back afterwards.
 int read_fully(int descriptor, const std::uint64_t* offset, void* buffer, std::size_t count, std::size_t& count_read) {
     count_read = 0;
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
@@ -166,15 +159,6 @@ int read_fully(int descriptor, const std::uint64_t* offset, void* buffer, std::s
     if (offset != nullptr) SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
     if (error != 0) count_read = 0;
     return error;
-}
-}  // namespace
-
-int read_file(int handle, void* buffer, std::size_t count, std::size_t& count_read) {
-    return read_fully(handle, nullptr, buffer, count, count_read);
-}
-
-int read_file_at(int handle, std::uint64_t offset, void* buffer, std::size_t count, std::size_t& count_read) {
-    return read_fully(handle, &offset, buffer, count, count_read);
 }
 
 void close_file(int handle) { _close(handle); }

@@ -8,6 +8,7 @@
 // it be renamed or removed meanwhile (no FILE_SHARE_DELETE), so that the
 // text lands in the directory first opened.
 #include "platform/system/file_search.h"
+#include "platform/system/system_files.h"
 #include "platform/system/text_file_writer.h"
 #include "platform/windows/windows_text.h"
 
@@ -114,15 +115,6 @@ int open_directory(const std::string& path, bool follow_link) {
     return hold(handle, held_as);
 }
 
-void forget(text_file& file) {
-    if (file.directory >= 0) let_go(file.directory);
-    file.open = false;
-    file.directory = -1;
-    file.name.clear();
-    file.text.clear();
-    file.keep_mode = false;
-}
-
 HANDLE open_name(const std::string& path, DWORD access, DWORD creation, DWORD flags) {
     return CreateFileW(windows_wide(path.c_str()).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, creation, flags, nullptr);
@@ -220,8 +212,10 @@ int write_whole(HANDLE file, const std::string& text) {
     return 0;
 }
 
+}  // namespace
+
 // The text under a new name beside the file, flushed, then moved over it.
-int put_in_place(const text_file& file) {
+int text_file_put_in_place(const text_file& file) {
     path_parts parts{{}, file.name};
     if (!held_path(file.directory, parts.directory)) return EBADF;
     const std::string path = parts.directory + parts.name;
@@ -239,7 +233,8 @@ int put_in_place(const text_file& file) {
     if (error != 0) DeleteFileW(part_name.c_str());
     return error;
 }
-}  // namespace
+
+void text_file_release_directory(int directory) { let_go(directory); }
 
 int text_file_create(text_file& file, const char* path) {
     text_file_abandon(file);
@@ -284,26 +279,3 @@ int text_file_create_at(text_file& file, int directory, const char* name) {
 }
 
 int text_file_open_directory(const char* path, bool follow_link) { return open_directory(path, follow_link); }
-
-const char* text_file_reason(int result) {
-    switch (result) {
-    case text_file_symbolic_link: return "Is a symbolic link";
-    case text_file_fifo: return "Is a FIFO";
-    case text_file_device: return "Is a device";
-    case text_file_not_regular: return "Not a regular file";
-    default: return windows_errno_text(result);
-    }
-}
-
-
-int text_file_finish(text_file& file) {
-    if (!text_file_is_open(file)) return EBADF;
-    const int error = put_in_place(file);
-    forget(file);
-    return error;
-}
-
-void text_file_abandon(text_file& file) {
-    if (!text_file_is_open(file)) return;
-    forget(file);
-}
