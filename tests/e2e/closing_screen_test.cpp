@@ -8,6 +8,7 @@
 
 #include "appgen_screens.h"
 #include "terminal_keys.h"
+#include "support/named_case.h"
 
 namespace {
 struct quit_key {
@@ -80,7 +81,5 @@ TEST(closing_screen, takes_its_6_06_s_in_the_real_program) {
 }
 
 INSTANTIATE_TEST_SUITE_P(keys, quitting, testing::ValuesIn(quit_keys),
-                         [](const testing::TestParamInfo<quit_key>& test) {
-                             return std::string(test.param.name);
-                         });
+                         case_test_name);
 }  // namespace

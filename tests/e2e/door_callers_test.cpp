@@ -14,19 +14,17 @@
 #include <gtest/gtest.h>
 
 #include "door_setup.h"
+#include "support/named_case.h"
 
 namespace {
 using namespace std::chrono_literals;
 
-struct refused_drop {
-    const char* name;
+struct refused_drop : named_case {
     std::string text;  // the drop file; empty with no_file: none at all
     bool no_file = false;
     handle_target handle = handle_target::socket;
     const char* reason;  // in the one line on standard error
 };
-
-void PrintTo(const refused_drop& entry, std::ostream* out) { *out << entry.name; }
 
 class door_refusal : public testing::TestWithParam<refused_drop> {};
 
@@ -91,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "not an open socket"},
         refused_drop{"handle_not_open", door32_sys_text(plain_fields()), false, handle_target::closed,
                      "not an open socket"}),
-    [](const testing::TestParamInfo<refused_drop>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 // Title, menu, the distribution site's form with the given answers, and
 // quit: every key typed at once once the title is there.
@@ -113,12 +111,9 @@ std::string call_through(door_call& call, const std::string& keys) {
     return {};
 }
 
-struct climbing_alias {
-    const char* name;
+struct climbing_alias : named_case {
     std::string alias;
 };
-
-void PrintTo(const climbing_alias& entry, std::ostream* out) { *out << entry.name; }
 
 class door_alias : public testing::TestWithParam<climbing_alias> {};
 
@@ -161,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                     climbing_alias{"absolute", "/etc/cron.d/x"}, climbing_alias{"controls", "\x1b[2J\x07zed\x7f"},
                     climbing_alias{"empty", ""}, climbing_alias{"dots", "...."},
                     climbing_alias{"long", std::string(200, 'z')}),
-    [](const testing::TestParamInfo<climbing_alias>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 constexpr int caller_count = 50;
 
@@ -287,13 +282,10 @@ TEST(door_callers, of_a_line_without_a_drop_file_each_keep_their_application) {
     for (int call = 0; call < 4; ++call) EXPECT_EQ(kept.count(application_of(call)), 1u) << "caller " << call;
 }
 
-struct typed_enter {
-    const char* name;
+struct typed_enter : named_case {
     std::string enter;
     bool binary;  // the caller agrees to BINARY
 };
-
-void PrintTo(const typed_enter& entry, std::ostream* out) { *out << entry.name; }
 
 class door_typed_ahead : public testing::TestWithParam<typed_enter> {};
 
@@ -318,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                     typed_enter{"cr_lf", "\r\n", false}, typed_enter{"cr", "\r", false},
                     typed_enter{"cr_nul_binary", std::string("\r\0", 2), true},
                     typed_enter{"cr_lf_binary", "\r\n", true}, typed_enter{"cr_binary", "\r", true}),
-    [](const testing::TestParamInfo<typed_enter>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 // The caller's directory is swapped for a symbolic link to somewhere else
 // while the call goes on, at the title or while the caller fills in the

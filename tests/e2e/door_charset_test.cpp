@@ -9,22 +9,20 @@
 #include <gtest/gtest.h>
 
 #include "door_setup.h"
+#include "support/named_case.h"
 
 namespace {
 using namespace std::chrono_literals;
 
 enum class caller_kind { cterm, ansi, utf8 };
 
-struct charset_case {
-    const char* name;
+struct charset_case : named_case {
     caller_kind caller;
     const char* option;      // --charset's value, or nullptr
     std::string typed;       // the handle as the caller's terminal sends it
     std::string stored;      // ... and as the application holds it
     bool screens_right;      // the caller sees the screens as they are
 };
-
-void PrintTo(const charset_case& entry, std::ostream* out) { *out << entry.name; }
 
 class door_charset : public testing::TestWithParam<charset_case> {};
 
@@ -92,6 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
         charset_case{"utf8_terminal_told_cp437", caller_kind::utf8, "cp437", utf8_u_umlaut + "mit", "\xC3\xBCMit",
                      false},
         charset_case{"ansi_told_utf8", caller_kind::ansi, "utf8", utf8_u_umlaut + "mit", "\x9Amit", false}),
-    [](const testing::TestParamInfo<charset_case>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 }  // namespace

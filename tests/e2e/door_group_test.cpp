@@ -22,6 +22,7 @@
 #include "door_setup.h"
 #include "terminal_session.h"
 #include "support/command_output.h"
+#include "support/named_case.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -67,13 +68,10 @@ std::string line_of(const std::vector<std::string>& lines, const std::string& ev
 
 enum class call_end { quit, hang_up, time_limit, inactivity, signal };
 
-struct call_ending {
-    const char* name;
+struct call_ending : named_case {
     call_end how;
     const char* logged;  // the end's words in the log
 };
-
-void PrintTo(const call_ending& entry, std::ostream* out) { *out << entry.name; }
 
 class door_call_log : public testing::TestWithParam<call_ending> {};
 
@@ -143,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(endings, door_call_log,
                                          call_ending{"time_limit", call_end::time_limit, "time limit"},
                                          call_ending{"inactivity", call_end::inactivity, "inactivity limit"},
                                          call_ending{"signal", call_end::signal, "signal SIGTERM"}),
-                         [](const testing::TestParamInfo<call_ending>& entry) { return std::string(entry.param.name); });
+                         case_test_name);
 
 // A door that cannot run logs why, in the one line it says on standard error.
 TEST(door_call_log, has_the_reason_of_a_refused_call) {
@@ -258,15 +256,12 @@ TEST(terminal_call_log, has_the_runs_start_and_end) {
 
 enum class notice_kind { succeeds, fails, hangs };
 
-struct notice_case {
-    const char* name;
+struct notice_case : named_case {
     notice_kind kind;
     const char* body;    // of the notice's script
     const char* logged;  // how its end is logged: its last line
     const char* output;  // a line of its output, in the log
 };
-
-void PrintTo(const notice_case& entry, std::ostream* out) { *out << entry.name; }
 
 class door_notice : public testing::TestWithParam<notice_case> {};
 
@@ -316,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                     notice_case{"fails", notice_kind::fails, "echo 'no route' >&2\nexit 3\n", "notice failed: ",
                                 "no route"},
                     notice_case{"hangs", notice_kind::hangs, "exec sleep 2\n", "notice done: ", ""}),
-    [](const testing::TestParamInfo<notice_case>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 // The reader as a reviewer runs it: its output and exit status.
 std::pair<std::string, int> run_reader(const std::vector<std::string>& arguments) {

@@ -13,6 +13,7 @@
 #include "bbs_screen.h"
 #include "board_stand_in.h"
 #include "door_call.h"
+#include "support/named_case.h"
 #include "support/scratch_directory.h"
 #include "telnet_caller.h"
 
@@ -92,13 +93,10 @@ TEST(bbs_screen, answers_device_attributes_and_cursor_position_as_configured) {
     EXPECT_EQ(silent.screen.device_attribute_queries(), 1);
 }
 
-struct unknown_bytes {
-    const char* name;
+struct unknown_bytes : named_case {
     const char* bytes;
     const char* fault;
 };
-
-void PrintTo(const unknown_bytes& entry, std::ostream* out) { *out << entry.name; }
 
 class bbs_screen_faults : public testing::TestWithParam<unknown_bytes> {};
 
@@ -123,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     unknown_bytes{"character_set", "\x1b(B", "escape sequence ESC(B"},
                     unknown_bytes{"control_byte", "\x01", "control byte <01>"},
                     unknown_bytes{"delete", "\x7f", "control byte <7F>"}),
-    [](const testing::TestParamInfo<unknown_bytes>& test) { return std::string(test.param.name); });
+    case_test_name);
 
 struct telnet_line {
     std::string sent;
@@ -325,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
     lines, board_stand_in_plain,
     testing::Values(plain_line{"socket", door_connection::stdio_socket},
                     plain_line{"terminal", door_connection::stdio_terminal}),
-    [](const testing::TestParamInfo<plain_line>& test) { return std::string(test.param.name); });
+    case_test_name);
 
 TEST(board_stand_in, runs_a_stand_alone_telnet_line_and_hands_over_a_handle_to_nothing) {
     scratch_directory directory;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "door_setup.h"
+#include "support/named_case.h"
 #include "support/process_watch.h"
 
 namespace {
@@ -45,12 +46,9 @@ std::string with_earlier_application(const board_node& board, const door_call_op
 
 enum class ending { line_closed, line_closed_while_drawing, hang_up_signal, board_terminates };
 
-struct hang_up_case {
-    const char* name;
+struct hang_up_case : named_case {
     ending how;
 };
-
-void PrintTo(const hang_up_case& entry, std::ostream* out) { *out << entry.name; }
 
 class door_hang_up : public testing::TestWithParam<hang_up_case> {};
 
@@ -124,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     hang_up_case{"line_closed_while_drawing", ending::line_closed_while_drawing},
                     hang_up_case{"sighup", ending::hang_up_signal},
                     hang_up_case{"sigterm", ending::board_terminates}),
-    [](const testing::TestParamInfo<hang_up_case>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 // A caller who goes while the door still waits for the terminal's answers
 // at the start (a terminal that answers nothing) ends it then, not when
@@ -197,7 +195,7 @@ TEST_P(door_hang_up_stalled, ends_the_door_blocked_in_a_write) {
 INSTANTIATE_TEST_SUITE_P(
     endings, door_hang_up_stalled,
     testing::Values(hang_up_case{"line_closed", ending::line_closed}, hang_up_case{"sighup", ending::hang_up_signal}),
-    [](const testing::TestParamInfo<hang_up_case>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 // The limits end the session with a notice on the caller's screen and a
 // status of their own, the terminal handed back and the form abandoned.
@@ -266,12 +264,9 @@ TEST(door_limits, the_callers_time_warns_then_ends_the_session_with_status_4) {
     EXPECT_EQ(directory_entries(directory), std::set<std::string>{"QUARNDIS.APP"});
 }
 
-struct line_kind {
-    const char* name;
+struct line_kind : named_case {
     door_connection connection;
 };
-
-void PrintTo(const line_kind& entry, std::ostream* out) { *out << entry.name; }
 
 class door_0xff : public testing::TestWithParam<line_kind> {};
 
@@ -309,15 +304,12 @@ INSTANTIATE_TEST_SUITE_P(
     lines, door_0xff,
     testing::Values(line_kind{"telnet", door_connection::door32_socket},
                     line_kind{"plain", door_connection::stdio_socket}),
-    [](const testing::TestParamInfo<line_kind>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
-struct slow_line {
-    const char* name;
+struct slow_line : named_case {
     std::chrono::milliseconds round_trip;
     bool arrow;  // the split arrow is taken as one (else its ESC quits the menu)
 };
-
-void PrintTo(const slow_line& entry, std::ostream* out) { *out << entry.name; }
 
 class door_escape_wait : public testing::TestWithParam<slow_line> {};
 
@@ -348,18 +340,15 @@ TEST_P(door_escape_wait, grows_with_the_lines_round_trip) {
 INSTANTIATE_TEST_SUITE_P(
     lines, door_escape_wait,
     testing::Values(slow_line{"quick", 0ms, false}, slow_line{"slow", 150ms, true}),
-    [](const testing::TestParamInfo<slow_line>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
-struct caller_size {
-    const char* name;
+struct caller_size : named_case {
     std::optional<window_size> naws;
     caller_terminal terminal;
     int columns;  // the caller's screen
     int rows;
     int rows_shown;  // of the program's 25: 25, 24, or 0 for the notice
 };
-
-void PrintTo(const caller_size& entry, std::ostream* out) { *out << entry.name; }
 
 class door_screen_size : public testing::TestWithParam<caller_size> {};
 
@@ -399,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                     caller_size{"naws_80x24", window_size{80, 24}, caller_terminal::cterm, 80, 24, 24},
                     caller_size{"told_nothing", std::nullopt, caller_terminal::silent, 80, 24, 24},
                     caller_size{"naws_70x20", window_size{70, 20}, caller_terminal::cterm, 70, 20, 0}),
-    [](const testing::TestParamInfo<caller_size>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 // inetd or a systemd socket with Accept=yes: telnet on standard input and
 // output, no drop file, the applications in a directory of the connection's

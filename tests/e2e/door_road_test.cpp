@@ -11,22 +11,20 @@
 #include <gtest/gtest.h>
 
 #include "door_setup.h"
+#include "support/named_case.h"
 
 namespace {
 using namespace std::chrono_literals;
 
 enum class key_set { doorway, ansi };
 
-struct road {
-    const char* name;
+struct road : named_case {
     door_connection connection;
     drop_file_kind drop;
     caller_terminal terminal;
     key_set keys;
     std::string_view enter;
 };
-
-void PrintTo(const road& entry, std::ostream* out) { *out << entry.name; }
 
 class door_road : public testing::TestWithParam<road> {};
 
@@ -133,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
              caller_terminal::ansi, key_set::ansi, cr},
         road{"stdio_socket_door32", door_connection::stdio_socket, drop_file_kind::door32,
              caller_terminal::cterm, key_set::doorway, cr_lf}),
-    [](const testing::TestParamInfo<road>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 // How the caller leaves the closing screen.
 enum class closing_leave { key, hang_up };

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "door_setup.h"
+#include "support/named_case.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -43,8 +44,7 @@ std::size_t flood(door_call& call, const std::string& unit, clock_type::time_poi
 
 const std::string will_you_do_99 = telnet::command(telnet::do_, 99);
 
-struct stalled_case {
-    const char* name;
+struct stalled_case : named_case {
     door_connection connection;
     drop_file_kind drop;
     int idle_seconds;
@@ -58,8 +58,6 @@ struct stalled_case {
     // nothing, so answers nothing, and the door waits for the answers first.
     std::chrono::milliseconds filling{0};
 };
-
-void PrintTo(const stalled_case& entry, std::ostream* out) { *out << entry.name; }
 
 class door_caller_who_reads_nothing : public testing::TestWithParam<stalled_case> {};
 
@@ -114,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // which is the door's standard error too: nothing goes there.
                     stalled_case{"stalled_terminal", door_connection::stdio_terminal, drop_file_kind::door_sys, 60, 2,
                                  std::nullopt, 3, 2s, "", "Z", 1500ms}),
-    [](const testing::TestParamInfo<stalled_case>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 // The door's peak memory (VmHWM) in KiB; nothing once it has gone.
 std::optional<long> peak_memory_kib(pid_t pid) {
@@ -129,12 +127,9 @@ std::optional<long> peak_memory_kib(pid_t pid) {
     return std::nullopt;
 }
 
-struct flood_case {
-    const char* name;
+struct flood_case : named_case {
     door_connection connection;
 };
-
-void PrintTo(const flood_case& entry, std::ostream* out) { *out << entry.name; }
 
 class door_probe_flood : public testing::TestWithParam<flood_case> {};
 
@@ -186,6 +181,6 @@ INSTANTIATE_TEST_SUITE_P(lines, door_probe_flood,
                          // Telnet's filter (a door's socket, as --telnet's) and a plain line.
                          testing::Values(flood_case{"door", door_connection::door32_socket},
                                          flood_case{"stdio", door_connection::stdio_socket}),
-                         [](const testing::TestParamInfo<flood_case>& entry) { return std::string(entry.param.name); });
+                         case_test_name);
 
 }  // namespace

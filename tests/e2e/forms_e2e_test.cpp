@@ -14,6 +14,7 @@
 
 #include "appgen_screens.h"
 #include "terminal_keys.h"
+#include "support/named_case.h"
 
 namespace {
 using namespace terminal_keys;
@@ -213,6 +214,6 @@ TEST_P(refused_form, shows_the_reason_until_a_key_and_returns_to_the_menu) {
 
 INSTANTIATE_TEST_SUITE_P(files, refused_form,
                          testing::Values(refusal{"read_only_file", true}, refusal{"read_only_directory", false}),
-                         [](const testing::TestParamInfo<refusal>& test) { return std::string(test.param.name); });
+                         case_test_name);
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "appgen_screens.h"
 #include "robustness_support.h"
+#include "support/named_case.h"
 #include "support/wav_sound.h"
 
 namespace {
@@ -285,7 +286,7 @@ TEST_P(music_refusal, ends_with_its_message_its_cause_and_status_one) {
 }
 
 INSTANTIATE_TEST_SUITE_P(music, music_refusal, testing::ValuesIn(refusals),
-                         [](const testing::TestParamInfo<refusal>& test) { return std::string(test.param.name); });
+                         case_test_name);
 
 // A recording target that is one of the program's own files, whatever name
 // or link leads to it, and whether the file is there yet or not.
@@ -388,6 +389,6 @@ TEST_P(kept_recording_target, is_refused_and_nothing_is_written) {
 }
 
 INSTANTIATE_TEST_SUITE_P(music, kept_recording_target, testing::ValuesIn(kept_targets),
-                         [](const testing::TestParamInfo<kept_target>& test) { return std::string(test.param.name); });
+                         case_test_name);
 
 }  // namespace

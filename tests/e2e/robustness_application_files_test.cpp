@@ -18,6 +18,7 @@
 #include "appgen_screens.h"
 #include "robustness_support.h"
 #include "terminal_keys.h"
+#include "support/named_case.h"
 
 namespace {
 using namespace robustness;
@@ -173,7 +174,7 @@ TEST_P(earlier_application, stays_whole_when_its_form_is_opened_again_and_left) 
 const leaving leavings[] = {{"escape", true}, {"hang_up", false}};
 
 INSTANTIATE_TEST_SUITE_P(robustness, earlier_application, testing::ValuesIn(leavings),
-                         [](const testing::TestParamInfo<leaving>& test) { return std::string(test.param.name); });
+                         case_test_name);
 
 // A directory where the finished application could not be saved: the form
 // is refused when it begins, with the reason on the bottom row, and the
@@ -230,13 +231,10 @@ TEST(application_file_directory, without_a_free_inode_is_refused_at_the_start) {
 // A name that is not a regular file: refused when the form begins, with the
 // reason on the bottom row; a key goes back to the menu and nothing was
 // written anywhere.
-struct hostile_name {
-    const char* name;
+struct hostile_name : named_case {
     void (*make)(const scratch_directory& directory);
     const char* message;
 };
-
-void PrintTo(const hostile_name& entry, std::ostream* out) { *out << entry.name; }
 
 const hostile_name hostile_names[] = {
     {"link_to_a_file_of_the_user",
@@ -272,5 +270,5 @@ TEST_P(application_file_name, is_refused_without_writing_or_waiting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(robustness, application_file_name, testing::ValuesIn(hostile_names),
-                         [](const testing::TestParamInfo<hostile_name>& test) { return std::string(test.param.name); });
+                         case_test_name);
 }  // namespace

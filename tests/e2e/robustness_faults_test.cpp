@@ -18,6 +18,7 @@
 #include "appgen_screens.h"
 #include "robustness_support.h"
 #include "terminal_keys.h"
+#include "support/named_case.h"
 
 namespace {
 using namespace robustness;
@@ -86,7 +87,7 @@ TEST_P(application_file_fault, shows_its_message_keeps_running_and_leaves_no_par
 }
 
 INSTANTIATE_TEST_SUITE_P(robustness, application_file_fault, testing::ValuesIn(form_faults),
-                         [](const testing::TestParamInfo<form_fault>& test) { return std::string(test.param.name); });
+                         case_test_name);
 
 // The music road: a song and BLASTER make the program try the driver.
 struct music_fault {
@@ -191,7 +192,7 @@ TEST_P(music_road_fault, ends_with_its_message_or_is_survived) {
 }
 
 INSTANTIATE_TEST_SUITE_P(robustness, music_road_fault, testing::ValuesIn(music_faults),
-                         [](const testing::TestParamInfo<music_fault>& test) { return std::string(test.param.name); });
+                         case_test_name);
 
 // A directory on a file system of its own that is full: no room for the
 // file's bytes, or none for the file itself. Needs the right to mount.
@@ -219,15 +220,12 @@ private:
     std::string directory;
 };
 
-struct full_case {
-    const char* name;
+struct full_case : named_case {
     const char* mount_options;
     std::string keys;  // into the menu's first role and through its form
     const char* message;
     std::optional<std::string> file_after;
 };
-
-void PrintTo(const full_case& entry, std::ostream* out) { *out << entry.name; }
 
 class full_directory : public testing::TestWithParam<full_case> {};
 
@@ -263,5 +261,5 @@ const full_case full_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(robustness, full_directory, testing::ValuesIn(full_cases),
-                         [](const testing::TestParamInfo<full_case>& test) { return std::string(test.param.name); });
+                         case_test_name);
 }  // namespace

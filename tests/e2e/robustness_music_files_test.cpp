@@ -19,6 +19,7 @@
 
 #include "appgen_screens.h"
 #include "robustness_support.h"
+#include "support/named_case.h"
 #include "support/wav_sound.h"
 #include "terminal_keys.h"
 
@@ -163,7 +164,7 @@ TEST_P(music_file_input, is_refused_at_once_with_its_message_and_cause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(robustness, music_file_input, testing::ValuesIn(music_inputs),
-                         [](const testing::TestParamInfo<music_input>& test) { return std::string(test.param.name); });
+                         case_test_name);
 
 // The largest resident size the process has had, in KiB.
 long peak_resident_kib(pid_t pid) {

@@ -24,6 +24,7 @@
 #include "appgen_screens.h"
 #include "robustness_support.h"
 #include "terminal_keys.h"
+#include "support/named_case.h"
 
 namespace {
 using namespace robustness;
@@ -261,13 +262,10 @@ TEST(stopped_from_outside, hands_the_terminal_back_and_comes_back_fully_redrawn)
 
 // The program alone in a pseudo-terminal whose master side the test can
 // close: the terminal disappears as when its window is closed.
-struct closed_terminal_case {
-    const char* name;
+struct closed_terminal_case : named_case {
     bool during_animation;  // else in the menu
     bool hangup_ignored;    // started as nohup starts programs
 };
-
-void PrintTo(const closed_terminal_case& entry, std::ostream* out) { *out << entry.name; }
 
 class terminal_closed : public testing::TestWithParam<closed_terminal_case> {};
 
@@ -327,9 +325,7 @@ const closed_terminal_case closed_terminal_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(robustness, terminal_closed, testing::ValuesIn(closed_terminal_cases),
-                         [](const testing::TestParamInfo<closed_terminal_case>& test) {
-                             return std::string(test.param.name);
-                         });
+                         case_test_name);
 
 // Glyph and colours of every cell, and the cursor, as the session shows them.
 std::vector<std::string> screen_cells(const terminal_session& session) {
@@ -365,12 +361,9 @@ std::vector<std::string> form_screen(const std::function<void(terminal_session&)
     return screen_cells(session);
 }
 
-struct resize_case {
-    const char* name;
+struct resize_case : named_case {
     bool stay_small;  // else back to 80 x 25 at once
 };
-
-void PrintTo(const resize_case& entry, std::ostream* out) { *out << entry.name; }
 
 class resized_during_an_animation : public testing::TestWithParam<resize_case> {};
 
@@ -410,5 +403,5 @@ const resize_case resize_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(robustness, resized_during_an_animation, testing::ValuesIn(resize_cases),
-                         [](const testing::TestParamInfo<resize_case>& test) { return std::string(test.param.name); });
+                         case_test_name);
 }  // namespace

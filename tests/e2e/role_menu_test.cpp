@@ -8,6 +8,7 @@
 
 #include "appgen_screens.h"
 #include "terminal_keys.h"
+#include "support/named_case.h"
 
 namespace {
 class menu_screen : public testing::TestWithParam<colour_mode> {};
@@ -91,7 +92,5 @@ TEST_P(menu_keys, move_the_mark) {
 }
 
 INSTANTIATE_TEST_SUITE_P(keys, menu_keys, testing::ValuesIn(menu_moves),
-                         [](const testing::TestParamInfo<menu_move>& test) {
-                             return std::string(test.param.name);
-                         });
+                         case_test_name);
 }  // namespace

@@ -13,6 +13,7 @@
 #include "forms/application_files.h"
 #include "forms_test_support.h"
 #include "support/command_output.h"
+#include "support/named_case.h"
 
 namespace {
 
@@ -58,13 +59,10 @@ TEST(application_review, reads_each_roles_file_as_pythons_cp437_table_does) {
     for (const char code : codes) EXPECT_EQ(written.count(static_cast<unsigned char>(code)), 1u) << int(code);
 }
 
-struct not_an_application {
-    const char* name;
+struct not_an_application : named_case {
     std::string bytes;
     const char* reason;
 };
-
-void PrintTo(const not_an_application& entry, std::ostream* out) { *out << entry.name; }
 
 class application_refusals : public testing::TestWithParam<not_an_application> {};
 
@@ -97,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         not_an_application{"control_code", distribution_site("BBS Software: R\x1b[2J", 6), "not those of any role"},
         not_an_application{"too_large", std::string(application_size_limit + 1, 'x'), "larger"},
         not_an_application{"text", "Dear sysop,\r\n\rplease let me in.\r\n\r", "not those of any role"}),
-    [](const testing::TestParamInfo<not_an_application>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 TEST(application_review, takes_the_distribution_site_it_was_given) {
     std::string reason;

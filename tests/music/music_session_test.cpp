@@ -8,6 +8,7 @@
 #include "music/music_session.h"
 #include "music/music_state.h"
 #include "music_test_support.h"
+#include "support/named_case.h"
 
 namespace {
 
@@ -66,6 +67,6 @@ TEST_P(music_session_start_test, stays_silent_plays_or_fails_as_the_run_allows) 
 }
 
 INSTANTIATE_TEST_SUITE_P(starts, music_session_start_test, testing::ValuesIn(start_cases),
-                         [](const testing::TestParamInfo<start_case>& test) { return std::string(test.param.name); });
+                         case_test_name);
 
 }  // namespace

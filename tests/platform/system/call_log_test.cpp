@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/system/notice_command.h"
+#include "support/named_case.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -52,13 +53,10 @@ TEST(call_log_stamps, agree_with_the_c_library_over_many_days) {
     }
 }
 
-struct escape_case {
-    const char* name;
+struct escape_case : named_case {
     std::string text;
     std::string logged;
 };
-
-void PrintTo(const escape_case& entry, std::ostream* out) { *out << entry.name; }
 
 class call_log_texts : public testing::TestWithParam<escape_case> {};
 
@@ -75,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     escape_case{"code_page_437_byte", "Jos\x82", "Jos\\x82"},
                     escape_case{"cut_sequence", "a\xe2\x96", "a\\xe2\\x96"},
                     escape_case{"nul_and_del", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"}),
-    [](const testing::TestParamInfo<escape_case>& entry) { return std::string(entry.param.name); });
+    case_test_name);
 
 TEST(call_log_lines, carry_time_id_and_event_and_are_cut_before_their_line_feed) {
     EXPECT_EQ(call_log_line(1799102119, 4242, "call begins: node 3"),
