@@ -1,5 +1,7 @@
 #include "platform/line/line_view.h"
 
+#include <algorithm>
+
 namespace {
 bool row_shows_something(const screen_frame& frame, int row) {
     for (const screen_cell& cell : frame.cells[row - 1]) {
@@ -26,4 +28,9 @@ int lowest_shown_row(const screen_frame& frame, console_view view) {
         if (row_shows_something(frame, row)) return row - view.first_row + 1;
     }
     return 0;
+}
+
+int view_ending_row(const screen_frame& frame, console_view view, bool own_ending) {
+    if (own_ending) return std::clamp(frame.cursor_row - view.first_row + 1, 1, view.row_count);
+    return std::max(1, lowest_shown_row(frame, view));
 }

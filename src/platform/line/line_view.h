@@ -28,3 +28,8 @@ console_view choose_view(const screen_frame& frame, int terminal_rows);
 // The terminal row (1-based) of the lowest row of the view that shows
 // something, or 0 when the whole view is blank.
 int lowest_shown_row(const screen_frame& frame, console_view view);
+
+// The terminal row below which the shell goes on after an ending: at the
+// program's own, the cursor's row (kept within the view); at any other, the
+// lowest row that shows something (the top one when the view is blank).
+int view_ending_row(const screen_frame& frame, console_view view, bool own_ending);

@@ -113,7 +113,7 @@ void send_drawing(bool cursor_kept_shown, int row, bool cursor_shown) {
 // below the lowest row that shows something, or below the notice.
 int ending_row() {
     if (session.notice_shown) return session.notice_row;
-    return std::max(1, lowest_shown_row(session.frame, current_view()));
+    return view_ending_row(session.frame, current_view(), false);
 }
 
 // Brings the terminal up to date with the latest frame, or shows the size
@@ -312,9 +312,7 @@ void terminal_close() {
     if (session.notice_shown) {
         update_restore_text(session.notice_row, false);
     } else if (session.have_frame) {
-        const console_view view = current_view();
-        update_restore_text(std::clamp(session.frame.cursor_row - view.first_row + 1, 1, view.row_count),
-                            session.picture.cursor_visible == 1);
+        update_restore_text(view_ending_row(session.frame, current_view(), true), session.picture.cursor_visible == 1);
     }
     // Let what was written reach the terminal before the modes change back.
     tcdrain(output_fd);

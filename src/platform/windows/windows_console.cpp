@@ -183,9 +183,7 @@ void draw() {
 int ending_row(bool own_ending) {
     if (session.notice_shown) return session.notice_row;
     if (!session.have_frame) return 0;
-    const console_view view = session.view;
-    if (own_ending) return std::clamp(session.frame.cursor_row - view.first_row + 1, 1, view.row_count);
-    return std::max(1, lowest_shown_row(session.frame, view));
+    return view_ending_row(session.frame, session.view, own_ending);
 }
 
 void set_palette(const COLORREF (&colours)[16]) {
