@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system/byte_reader.h"
+
 namespace {
 constexpr std::uint32_t header_length = 6;  // format, track count and division
 constexpr std::uint64_t chunk_head_length = 8;  // name and size
@@ -22,55 +24,6 @@ std::uint32_t big_endian(const std::uint8_t* at, int count) {
     for (int i = 0; i < count; ++i) value = value << 8 | at[i];
     return value;
 }
-
-// Reads the bytes in order and notices when they run out.
-struct reader {
-    const std::uint8_t* at;
-    const std::uint8_t* end;
-    bool failed = false;
-
-    bool at_end() const { return at >= end; }
-    std::uint8_t byte() {
-        if (at >= end) {
-            failed = true;
-            return 0;
-        }
-        return *at++;
-    }
-    std::uint32_t big_endian(int count) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < count; ++i) value = value << 8 | byte();
-        return value;
-    }
-    // A variable-length quantity: at most four bytes of seven bits.
-    std::uint32_t quantity() {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const std::uint8_t b = byte();
-            value = value << 7 | (b & 0x7F);
-            if ((b & 0x80) == 0) return value;
-        }
-        failed = true;
-        return 0;
-    }
-    bool skip(std::uint32_t count) {
-        if (static_cast<std::size_t>(end - at) < count) {
-            failed = true;
-            return false;
-        }
-        at += count;
-        return true;
-    }
-    bool chunk_named(const char* name) {
-        if (end - at < 4) {
-            failed = true;
-            return false;
-        }
-        const bool same = std::memcmp(at, name, 4) == 0;
-        at += 4;
-        return same;
-    }
-};
 
 // Data bytes that follow a channel message's status byte.
 int data_bytes(std::uint8_t status) {
@@ -93,7 +46,7 @@ struct track_facts {
 // ends after a whole event; anything that is not an event, or a tempo of 0,
 // spoils it. A track that the end of the file cuts off must reach its
 // end-of-track event before that: FluidSynth refuses it otherwise.
-track_facts read_track(reader track, bool cut_by_file_end, std::vector<tempo_change>& tempos,
+track_facts read_track(byte_reader track, bool cut_by_file_end, std::vector<tempo_change>& tempos,
                        const song_event_visitor& visit, std::uint32_t track_number) {
     track_facts facts;
     std::uint8_t running_status = 0;
@@ -170,7 +123,7 @@ std::int64_t playing_time(std::vector<tempo_change> tempos, long long last_tick,
 }  // namespace
 
 std::optional<song_facts> check_song(const std::uint8_t* bytes, std::size_t length, const song_event_visitor& visit) {
-    reader file{bytes, bytes + length};
+    byte_reader file{bytes, bytes + length};
     if (!file.chunk_named("MThd")) return std::nullopt;
     const std::uint32_t header_size = file.big_endian(4);
     const std::uint32_t format = file.big_endian(2);
@@ -194,7 +147,7 @@ std::optional<song_facts> check_song(const std::uint8_t* bytes, std::size_t leng
             size = static_cast<std::uint32_t>(file.end - file.at);  // the last track ends with the file
         }
         if (is_track) {
-            const track_facts facts = read_track(reader{file.at, file.at + size}, cut, tempos, visit, found);
+            const track_facts facts = read_track(byte_reader{file.at, file.at + size}, cut, tempos, visit, found);
             if (!facts.well_formed) return std::nullopt;
             last_tick = std::max(last_tick, facts.last_tick);
             has_note = has_note || facts.has_note;

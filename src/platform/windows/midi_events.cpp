@@ -3,45 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/system/byte_reader.h"
+
 namespace {
 constexpr std::uint32_t default_tempo = 500'000;  // microseconds per quarter note: 120 beats a minute
-
-struct reader {
-    const std::uint8_t* at;
-    const std::uint8_t* end;
-    bool failed = false;
-
-    std::uint8_t byte() {
-        if (at >= end) {
-            failed = true;
-            return 0;
-        }
-        return *at++;
-    }
-    std::uint32_t number(int bytes) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < bytes; ++i) value = (value << 8) | byte();
-        return value;
-    }
-    std::uint32_t variable() {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const std::uint8_t next = byte();
-            value = (value << 7) | (next & 0x7Fu);
-            if ((next & 0x80u) == 0) return value;
-        }
-        failed = true;
-        return value;
-    }
-    void skip(std::uint32_t count) {
-        if (static_cast<std::size_t>(end - at) < count) {
-            failed = true;
-            at = end;
-        } else {
-            at += count;
-        }
-    }
-};
 
 // An event in ticks: a channel message, or a tempo change (tempo nonzero).
 struct tick_event {
@@ -56,19 +21,19 @@ int data_bytes(std::uint8_t status) {
     return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
 }
 
-bool read_track(reader track, std::vector<tick_event>& events, std::uint64_t& last_tick) {
+bool read_track(byte_reader track, std::vector<tick_event>& events, std::uint64_t& last_tick) {
     std::uint64_t tick = 0;
     std::uint8_t running = 0;
     while (track.at < track.end) {
-        tick += track.variable();
+        tick += track.quantity();
         std::uint8_t status = track.byte();
         if (track.failed) return false;
         const auto order = static_cast<std::uint32_t>(events.size());
         if (status == 0xFF) {
             const std::uint8_t type = track.byte();
-            const std::uint32_t size = track.variable();
+            const std::uint32_t size = track.quantity();
             if (type == 0x51 && size == 3) {
-                const std::uint32_t tempo = track.number(3);
+                const std::uint32_t tempo = track.big_endian(3);
                 if (tempo != 0) events.push_back({tick, order, 0, tempo});
             } else {
                 track.skip(size);
@@ -78,7 +43,7 @@ bool read_track(reader track, std::vector<tick_event>& events, std::uint64_t& la
             continue;
         }
         if (status == 0xF0 || status == 0xF7) {
-            track.skip(track.variable());
+            track.skip(track.quantity());
             last_tick = std::max(last_tick, tick);
             continue;
         }
@@ -102,13 +67,13 @@ bool read_track(reader track, std::vector<tick_event>& events, std::uint64_t& la
 
 bool midi_timeline_of(const std::uint8_t* bytes, std::size_t length, midi_timeline& timeline) {
     timeline = {};
-    reader file{bytes, bytes + length};
-    if (file.number(4) != 0x4D546864u) return false;  // "MThd"
-    const std::uint32_t header_length = file.number(4);
+    byte_reader file{bytes, bytes + length};
+    if (file.big_endian(4) != 0x4D546864u) return false;  // "MThd"
+    const std::uint32_t header_length = file.big_endian(4);
     if (file.failed || header_length < 6) return false;
-    file.number(2);  // the format: every track is merged alike
-    const std::uint32_t track_count = file.number(2);
-    const std::uint32_t division = file.number(2);
+    file.big_endian(2);  // the format: every track is merged alike
+    const std::uint32_t track_count = file.big_endian(2);
+    const std::uint32_t division = file.big_endian(2);
     file.skip(header_length - 6);
     if (file.failed || track_count == 0 || division == 0) return false;
 
@@ -116,8 +81,8 @@ bool midi_timeline_of(const std::uint8_t* bytes, std::size_t length, midi_timeli
     std::uint64_t last_tick = 0;
     std::uint32_t tracks_read = 0;
     while (tracks_read < track_count && file.at < file.end) {
-        const std::uint32_t kind = file.number(4);
-        const std::uint32_t size = file.number(4);
+        const std::uint32_t kind = file.big_endian(4);
+        const std::uint32_t size = file.big_endian(4);
         if (file.failed || static_cast<std::size_t>(file.end - file.at) < size) return false;
         if (kind == 0x4D54726Bu) {  // "MTrk"
             std::vector<tick_event> track_events;
