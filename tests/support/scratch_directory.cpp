@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -27,37 +25,10 @@ void remove_contents(const fs::path& directory) {
 }
 }  // namespace
 
-scratch_directory::scratch_directory(scratch_use use) {
+std::string new_scratch_directory() {
     std::string name = (fs::temp_directory_path() / "quarn-scratch-XXXXXX").string();
     if (mkdtemp(name.data()) == nullptr) throw std::runtime_error(std::string("mkdtemp failed: ") + strerror(errno));
-    directory = name;
-    if (use == scratch_use::working_directory) {
-        previous = fs::current_path().string();
-        fs::current_path(directory);
-    }
-}
-
-scratch_directory::~scratch_directory() {
-    std::error_code ignored;
-    if (!previous.empty()) fs::current_path(previous, ignored);
-    remove_contents(directory);
-    fs::remove(directory, ignored);
-}
-
-void scratch_directory::write_file(const std::string& name, const std::string& bytes) const {
-    std::ofstream file(file_path(name), std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) throw std::runtime_error("cannot write " + file_path(name));
-}
-
-std::string scratch_directory::read_file(const std::string& name) const {
-    std::ifstream file(file_path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-bool scratch_directory::has_file(const std::string& name) const {
-    std::error_code ignored;
-    return fs::exists(file_path(name), ignored);
+    return name;
 }
 
 void scratch_directory::clear() const { remove_contents(directory); }

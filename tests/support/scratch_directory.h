@@ -11,6 +11,10 @@ enum class scratch_use {
     working_directory,  // it is the working directory while it lives; the old one comes back after
 };
 
+// A new empty directory under the system's temporary directory, its path;
+// throws std::runtime_error when none can be made.
+std::string new_scratch_directory();
+
 class scratch_directory {
 public:
     explicit scratch_directory(scratch_use use = scratch_use::beside);
