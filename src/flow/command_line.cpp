@@ -191,7 +191,7 @@ bool parse_seconds(const char* text, long& seconds) {
 
 namespace {
 // Applications hold outside text: what is printed of a name is escaped.
-std::string shown(const std::string& text) { return call_log_text(text); }
+std::string shown(const std::string& text) { return call_log_path_text(text); }
 
 int list_applications(const char* directory, bool json) {
     std::vector<application_entry> found;

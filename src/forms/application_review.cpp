@@ -119,7 +119,7 @@ std::string json_string(std::string_view text) {
     return out + "\"";
 }
 
-std::string shown(const std::string& text) { return call_log_text(text); }
+std::string shown(const std::string& text) { return call_log_path_text(text); }
 
 // When the file was last written, on the system clock (the file clock's
 // epoch is the library's own).
@@ -174,7 +174,16 @@ bool find_applications(const std::string& directory, std::vector<application_ent
     found.clear();
     left_out.clear();
     std::error_code failure;
-    if (!fs::is_directory(directory, failure)) {
+    const fs::file_status status = fs::status(directory, failure);
+    if (failure && failure != std::errc::no_such_file_or_directory) {
+        error = "cannot read " + directory + ": " + failure.message();
+        return false;
+    }
+    if (!fs::exists(status)) {
+        error = "cannot read " + directory + ": " + std::make_error_code(std::errc::no_such_file_or_directory).message();
+        return false;
+    }
+    if (!fs::is_directory(status)) {
         error = directory + " is not a directory";
         return false;
     }

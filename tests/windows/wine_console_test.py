@@ -362,9 +362,33 @@ def case_hand_back(arguments):
             session.close()
 
 
+def case_reader(arguments):
+    """The reviewer's reader needs no console: the listing names the file
+    with Windows' own separators as they are, and --show gives its UTF-8
+    text, code page 437 converted as Python's codec does it."""
+    with tempfile.TemporaryDirectory(prefix="quarn-wine-") as directory:
+        os.makedirs(os.path.join(directory, "apps", "12-Ace"))
+        with open(os.path.join(directory, "apps", "12-Ace", "QUARNDIS.APP"), "wb") as made:
+            made.write(FORM_FILE)
+
+        def run(*options):
+            done = subprocess.run(["wine", arguments.program, *options], cwd=directory, capture_output=True,
+                                  timeout=WAIT_SECONDS)
+            expect(done.returncode == 0, f"{options} ended with status {done.returncode}: {done.stderr!r}")
+            return done.stdout
+
+        listing = run("--applications", "apps").decode("utf-8").splitlines()
+        expect(len(listing) == 2 and listing[1].split()[1:] == ["distribution", "site", str(len(FORM_FILE)), "12-Ace",
+                                                               "apps\\12-Ace\\QUARNDIS.APP"],
+               f"the listing: {listing}")
+        text = run("--show", "apps\\12-Ace\\QUARNDIS.APP")
+        expected = FORM_FILE.decode("cp437").replace("\r\n\r", "\r\n").encode("utf-8")
+        expect(text == expected, f"--show gave:\n{text!r}\nnot\n{expected!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["road", "keys", "too_small", "music_failure", "hand_back", "door"])
+    parser.add_argument("case", choices=["road", "keys", "too_small", "music_failure", "hand_back", "door", "reader"])
     parser.add_argument("--program")
     parser.add_argument("--key-codes")
     parser.add_argument("--linux-program")
@@ -374,7 +398,8 @@ def main():
         return 1
     try:
         cases = {"road": case_road, "keys": case_keys, "too_small": case_too_small,
-                 "music_failure": case_music_failure, "hand_back": case_hand_back, "door": case_door}
+                 "music_failure": case_music_failure, "hand_back": case_hand_back, "door": case_door,
+                 "reader": case_reader}
         cases[arguments.case](arguments)
     except Failure as failure:
         print(f"FAILED: {failure}", file=sys.stderr)

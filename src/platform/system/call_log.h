@@ -47,6 +47,10 @@ std::string call_log_line(std::time_t when, long id, std::string_view event);
 // length written.
 std::size_t call_log_escape(const char* text, std::size_t length, char* out, std::size_t room);
 std::string call_log_text(std::string_view text);
+// A path as call_log_text makes it, but with the system's own separator
+// shown as it is where that is a byte the escaping would change (Windows'
+// backslash, which is never part of a name there).
+std::string call_log_path_text(std::string_view path);
 
 // "2027-01-04T22:35:19Z" for a time, by arithmetic alone (async-signal-safe);
 // `out` takes 21 bytes with the terminating zero.

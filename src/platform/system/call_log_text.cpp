@@ -53,6 +53,17 @@ std::string call_log_text(std::string_view text) {
     return out;
 }
 
+std::string call_log_path_text(std::string_view path) {
+#ifdef _WIN32
+    std::string out;
+    for (std::size_t end; (end = path.find('\\')) != std::string_view::npos; path.remove_prefix(end + 1))
+        out += call_log_text(path.substr(0, end)) + '\\';
+    return out + call_log_text(path);
+#else
+    return call_log_text(path);
+#endif
+}
+
 void call_log_stamp(std::time_t when, char* out) {
     // Days since 1970-01-01 to the civil date (the proleptic Gregorian
     // calendar's own arithmetic, valid for any day of a time_t).
