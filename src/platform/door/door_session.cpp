@@ -122,6 +122,19 @@ std::string not_a_connected_stream(int descriptor) {
     return {};
 }
 
+// Standard input as the caller's line of --telnet or --stdio: a pipe or a
+// terminal is the board's, but a socket must be the caller's connection (a
+// listening one is what a socket unit without Accept=yes, or
+// systemd-socket-activate without --accept, hands over). Empty when usable.
+std::string standard_input_refusal() {
+    struct stat status;
+    if (fstat(STDIN_FILENO, &status) != 0 || !S_ISSOCK(status.st_mode)) return {};
+    const std::string what = not_a_connected_stream(STDIN_FILENO);
+    if (what.empty()) return {};
+    return "standard input " + what + ": start the program for each connection (inetd's nowait, a socket unit's "
+           "Accept=yes, systemd-socket-activate --accept)";
+}
+
 // The address with every byte a path cannot safely hold as '_'.
 std::string safe_for_path(std::string_view text) {
     std::string safe;
@@ -189,6 +202,8 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
     if (!request.drop_file) {
         // A stand-alone line (inetd, a socket unit): nothing tells one
         // caller from the next but the connection itself.
+        error = standard_input_refusal();
+        if (!error.empty()) return false;
         plan.peer = peer_of(plan.line.input);
         std::string name;
         if (!make_connection_directory(app_dir, connection_directory_name(std::time(nullptr), plan.peer.address), name,
@@ -211,6 +226,8 @@ bool door_prepare(const door_request& request, door_plan& plan, std::string& err
     if (request.stdio || request.telnet) {
         // The caller is standard input and output, whatever the file says:
         // --stdio (the board does telnet or SSH) or --telnet (we do).
+        error = standard_input_refusal();
+        if (!error.empty()) return false;
     } else if (drop.comm == drop_comm::serial) {
         error = drop.kind == drop_file_kind::door32_sys
                     ? "DOOR32.SYS names a serial line (comm type 1), which this door cannot serve; use --stdio"

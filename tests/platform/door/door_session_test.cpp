@@ -249,6 +249,40 @@ const line_refusal line_refusals[] = {
 INSTANTIATE_TEST_SUITE_P(lines, door_line_refusals, testing::ValuesIn(line_refusals),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// --telnet or --stdio, with or without a drop file, where standard input is
+// a socket that is no caller's connection: refused with what it is, and no
+// directory made.
+TEST_P(door_line_refusals, on_standard_input_say_why_and_make_nothing) {
+    const line_refusal& r = GetParam();
+    if (r.comm != "2" || r.kind == handle_kind::number || r.kind == handle_kind::regular_file) GTEST_SKIP();
+    const int handle = open_handle(r);
+    ASSERT_GE(handle, 0) << "the case's handle could not be made";
+    const std::string apps = scratch.file_path("apps");
+    for (const bool with_drop_file : {false, true}) {
+        SCOPED_TRACE(with_drop_file ? "with a drop file" : "alone");
+        const int saved_input = dup(STDIN_FILENO);
+        ASSERT_GE(saved_input, 0);
+        ASSERT_EQ(dup2(handle, STDIN_FILENO), STDIN_FILENO);
+        door_plan plan;
+        std::string error;
+        bool prepared = false;
+        if (with_drop_file) {
+            prepared = prepare(door32("2", sockets[1]), plan, error, false, true);
+        } else {
+            door_request request;
+            request.telnet = true;
+            request.app_dir = apps.c_str();
+            prepared = door_prepare(request, plan, error);
+        }
+        dup2(saved_input, STDIN_FILENO);
+        close(saved_input);
+        EXPECT_FALSE(prepared);
+        EXPECT_EQ(error.rfind("standard input ", 0), 0u) << error;
+        EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+        EXPECT_FALSE(scratch.has_file("apps")) << "a directory was made";
+    }
+}
+
 TEST_F(door_preparation, a_time_left_of_years_is_kept_to_a_week) {
     door_plan plan;
     std::string error;
