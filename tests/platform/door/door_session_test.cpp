@@ -252,9 +252,10 @@ INSTANTIATE_TEST_SUITE_P(lines, door_line_refusals, testing::ValuesIn(line_refus
 // --telnet or --stdio, with or without a drop file, where standard input is
 // a socket that is no caller's connection: refused with what it is, and no
 // directory made.
-TEST_P(door_line_refusals, on_standard_input_say_why_and_make_nothing) {
+class door_standard_input_refusals : public door_line_refusals {};
+
+TEST_P(door_standard_input_refusals, say_why_and_make_nothing) {
     const line_refusal& r = GetParam();
-    if (r.comm != "2" || r.kind == handle_kind::number || r.kind == handle_kind::regular_file) GTEST_SKIP();
     const int handle = open_handle(r);
     ASSERT_GE(handle, 0) << "the case's handle could not be made";
     const std::string apps = scratch.file_path("apps");
@@ -282,6 +283,10 @@ TEST_P(door_line_refusals, on_standard_input_say_why_and_make_nothing) {
         EXPECT_FALSE(scratch.has_file("apps")) << "a directory was made";
     }
 }
+
+// The sockets among the refused handles (listening_socket to packet_socketpair).
+INSTANTIATE_TEST_SUITE_P(lines, door_standard_input_refusals, testing::ValuesIn(line_refusals + 3, line_refusals + 8),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(door_preparation, a_time_left_of_years_is_kept_to_a_week) {
     door_plan plan;
