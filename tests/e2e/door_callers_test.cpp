@@ -181,27 +181,10 @@ std::string application_of(int caller) {
 // Every caller is a process of its own, as on a board's nodes.
 TEST(door_callers, fifty_at_once_each_leave_their_whole_application_in_their_own_directory) {
     board_node board;
-    std::vector<std::unique_ptr<board_node>> nodes;
-    std::vector<std::unique_ptr<door_call>> calls;
-    for (int caller = 0; caller < caller_count; ++caller) {
-        nodes.push_back(std::make_unique<board_node>());
-        door_call_options options = door_options(*nodes.back());
-        options.launch.app_dir = board.app_dir;  // one application directory for every node
-        options.launch.fields.node = caller + 1;
-        options.launch.fields.user_number = caller + 1;
-        options.launch.fields.alias = "caller" + std::to_string(caller);
-        calls.push_back(std::make_unique<door_call>(options));
-    }
-    std::vector<std::string> outcomes(caller_count);
-    std::vector<std::thread> threads;
-    for (int caller = 0; caller < caller_count; ++caller) {
-        threads.emplace_back([&, caller] {
-            outcomes[static_cast<std::size_t>(caller)] =
-                call_through(*calls[static_cast<std::size_t>(caller)], whole_road_keys(answers_of(caller)));
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-
+    callers_on_nodes callers(board, caller_count);
+    const std::vector<std::string> outcomes = all_at_once(caller_count, [&](int caller) {
+        return call_through(callers.call(caller), whole_road_keys(answers_of(caller)));
+    });
     for (int caller = 0; caller < caller_count; ++caller) {
         EXPECT_EQ(outcomes[static_cast<std::size_t>(caller)], "") << "caller " << caller;
     }
@@ -228,16 +211,10 @@ TEST(door_callers, two_calls_of_one_user_leave_one_whole_application) {
         options.launch.fields.alias = "Twin";
         calls.push_back(std::make_unique<door_call>(options));
     }
-    std::string outcomes[2];
-    std::thread threads[2];
-    for (int call = 0; call < 2; ++call) {
-        threads[call] = std::thread([&, call] {
-            outcomes[call] = call_through(*calls[static_cast<std::size_t>(call)], whole_road_keys(answers_of(call)));
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(outcomes[0], "");
-    EXPECT_EQ(outcomes[1], "");
+    const std::vector<std::string> outcomes = all_at_once(2, [&](int call) {
+        return call_through(*calls[static_cast<std::size_t>(call)], whole_road_keys(answers_of(call)));
+    });
+    EXPECT_EQ(outcomes, std::vector<std::string>(2));
     const std::string kept = file_bytes(board.app_dir + "/5-Twin/QUARNDIS.APP");
     EXPECT_TRUE(kept == application_of(0) || kept == application_of(1)) << testing::PrintToString(kept);
     EXPECT_EQ(directory_entries(board.app_dir + "/5-Twin"), std::set<std::string>{"QUARNDIS.APP"});
@@ -255,16 +232,10 @@ TEST(door_callers, of_a_line_without_a_drop_file_each_keep_their_application) {
     std::vector<std::unique_ptr<door_call>> at_once;
     at_once.push_back(start_call());
     at_once.push_back(start_call());
-    std::string outcomes[2];
-    std::thread threads[2];
-    for (int call = 0; call < 2; ++call) {
-        threads[call] = std::thread([&, call] {
-            outcomes[call] = call_through(*at_once[static_cast<std::size_t>(call)], whole_road_keys(answers_of(call)));
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(outcomes[0], "");
-    EXPECT_EQ(outcomes[1], "");
+    const std::vector<std::string> outcomes = all_at_once(2, [&](int call) {
+        return call_through(*at_once[static_cast<std::size_t>(call)], whole_road_keys(answers_of(call)));
+    });
+    EXPECT_EQ(outcomes, std::vector<std::string>(2));
     for (int call = 2; call < 4; ++call) {
         const std::unique_ptr<door_call> next = start_call();
         EXPECT_EQ(call_through(*next, whole_road_keys(answers_of(call))), "") << "caller " << call;

@@ -167,35 +167,18 @@ TEST(door_call_log, of_twenty_callers_at_once_has_no_torn_line) {
     constexpr int logged_callers = 20;
     board_node board;
     const std::string log = board.node.file_path("calls.log");
-    std::vector<std::unique_ptr<board_node>> nodes;
-    std::vector<std::unique_ptr<door_call>> calls;
-    for (int caller = 0; caller < logged_callers; ++caller) {
-        nodes.push_back(std::make_unique<board_node>());
-        door_call_options options = door_options(*nodes.back());
-        options.launch.app_dir = board.app_dir;
-        options.launch.arguments = {"--log", log};
-        options.launch.fields.node = caller + 1;
-        options.launch.fields.user_number = caller + 1;
-        options.launch.fields.alias = "caller" + std::to_string(caller);
-        calls.push_back(std::make_unique<door_call>(options));
-    }
-    std::vector<std::string> outcomes(logged_callers);
-    std::vector<std::thread> threads;
-    for (int caller = 0; caller < logged_callers; ++caller) {
-        threads.emplace_back([&, caller] {
-            door_call& call = *calls[static_cast<std::size_t>(caller)];
-            if (auto shown = title_up(call); !shown) {
-                outcomes[static_cast<std::size_t>(caller)] = shown.message();
-                return;
-            }
-            call.send(keys_to_the_quit());
-            if (auto ended = call.wait_for_exit(60s); !ended) outcomes[static_cast<std::size_t>(caller)] = ended.message();
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
+    callers_on_nodes callers(board, logged_callers,
+                             [&](door_call_options& options) { options.launch.arguments = {"--log", log}; });
+    const std::vector<std::string> outcomes = all_at_once(logged_callers, [&](int caller) -> std::string {
+        door_call& call = callers.call(caller);
+        if (auto shown = title_up(call); !shown) return shown.message();
+        call.send(keys_to_the_quit());
+        if (auto ended = call.wait_for_exit(60s); !ended) return ended.message();
+        return "";
+    });
     for (int caller = 0; caller < logged_callers; ++caller) {
         EXPECT_EQ(outcomes[static_cast<std::size_t>(caller)], "") << "caller " << caller;
-        EXPECT_EQ(calls[static_cast<std::size_t>(caller)]->exit_status(), 0) << "caller " << caller;
+        EXPECT_EQ(callers.call(caller).exit_status(), 0) << "caller " << caller;
     }
 
     const std::vector<std::string> lines = log_lines(log);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <thread>
 
 board_node::board_node() : app_dir(node.path() + "/applications") {}
 
@@ -32,6 +33,30 @@ door_call_options door_options(const board_node& board, const door_setup& setup)
         break;
     }
     return options;
+}
+
+callers_on_nodes::callers_on_nodes(const board_node& board, int count,
+                                   const std::function<void(door_call_options&)>& adjust) {
+    for (int caller = 0; caller < count; ++caller) {
+        nodes.push_back(std::make_unique<board_node>());
+        door_call_options options = door_options(*nodes.back());
+        options.launch.app_dir = board.app_dir;
+        options.launch.fields.node = caller + 1;
+        options.launch.fields.user_number = caller + 1;
+        options.launch.fields.alias = "caller" + std::to_string(caller);
+        if (adjust) adjust(options);
+        calls.push_back(std::make_unique<door_call>(options));
+    }
+}
+
+std::vector<std::string> all_at_once(int count, const std::function<std::string(int)>& part) {
+    std::vector<std::string> outcomes(static_cast<std::size_t>(count));
+    std::vector<std::thread> threads;
+    for (int caller = 0; caller < count; ++caller) {
+        threads.emplace_back([&, caller] { outcomes[static_cast<std::size_t>(caller)] = part(caller); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return outcomes;
 }
 
 testing::AssertionResult door_keys_sent(door_call& call, std::string_view keys) {

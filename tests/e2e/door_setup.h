@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +70,21 @@ struct board_node {
 };
 
 door_call_options door_options(const board_node& board, const door_setup& setup = {});
+
+// Callers started on nodes of their own, all keeping their applications in
+// one board's application directory: caller i on node i + 1, as user i + 1
+// named "caller<i>", the options adjusted as asked before each start.
+struct callers_on_nodes {
+    callers_on_nodes(const board_node& board, int count,
+                     const std::function<void(door_call_options&)>& adjust = nullptr);
+    std::vector<std::unique_ptr<board_node>> nodes;
+    std::vector<std::unique_ptr<door_call>> calls;
+    door_call& call(int caller) { return *calls[static_cast<std::size_t>(caller)]; }
+};
+
+// Runs each caller's part, 0 to count - 1, on a thread of its own, all at
+// once: what each part said went wrong ("" for nothing), in that order.
+std::vector<std::string> all_at_once(int count, const std::function<std::string(int)>& part);
 
 // Sends keys and waits for the door to wait for the next one.
 testing::AssertionResult door_keys_sent(door_call& call, std::string_view keys);
