@@ -3,10 +3,12 @@
 // the sysop at the console.
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "flow/command_line.h"
@@ -125,10 +127,40 @@ int run_door(program_settings settings, const program_options& options) {
     return run_in_console(settings);
 }
 
+// The command line's answers (the reader's text, the help) are UTF-8. A
+// console is given them as UTF-16, which it shows whatever its code page;
+// a pipe or a file gets the bytes as they are.
+bool write_answer(std::string_view text) {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(output, &mode)) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout);
+    }
+    std::wstring wide;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        wide += windows_wide(std::string(text.substr(start, end - start)).c_str());
+        if (end == text.size()) break;
+        wide += L"\r\n";
+        start = end + 1;
+    }
+    DWORD written = 0;
+    for (std::size_t done = 0; done < wide.size(); done += written) {
+        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 16384));
+        if (!WriteConsoleW(output, wide.data() + done, part, &written, nullptr) || written == 0) {
+            errno = EIO;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     program_options options;
+    command_line_answer_writer(write_answer);
     if (const std::optional<int> answered = command_line_answer(argc, argv, options)) return *answered;
     // The log of calls and the command told of each application run on the
     // terminal edition's process calls; here they are refused rather than

@@ -144,9 +144,15 @@ std::string keys_text() {
 
 // Standard output is a pipe or a file here as often as a terminal: a full
 // disk or a closed reader is reported, not taken for success.
+answer_writer answer_writing = nullptr;
+
 int print_answer(const char* text) {
-    std::fputs(text, stdout);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status_answered;
+    if (answer_writing != nullptr) {
+        if (answer_writing(text)) return status_answered;
+    } else {
+        std::fputs(text, stdout);
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status_answered;
+    }
     const int error = errno;
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program_name, std::strerror(error));
     return status_unwritable;
@@ -276,6 +282,8 @@ std::optional<int> reader_answer(int argc, const char* const* argv) {
 bool door_requested(const program_options& options) {
     return options.door_file != nullptr || options.stdio || options.telnet;
 }
+
+void command_line_answer_writer(answer_writer writer) { answer_writing = writer; }
 
 std::optional<int> command_line_answer(int argc, const char* const* argv, program_options& options) {
     options = program_options{};

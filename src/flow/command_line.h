@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 struct program_options {
     const char* door_file = nullptr;  // --door FILE: the board's drop file
@@ -35,3 +36,9 @@ constexpr long idle_seconds_most = 24L * 60 * 60;
 // error) and gives the exit status: 0 for an answer, 1 when it could not be
 // written, 2 for a usage error.
 std::optional<int> command_line_answer(int argc, const char* const* argv, program_options& options);
+
+// Where the answers are written: standard output unless an edition names a
+// writer of its own (a console that takes its text in another form). The
+// writer gives false when the text could not be written, errno saying why.
+using answer_writer = bool (*)(std::string_view text);
+void command_line_answer_writer(answer_writer writer);

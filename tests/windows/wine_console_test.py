@@ -365,7 +365,8 @@ def case_hand_back(arguments):
 def case_reader(arguments):
     """The reviewer's reader needs no console: the listing names the file
     with Windows' own separators as they are, and --show gives its UTF-8
-    text, code page 437 converted as Python's codec does it."""
+    text, code page 437 converted as Python's codec does it; in a console
+    the text shows as it should."""
     with tempfile.TemporaryDirectory(prefix="quarn-wine-") as directory:
         os.makedirs(os.path.join(directory, "apps", "12-Ace"))
         with open(os.path.join(directory, "apps", "12-Ace", "QUARNDIS.APP"), "wb") as made:
@@ -384,6 +385,14 @@ def case_reader(arguments):
         text = run("--show", "apps\\12-Ace\\QUARNDIS.APP")
         expected = FORM_FILE.decode("cp437").replace("\r\n\r", "\r\n").encode("utf-8")
         expect(text == expected, f"--show gave:\n{text!r}\nnot\n{expected!r}")
+        # In a console, whatever its code page: the accented letter itself.
+        session = Session(wine_command(arguments.program, "--show", "apps\\12-Ace\\QUARNDIS.APP"), directory)
+        try:
+            session.wait_for("Board Name: Caf\u00e9 Hut")
+            status = session.wait_for_exit()
+            expect(status == 0, f"--show in a console ended with status {status}")
+        finally:
+            session.close()
 
 
 def main():
