@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,6 +105,61 @@ TEST(application_review, takes_the_distribution_site_it_was_given) {
     EXPECT_EQ(application_role(distribution_site(), reason), role::distribution_site) << reason;
     EXPECT_EQ(application_utf8(distribution_site("Board Name: Caf\x82 \xB0\xDB", 0)).substr(0, 25),
               "Board Name: Caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x88\n");
+}
+
+// What the reviewer's listing finds under a directory: the applications of
+// every caller's directory down to three levels, newest first; a role's file
+// that is no application named with its reason, an empty one (a form left
+// in the terminal edition) passed over quietly; links not followed.
+TEST(application_listing, finds_the_applications_newest_first_and_names_what_it_leaves_out) {
+    namespace fs = std::filesystem;
+    scratch_directory apps;
+    const auto now = fs::file_time_type::clock::now();
+    const struct {
+        const char* name;
+        std::chrono::hours age;
+    } written[] = {{"old/QUARNDIS.APP", std::chrono::hours(48)},
+                   {"QUARNDIS.APP", std::chrono::hours(24)},
+                   {"new/QUARNDIS.APP", std::chrono::hours(1)},
+                   {"a/b/c/QUARNDIS.APP", std::chrono::hours(72)},
+                   {"a/b/c/d/QUARNDIS.APP", std::chrono::hours(2)}};
+    for (const auto& file : written) {
+        fs::create_directories(fs::path(apps.file_path(file.name)).parent_path());
+        apps.write_file(file.name, distribution_site());
+        fs::last_write_time(apps.file_path(file.name), now - file.age);
+    }
+    fs::create_directory(apps.file_path("bad"));
+    fs::create_directory(apps.file_path("left"));
+    apps.write_file("bad/QUARNCOD.APP", "Handle: x\r\n");
+    apps.write_file("left/QUARNANS.APP", "");
+    fs::create_directory_symlink(apps.file_path("new"), apps.file_path("link"));
+
+    std::vector<application_entry> found;
+    std::vector<std::string> left_out;
+    std::string error;
+    ASSERT_TRUE(find_applications(apps.path(), found, left_out, error)) << error;
+    std::vector<std::string> callers;
+    for (const application_entry& entry : found) {
+        callers.push_back(entry.caller);
+        EXPECT_EQ(entry.which, role::distribution_site);
+        EXPECT_EQ(entry.size, distribution_site().size());
+        EXPECT_EQ(entry.path, apps.path() + "/" + (entry.caller == "." ? "" : entry.caller + "/") + "QUARNDIS.APP");
+    }
+    EXPECT_EQ(callers, (std::vector<std::string>{"new", ".", "old", "a/b/c"}));
+    ASSERT_EQ(left_out.size(), 1u) << testing::PrintToString(left_out);
+    EXPECT_EQ(left_out[0].rfind(apps.file_path("bad/QUARNCOD.APP") + ": not an application (", 0), 0u) << left_out[0];
+
+    const std::string json = application_listing(found, true);
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 4);
+    EXPECT_EQ(json.rfind("{\"completed\":\"", 0), 0u) << json;
+    EXPECT_NE(json.find("\"caller\":\"new\",\"role\":\"distribution site\",\"role_number\":6,"), std::string::npos) << json;
+    const std::string table = application_listing(found, false);
+    EXPECT_EQ(table.substr(0, table.find('\n')), "COMPLETED             ROLE                  SIZE  CALLER  FILE");
+
+    EXPECT_FALSE(find_applications(apps.file_path("none"), found, left_out, error));
+    EXPECT_EQ(error, "cannot read " + apps.file_path("none") + ": No such file or directory");
+    EXPECT_FALSE(find_applications(apps.file_path("QUARNDIS.APP"), found, left_out, error));
+    EXPECT_EQ(error, apps.file_path("QUARNDIS.APP") + " is not a directory");
 }
 
 }  // namespace
