@@ -69,9 +69,8 @@ int wav_open(wav_file& file, const char* path) {
     }
     struct stat status;
     int error = 0;
-    // NOLINTNEXTLINE(bugprone-branch-clone): each failing step keeps its own errno
     if (fstat(descriptor, &status) != 0)
-        error = errno;
+        error = errno;  // NOLINT(bugprone-branch-clone): each failing step keeps its own errno
     else if (!S_ISREG(status.st_mode))
         error = wav_not_regular;
     else if (flock(descriptor, LOCK_EX | LOCK_NB) != 0)  // before anything is changed
