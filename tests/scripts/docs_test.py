@@ -43,17 +43,21 @@ def anchors(path):
 
 
 def code_lines(text):
-    """Lines of indented blocks (after a blank line) and of fenced blocks."""
+    """Lines of indented blocks (after a blank line) and of fenced blocks;
+    a block fenced as ```text (a diagram, say) holds no commands."""
     lines = text.split("\n")
     fenced = False
+    prose = False
     in_indented = False
     previous_blank = True
     for line in lines:
         if line.startswith("```"):
             fenced = not fenced
+            prose = fenced and line.strip() == "```text"
             continue
         if fenced:
-            yield line
+            if not prose:
+                yield line
         elif line.startswith("    ") and (previous_blank or in_indented):
             in_indented = True
             yield line.strip()
