@@ -237,8 +237,8 @@ public:
     pty_child terminal;
     const pid_t pid;
     const int master;
-    std::string output;          // what the program wrote (its end only, past output_limit)
-    std::vector<chunk> reads;    // each read, while keep_reads
+    std::string output;        // what the program wrote (its end only, past output_limit)
+    std::vector<chunk> reads;  // each read, while keep_reads
     bool keep_reads = true;
     std::size_t output_limit = std::size_t(1) << 26;
     int status = 0;

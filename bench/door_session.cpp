@@ -32,20 +32,40 @@ using namespace std::chrono_literals;
 std::string program_path = QUARN_APPGEN_PATH;
 
 // Each field's keys as a CP437 terminal sends them (é is 0x82), Enter a CR.
-const std::vector<std::string> cp437_fields = {
-    "caf\x82 hut", "zed", "jos\x82 n\xA4" "ez", "springfield", "ca", "5551234567", "renegade", "2", "1.2 gb",
-    "quarn", "", ""};
+const std::vector<std::string> cp437_fields = {"caf\x82 hut",
+                                               "zed",
+                                               "jos\x82 n\xA4"
+                                               "ez",
+                                               "springfield",
+                                               "ca",
+                                               "5551234567",
+                                               "renegade",
+                                               "2",
+                                               "1.2 gb",
+                                               "quarn",
+                                               "",
+                                               ""};
 // The same typed on a UTF-8 terminal.
-const std::vector<std::string> utf8_fields = {
-    "caf\xC3\xA9 hut", "zed", "jos\xC3\xA9 n\xC3\xB1" "ez", "springfield", "ca", "5551234567", "renegade", "2",
-    "1.2 gb", "quarn", "", ""};
+const std::vector<std::string> utf8_fields = {"caf\xC3\xA9 hut",
+                                              "zed",
+                                              "jos\xC3\xA9 n\xC3\xB1"
+                                              "ez",
+                                              "springfield",
+                                              "ca",
+                                              "5551234567",
+                                              "renegade",
+                                              "2",
+                                              "1.2 gb",
+                                              "quarn",
+                                              "",
+                                              ""};
 
 struct session_figures {
     double bytes = 0;
     double screen_bytes = 0;   // the door's data, telnet taken out
     double minimum_bytes = 0;  // their erase-aware minimum
-    double memory_kib = 0;  // VmHWM at the menu after the form
-    double cpu_ms = 0;      // to the menu after the form
+    double memory_kib = 0;     // VmHWM at the menu after the form
+    double cpu_ms = 0;         // to the menu after the form
 };
 
 // A field's letters go one at a time, 30 ms apart, as a caller types (and
@@ -131,8 +151,12 @@ std::string cp437_as_utf8(const std::string& bytes, bool& in_sequence) {
 // The door's data read by read into libvterm: the bytes, and the sum of
 // each read's erase-aware minimum.
 void screen_minimum(const door_call& call, bool cterm, session_figures& figures) {
-    const bench::line_costs costs{.one_byte_glyphs = true, .bold_bright = true, .column_moves = false,
-                                  .erase_display = true, .erase_line = true, .erase_characters = cterm,
+    const bench::line_costs costs{.one_byte_glyphs = true,
+                                  .bold_bright = true,
+                                  .column_moves = false,
+                                  .erase_display = true,
+                                  .erase_line = true,
+                                  .erase_characters = cterm,
                                   .repeat = cterm};
     bench::emulator terminal(true);
     static bench::shown_screen before, after;

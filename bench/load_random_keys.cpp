@@ -24,6 +24,7 @@ const char* const file_of_role[7] = {nullptr,        "QUARNANS.APP", "QUARNVGA.A
                                      "QUARNCUR.APP", "QUARNMUS.APP", "QUARNDIS.APP"};
 
 // Keys that terminals send as sequences, each taken whole.
+// clang-format off
 const std::string_view sequences[] = {
     "\x1b[A",    "\x1b[B",    "\x1b[C",    "\x1b[D",     "\x1b[H",     "\x1b[F",    "\x1bOH",    "\x1bOF",
     "\x1b[1~",   "\x1b[2~",   "\x1b[3~",   "\x1b[4~",    "\x1b[5~",    "\x1b[6~",   "\x1bOP",    "\x1bOQ",
@@ -31,10 +32,12 @@ const std::string_view sequences[] = {
     "\x1b[23~",  "\x1b[24~",  "\x1b[1;5A", "\x1b[1;2B",  "\x1b[1;3C",  "\x1b[5;5~", "\x1b[15;2~", "\x1b[Z",
     "\x1b[[A",   "\x1b[11^",  "\x1b[2$",   "\x1b[1;8P",  "\x1bO5P",    "\x1b" "m",   "\x1b" "x",   "\x1b" "1",
 };
+// clang-format on
 // Characters typed as UTF-8: some in code page 437, some not.
-const std::string_view characters[] = {"\xC3\xA4", "\xC3\xB6", "\xC3\xBC", "\xC3\xA9", "\xC3\xB1", "\xE2\x96\x91",
-                                       "\xE2\x96\x92", "\xE2\x96\x93", "\xE2\x96\x88", "\xE2\x82\xAC", "\xE2\x86\x92",
-                                       "\xE2\x98\xBA", "\xC2\xA3", "\xCE\xB1", "\xF0\x9F\x98\x80"};
+const std::string_view characters[] = {"\xC3\xA4",     "\xC3\xB6",     "\xC3\xBC",        "\xC3\xA9",
+                                       "\xC3\xB1",     "\xE2\x96\x91", "\xE2\x96\x92",    "\xE2\x96\x93",
+                                       "\xE2\x96\x88", "\xE2\x82\xAC", "\xE2\x86\x92",    "\xE2\x98\xBA",
+                                       "\xC2\xA3",     "\xCE\xB1",     "\xF0\x9F\x98\x80"};
 
 // One random key, never Enter, line feed or a lone Escape: those steer the
 // program and are sent on purpose.
@@ -152,7 +155,8 @@ int main(int argc, char** argv) {
         first_peak.push_back(static_cast<double>(run.after_first_thousand.peak_kib));
         end_peak.push_back(static_cast<double>(run.at_end.peak_kib));
         end_rss.push_back(static_cast<double>(run.at_end.rss_kib));
-        growth.push_back(static_cast<double>(run.at_end.peak_kib) / static_cast<double>(run.after_first_thousand.peak_kib));
+        growth.push_back(static_cast<double>(run.at_end.peak_kib) /
+                         static_cast<double>(run.after_first_thousand.peak_kib));
     }
     std::printf("%s, after %d runs (min / median / max)\n", machine_load().c_str(), count);
     std::printf("keys typed %s, forms completed %s, time %s s\n", describe(spread_of(keys), "%.0f").c_str(),

@@ -140,10 +140,10 @@ void print_start(const char* what, const table& figures) {
 }
 
 void print_menu(const char* what, const menu_table& figures) {
-    std::printf("menu, %-26s %s %% of a core, threads %s, peak memory %s KiB, recorded %s KiB a second\n", what,
-                describe(spread_of(figures.percent), "%.3f").c_str(), describe(spread_of(figures.threads), "%.0f").c_str(),
-                describe(spread_of(figures.peak_kib), "%.0f").c_str(),
-                describe(spread_of(figures.recorded), "%.1f").c_str());
+    std::printf(
+        "menu, %-26s %s %% of a core, threads %s, peak memory %s KiB, recorded %s KiB a second\n", what,
+        describe(spread_of(figures.percent), "%.3f").c_str(), describe(spread_of(figures.threads), "%.0f").c_str(),
+        describe(spread_of(figures.peak_kib), "%.0f").c_str(), describe(spread_of(figures.recorded), "%.1f").c_str());
 }
 
 std::vector<double> difference(const std::vector<double>& a, const std::vector<double>& b) {
@@ -195,8 +195,9 @@ int main(int argc, char** argv) {
         const menu_figures play_own = stay_in_menu(program, own_font, {blaster}, 0ms);
         floor_whole.push_back(floor_start_ms(shipped, whole_font));
         floor_own.push_back(floor_start_ms(own_font, own_font.file_path("QUARN.SF2")));
-        if (!with_own.reached_menu || !play_own.reached_menu || !with.reached_menu || !without.reached_menu || !defaults.reached_menu || !play.reached_menu ||
-            !end.reached_menu || !play_recorded.reached_menu || !end_recorded.reached_menu || !none.reached_menu) {
+        if (!with_own.reached_menu || !play_own.reached_menu || !with.reached_menu || !without.reached_menu ||
+            !defaults.reached_menu || !play.reached_menu || !end.reached_menu || !play_recorded.reached_menu ||
+            !end_recorded.reached_menu || !none.reached_menu) {
             std::fprintf(stderr, "music_startup: the menu did not come\n");
             return 1;
         }
@@ -233,9 +234,10 @@ int main(int argc, char** argv) {
                 describe(spread_of(floor_own)).c_str(), describe(spread_of(floor_whole)).c_str());
     std::printf("the music's start (music - no music), the song's own font: %s ms\n",
                 describe(spread_of(difference(own.start_ms, silent.start_ms))).c_str());
-    std::printf("the music's start over its floor: the song's own font %s, the whole TimGM6mb %s\n",
-                describe(spread_of(quotient(difference(own.start_ms, silent.start_ms), floor_own)), "%.2f").c_str(),
-                describe(spread_of(quotient(difference(music.start_ms, silent.start_ms), floor_whole)), "%.2f").c_str());
+    std::printf(
+        "the music's start over its floor: the song's own font %s, the whole TimGM6mb %s\n",
+        describe(spread_of(quotient(difference(own.start_ms, silent.start_ms), floor_own)), "%.2f").c_str(),
+        describe(spread_of(quotient(difference(music.start_ms, silent.start_ms), floor_whole)), "%.2f").c_str());
     std::printf("start with music over no music: the song's own font %s, the whole TimGM6mb %s\n",
                 describe(spread_of(quotient(own.start_ms, silent.start_ms)), "%.2f").c_str(),
                 describe(spread_of(quotient(music.start_ms, silent.start_ms)), "%.2f").c_str());

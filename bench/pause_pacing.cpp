@@ -52,10 +52,11 @@ int main(int argc, char** argv) {
             ratios.push_back(wall / nominal_s);
             pause_cpu.push_back((cpu_seconds() - cpu_before - drawing_cpu) * 1e3);
         }
-        std::printf("%4lld us drawing a step, %d runs (min / median / max): wall %s s against %.2f s, ratio %s; "
-                    "processor time outside the drawing %s ms\n",
-                    static_cast<long long>(drawing.count()), count, describe(spread_of(walls), "%.4f").c_str(),
-                    nominal_s, describe(spread_of(ratios), "%.4f").c_str(), describe(spread_of(pause_cpu), "%.1f").c_str());
+        std::printf(
+            "%4lld us drawing a step, %d runs (min / median / max): wall %s s against %.2f s, ratio %s; "
+            "processor time outside the drawing %s ms\n",
+            static_cast<long long>(drawing.count()), count, describe(spread_of(walls), "%.4f").c_str(), nominal_s,
+            describe(spread_of(ratios), "%.4f").c_str(), describe(spread_of(pause_cpu), "%.1f").c_str());
     }
     std::printf("%s, after the runs\n", machine_load().c_str());
     return 0;

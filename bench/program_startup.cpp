@@ -65,12 +65,12 @@ int main(int argc, char** argv) {
     std::vector<run_figures> runs;
     for (int i = 0; i < count; ++i) runs.push_back(one_run(program));
     std::printf("%s, after %d runs (min / median / max)\n", machine_load().c_str(), count);
-    std::printf("first output: program %s ms, tput clear %s ms, ratio %s\n",
-                describe(spread_of(column(runs, &run_figures::first_output_ms)), "%.2f").c_str(),
-                describe(spread_of(column(runs, &run_figures::reference_first_output_ms)), "%.2f").c_str(),
-                describe(spread_of(ratio(runs, &run_figures::first_output_ms, &run_figures::reference_first_output_ms)),
-                         "%.2f")
-                    .c_str());
+    std::printf(
+        "first output: program %s ms, tput clear %s ms, ratio %s\n",
+        describe(spread_of(column(runs, &run_figures::first_output_ms)), "%.2f").c_str(),
+        describe(spread_of(column(runs, &run_figures::reference_first_output_ms)), "%.2f").c_str(),
+        describe(spread_of(ratio(runs, &run_figures::first_output_ms, &run_figures::reference_first_output_ms)), "%.2f")
+            .c_str());
     std::printf("processor time over %lld ms of the title's key wait: program %s us, sleep %s us\n",
                 static_cast<long long>(title_wait.count()),
                 describe(spread_of(column(runs, &run_figures::waiting_us))).c_str(),

@@ -28,7 +28,8 @@ const std::string typed_word = "quarnartists";
 // The terminal edition on xterm-256color: UTF-8, and ED, EL, ECH and REP.
 constexpr line_costs erase_aware{};
 // The same drawing changed cells only.
-constexpr line_costs cells_only{.erase_display = false, .erase_line = false, .erase_characters = false, .repeat = false};
+constexpr line_costs cells_only{
+    .erase_display = false, .erase_line = false, .erase_characters = false, .repeat = false};
 
 // Sent bytes against their minimum, over a stretch of output.
 struct bytes_count {
@@ -137,8 +138,8 @@ std::string bytes_line(const char* what, const std::vector<double>& sent, const 
            describe(spread_of(minimum), "%.0f") + " B, ratio " + describe(spread_of(ratio), "%.3f");
 }
 // The figures of `count` runs in one colour set-up.
-void measure(const char* colours, const std::vector<std::string>& environment, int count,
-             const std::string& program, const scratch_directory& directory) {
+void measure(const char* colours, const std::vector<std::string>& environment, int count, const std::string& program,
+             const scratch_directory& directory) {
     std::vector<double> title, title_min, menu, menu_min, form, form_min, keys, keys_min, key_mean, key_min_mean;
     std::vector<double> closing, closing_min, closing_reads, closing_wall, closing_ratio, step_median, closing_cpu;
     std::vector<double> closing_floor, closing_over_floor;
@@ -189,21 +190,24 @@ void measure(const char* colours, const std::vector<std::string>& environment, i
     std::printf("%s\n", bytes_line("  closing screen", closing, closing_erase).c_str());
     std::printf("%s\n", bytes_line("  the four screens together", whole, whole_erase).c_str());
     std::printf("%s\n", bytes_line("  typing the word", keys, keys_erase).c_str());
-    std::printf("closing screen: %s reads of output, median read %s B\n", describe(spread_of(closing_reads), "%.0f").c_str(),
-                describe(spread_of(step_median), "%.0f").c_str());
+    std::printf("closing screen: %s reads of output, median read %s B\n",
+                describe(spread_of(closing_reads), "%.0f").c_str(), describe(spread_of(step_median), "%.0f").c_str());
     std::printf("closing screen wall time: %s s against %.2f s of pauses, ratio %s\n",
                 describe(spread_of(closing_wall), "%.3f").c_str(), closing_nominal_s,
                 describe(spread_of(closing_ratio), "%.4f").c_str());
     std::vector<double> closing_share;
-    for (std::size_t i = 0; i < closing_cpu.size(); ++i) closing_share.push_back(closing_cpu[i] / (10 * closing_wall[i]));
+    for (std::size_t i = 0; i < closing_cpu.size(); ++i)
+        closing_share.push_back(closing_cpu[i] / (10 * closing_wall[i]));
     std::printf("closing screen processor time: %s ms, %s %% of a core over its wall time\n",
                 describe(spread_of(closing_cpu)).c_str(), describe(spread_of(closing_share), "%.2f").c_str());
-    std::printf("closing screen processor time against its floor (606 wake-ups of 10 ms writing its bytes): %s ms, "
-                "ratio %s\n",
-                describe(spread_of(closing_floor)).c_str(), describe(spread_of(closing_over_floor), "%.2f").c_str());
+    std::printf(
+        "closing screen processor time against its floor (606 wake-ups of 10 ms writing its bytes): %s ms, "
+        "ratio %s\n",
+        describe(spread_of(closing_floor)).c_str(), describe(spread_of(closing_over_floor), "%.2f").c_str());
     std::printf("%s\n", bytes_line(("typing \"" + typed_word + "\", all keys").c_str(), keys, keys_min).c_str());
-    std::printf("typing: per key %s B, minimum %s B (each of %zu keys)\n", describe(spread_of(per_key_all), "%.0f").c_str(),
-                describe(spread_of(per_key_min_all), "%.0f").c_str(), per_key_all.size());
+    std::printf("typing: per key %s B, minimum %s B (each of %zu keys)\n",
+                describe(spread_of(per_key_all), "%.0f").c_str(), describe(spread_of(per_key_min_all), "%.0f").c_str(),
+                per_key_all.size());
     std::printf("typing: mean per key %s B, minimum %s B\n", describe(spread_of(key_mean), "%.1f").c_str(),
                 describe(spread_of(key_min_mean), "%.1f").c_str());
 }

@@ -83,7 +83,8 @@ class emulator {
 public:
     // A bold-for-bright reading takes bold as the bright foreground and the
     // terminal's own colours as light grey on black, as ANSI-BBS terminals show them.
-    explicit emulator(bool bold_bright = false) : bold_bright_(bold_bright), terminal_(vterm_new(minimum_rows, minimum_columns)) {
+    explicit emulator(bool bold_bright = false)
+        : bold_bright_(bold_bright), terminal_(vterm_new(minimum_rows, minimum_columns)) {
         vterm_set_utf8(terminal_, 1);
         screen_ = vterm_obtain_screen(terminal_);
         callbacks_.settermprop = &emulator::set_property;
@@ -101,7 +102,8 @@ public:
             for (int column = 0; column < minimum_columns; ++column) {
                 VTermScreenCell cell{};
                 vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-                into.cells[row][column] = {cell.chars[0], foreground(cell.fg, cell.attrs.bold != 0), background(cell.bg)};
+                into.cells[row][column] = {cell.chars[0], foreground(cell.fg, cell.attrs.bold != 0),
+                                           background(cell.bg)};
             }
         }
         VTermState* state = vterm_obtain_state(terminal_);
@@ -147,7 +149,8 @@ private:
 inline std::size_t colour_parameter_length(int colour) {
     if (colour < 1000) return 2;
     const int rgb = colour - 1000;
-    return static_cast<std::size_t>(5 + digits(rgb >> 16 & 0xFF) + 1 + digits(rgb >> 8 & 0xFF) + 1 + digits(rgb & 0xFF));
+    return static_cast<std::size_t>(5 + digits(rgb >> 16 & 0xFF) + 1 + digits(rgb >> 8 & 0xFF) + 1 +
+                                    digits(rgb & 0xFF));
 }
 
 class minimum_finder {
@@ -259,16 +262,20 @@ private:
             const std::size_t glyph = glyph_bytes(cell.glyph);
             int length = 1;
             std::size_t run = glyph;  // the run's changed cells one by one, and the steps over the others
-            for (int next = column + 1, last = column; next < minimum_columns && look_alike(wanted[next], cell); ++next) {
+            for (int next = column + 1, last = column; next < minimum_columns && look_alike(wanted[next], cell);
+                 ++next) {
                 if (look_alike(shown[next], wanted[next])) continue;
                 const int gap = next - last - 1;
-                if (gap > 0) run += std::min(glyph * static_cast<std::size_t>(gap), static_cast<std::size_t>(gap == 1 ? 3 : 3 + digits(gap)));
+                if (gap > 0)
+                    run += std::min(glyph * static_cast<std::size_t>(gap),
+                                    static_cast<std::size_t>(gap == 1 ? 3 : 3 + digits(gap)));
                 run += glyph;
                 length = next - column + 1;
                 last = next;
             }
             cost += move_cost(at, wanted, row, column);
-            cost += colour_change(at, blank(cell.glyph) ? -1 : cell.foreground, full_block(cell.glyph) ? -1 : cell.background);
+            cost += colour_change(at, blank(cell.glyph) ? -1 : cell.foreground,
+                                  full_block(cell.glyph) ? -1 : cell.background);
             int end = column + length;  // where the cursor is after the run
             bool as_one = false;
             if (length >= 2 && costs_.repeat) {
@@ -320,7 +327,8 @@ private:
                 cost += colour_change(tried, -1, cell.background) + 3;  // ESC [ K
                 shown_cell erased[minimum_columns];
                 std::copy(shown, shown + minimum_columns, erased);
-                for (int tail = column; tail < minimum_columns; ++tail) erased[tail] = {U' ', tried.foreground, cell.background};
+                for (int tail = column; tail < minimum_columns; ++tail)
+                    erased[tail] = {U' ', tried.foreground, cell.background};
                 if (cost >= best) continue;
                 cost += row_cells_cost(tried, erased, row, column);
                 if (cost < best) {
@@ -361,7 +369,8 @@ private:
         for (const auto& row : after_.cells) {
             for (const shown_cell& cell : row) {
                 if (!erasable(cell.glyph)) continue;
-                auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.second == cell.background; });
+                auto found = std::find_if(counts.begin(), counts.end(),
+                                          [&](const auto& entry) { return entry.second == cell.background; });
                 if (found == counts.end()) {
                     counts.push_back({1, cell.background});
                 } else {

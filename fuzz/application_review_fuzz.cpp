@@ -24,7 +24,8 @@ void check_text(std::string_view text, std::string_view allowed_controls, const 
         const utf8_scan scanned = scan_utf8({bytes + at, text.size() - at});
         if (scanned.state != utf8_state::complete) fuzz_fail("%s: no UTF-8 at byte %zu", what, at);
         const char32_t character = scanned.character;
-        if ((character < 0x20 || character == 0x7F) && allowed_controls.find(static_cast<char>(character)) == std::string_view::npos)
+        if ((character < 0x20 || character == 0x7F) &&
+            allowed_controls.find(static_cast<char>(character)) == std::string_view::npos)
             fuzz_fail("%s: the control character U+%04X at byte %zu", what, static_cast<unsigned>(character), at);
         at += scanned.length;
     }
@@ -32,7 +33,8 @@ void check_text(std::string_view text, std::string_view allowed_controls, const 
 
 std::size_t count_of(std::string_view text, std::string_view part) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
+        ++count;
     return count;
 }
 

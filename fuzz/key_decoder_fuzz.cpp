@@ -26,8 +26,7 @@ constexpr std::size_t stream_capacity = sizeof(key_stream::bytes);
 
 bool same(const key_decode_result& a, const key_decode_result& b) {
     return a.need_more == b.need_more && a.consumed == b.consumed && a.code_count == b.code_count &&
-           a.sequence_goes_on == b.sequence_goes_on &&
-           a.string_goes_on == b.string_goes_on &&
+           a.sequence_goes_on == b.sequence_goes_on && a.string_goes_on == b.string_goes_on &&
            (a.code_count < 1 || a.codes[0] == b.codes[0]) && (a.code_count < 2 || a.codes[1] == b.codes[1]);
 }
 
@@ -162,7 +161,8 @@ std::vector<std::uint8_t> build_sequence(byte_source& source) {
     }
     sequence.push_back(kind % 4 == 2 ? '[' : 'O');
     const std::size_t parameters = source.next() % 200;
-    for (std::size_t i = 0; i < parameters; ++i) sequence.push_back(static_cast<std::uint8_t>(0x30 + source.next() % 0x10));
+    for (std::size_t i = 0; i < parameters; ++i)
+        sequence.push_back(static_cast<std::uint8_t>(0x30 + source.next() % 0x10));
     const std::size_t intermediates = source.next() % 4;
     for (std::size_t i = 0; i < intermediates; ++i) {
         std::uint8_t b = static_cast<std::uint8_t>(0x20 + source.next() % 0x10);

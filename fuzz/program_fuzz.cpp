@@ -76,6 +76,7 @@ struct expected_line {
     int longest_answer;
 };
 
+// clang-format off
 constexpr expected_line ansi_artist[] = {
     {"Handle: ", 23}, {"Real Name: ", 20}, {"Address: ", 30}, {"Line 2 : ", 30}, {"Line 3 : ", 30},
     {"Voice Number: ", 13}, {"Data  Number: ", 13}, {"Birthday: ", 8}, {"Sex: ", 1},
@@ -118,13 +119,16 @@ constexpr expected_line musician[] = {
     {"Board References", -1}, {"1: ", 49}, {"2: ", 49}, {"3: ", 49},
     {"Why Should You Be In QuArN:", -1}, {"1: ", 76}, {"2: ", 76}, {"3: ", 76},
 };
+// clang-format on
 // The sysop's answers share buffers with wider fields of the other forms, so
 // an answer confirmed by line feed may keep the tail of a longer one.
+// clang-format off
 constexpr expected_line distribution_site[] = {
     {"Board Name: ", 20}, {"Sysop Handle: ", 23}, {"Sysop Real Name: ", 20}, {"Board City: ", 30},
     {"     State: ", 30}, {"Phone Number: ", 13}, {"BBS Software: ", 17}, {"Number of Nodes: ", 10},
     {"Hard Drive Size: ", 10}, {"Other Affils:", -1}, {": ", 49}, {": ", 49}, {": ", 49},
 };
+// clang-format on
 
 struct role_file {
     const char* name;
@@ -138,8 +142,8 @@ constexpr role_file role(const char* name, const expected_line (&lines)[count]) 
 }
 
 const role_file role_files[] = {
-    role("QUARNANS.APP", ansi_artist),  role("QUARNVGA.APP", vga_artist), role("QUARNCOD.APP", coder),
-    role("QUARNCUR.APP", courier),      role("QUARNMUS.APP", musician),   role("QUARNDIS.APP", distribution_site),
+    role("QUARNANS.APP", ansi_artist), role("QUARNVGA.APP", vga_artist), role("QUARNCOD.APP", coder),
+    role("QUARNCUR.APP", courier),     role("QUARNMUS.APP", musician),   role("QUARNDIS.APP", distribution_site),
 };
 
 constexpr std::string_view line_end = "\r\n\r";
@@ -159,7 +163,8 @@ void check_file(const role_file& file, const std::string& bytes) {
         if (end == std::string_view::npos) fuzz_fail("%s: line %zu is cut off", file.name, i + 1);
         if (line.longest_answer < 0 ? end != 0 : end > static_cast<std::size_t>(line.longest_answer))
             fuzz_fail("%s: line %zu has an answer of %zu bytes", file.name, i + 1, end);
-        if (std::memchr(rest.data(), '\0', end) != nullptr) fuzz_fail("%s: line %zu holds a zero byte", file.name, i + 1);
+        if (std::memchr(rest.data(), '\0', end) != nullptr)
+            fuzz_fail("%s: line %zu holds a zero byte", file.name, i + 1);
         rest.remove_prefix(end);
         if (rest.substr(0, line_end.size()) != line_end) fuzz_fail("%s: line %zu has no line end", file.name, i + 1);
         rest.remove_prefix(line_end.size());

@@ -49,7 +49,8 @@ void check_loaded(const char* path, const std::string& file) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
     const std::optional<song_facts> whole = check_song(bytes, file.size());
     const std::optional<song_facts> read = check_song(block->bytes, block->length);
-    if (whole && (!read || read->last_tick != whole->last_tick || read->length_microseconds != whole->length_microseconds))
+    if (whole &&
+        (!read || read->last_tick != whole->last_tick || read->length_microseconds != whole->length_microseconds))
         fuzz_fail("%s: the %zu bytes read are not the song its %zu bytes hold", path, block->length, file.size());
     release_song(block);
 }

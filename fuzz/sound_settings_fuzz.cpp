@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool midi = midi_text_valid(text.c_str());
     if (midi != midi_text_valid(padded.c_str())) fuzz_fail("blanks around the MIDI text change its meaning");
-    if (midi && !text.empty() && text.find(':') == std::string::npos && text.find_first_not_of(" \t") != std::string::npos)
+    if (midi && !text.empty() && text.find(':') == std::string::npos &&
+        text.find_first_not_of(" \t") != std::string::npos)
         fuzz_fail("a MIDI setting without a colon is valid");
     return 0;
 }

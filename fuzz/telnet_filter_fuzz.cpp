@@ -63,7 +63,8 @@ void check_binary_round_trip(std::span<const std::uint8_t> bytes) {
     telnet_filter receiver;
     std::string data, replies;
     telnet_take(receiver, as_bytes(escaped), data, replies);
-    if (data != original) fuzz_fail("%zu bytes escaped and filtered came back as %zu others", original.size(), data.size());
+    if (data != original)
+        fuzz_fail("%zu bytes escaped and filtered came back as %zu others", original.size(), data.size());
 }
 
 // The option commands in the bytes, read as telnet reads them: inside a
@@ -90,8 +91,7 @@ std::size_t option_commands(std::span<const std::uint8_t> bytes) {
 
 void check_answers_once(std::span<const std::uint8_t> bytes, const result& whole) {
     const std::size_t answers = whole.replies.size() / 3;
-    if (answers > option_commands(bytes))
-        fuzz_fail("%zu answers to %zu requests", answers, option_commands(bytes));
+    if (answers > option_commands(bytes)) fuzz_fail("%zu answers to %zu requests", answers, option_commands(bytes));
 }
 
 void check_no_negotiation_loop() {
@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole.data != pieces.data || whole.replies != pieces.replies || whole.width != pieces.width ||
         whole.height != pieces.height)
         fuzz_fail("fed in pieces of %zu the filter gives another result than fed whole", piece);
-    if (whole.data.size() > bytes.size()) fuzz_fail("more data out (%zu) than bytes in (%zu)", whole.data.size(), bytes.size());
+    if (whole.data.size() > bytes.size())
+        fuzz_fail("more data out (%zu) than bytes in (%zu)", whole.data.size(), bytes.size());
     check_replies(whole.replies);
     check_binary_round_trip(bytes);
     check_answers_once(bytes, whole);

@@ -90,8 +90,9 @@ bool hold_door_directory(const std::string& path, const char* what, int& held) {
 // caller's line is not served by this edition yet.
 int run_door(program_settings settings, const program_options& options) {
     if (options.door_file == nullptr) {
-        std::fprintf(stderr, "quarn-appgen: --stdio and --telnet are not part of the Windows edition; "
-                             "a board starts it with --door DOOR32.SYS\n");
+        std::fprintf(stderr,
+                     "quarn-appgen: --stdio and --telnet are not part of the Windows edition; "
+                     "a board starts it with --door DOOR32.SYS\n");
         return 1;
     }
     drop_file drop;
@@ -110,8 +111,9 @@ int run_door(program_settings settings, const program_options& options) {
         return 1;
     }
     if (drop.comm == drop_comm::telnet) {
-        std::fprintf(stderr, "quarn-appgen: DOOR32.SYS hands the door a caller's socket (comm type 2), which the "
-                             "Windows edition does not serve yet; comm type 0 runs it for the sysop at the console\n");
+        std::fprintf(stderr,
+                     "quarn-appgen: DOOR32.SYS hands the door a caller's socket (comm type 2), which the "
+                     "Windows edition does not serve yet; comm type 0 runs it for the sysop at the console\n");
         return 1;
     }
     const std::string app_dir = options.app_dir ? options.app_dir : ".";

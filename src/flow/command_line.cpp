@@ -289,8 +289,7 @@ std::optional<int> command_line_answer(int argc, const char* const* argv, progra
     options = program_options{};
     if (argc <= 1) return std::nullopt;
     const std::string_view first = argv[1];
-    if (argc == 2 && first == "--help")
-        return print_answer((usage_head + keys_text() + usage_tail).c_str());
+    if (argc == 2 && first == "--help") return print_answer((usage_head + keys_text() + usage_tail).c_str());
     if (argc == 2 && first == "--version") return print_answer("quarn-appgen " QUARN_VERSION "\n");
     // An answer takes nothing after it.
     if (first == "--help" || first == "--version") return usage_error("unexpected argument", argv[2]);

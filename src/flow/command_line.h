@@ -19,7 +19,7 @@ struct program_options {
     // --charset utf8|cp437: what the caller's terminal reads, whatever the
     // start-up probe finds.
     enum class charset { probed, utf8, cp437 } caller_charset = charset::probed;
-    const char* log_file = nullptr;   // --log FILE: the log of calls
+    const char* log_file = nullptr;        // --log FILE: the log of calls
     const char* on_application = nullptr;  // --on-application COMMAND: told of each application
 };
 

@@ -80,9 +80,12 @@ int main_cycle(const program_settings& settings) {
     show_title_screen();
     switch (music_session_start(settings.music_wanted, settings.sound_card,
                                 application_files_kept(settings.applications))) {
-    case music_start::silent: silent_cycle(settings);
-    case music_start::failed: return music_failure();
-    case music_start::playing: break;
+    case music_start::silent:
+        silent_cycle(settings);
+    case music_start::failed:
+        return music_failure();
+    case music_start::playing:
+        break;
     }
     const music_played played = music_session_play([&settings] { menu_cycle(settings); });
     return played.failed ? music_failure() : played.terminated;

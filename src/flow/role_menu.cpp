@@ -109,7 +109,8 @@ void role_menu(const application_settings& settings) {
         set_text_colour(pc_colour::dark_grey);
         if (previous_item) unhighlight_item(*previous_item);
         set_text_colour(pc_colour::dark_grey);
-        pulse_highlight(cyan_glow, item_column(current_item), item_row(current_item), facts_of(current_item).menu_label);
+        pulse_highlight(cyan_glow, item_column(current_item), item_row(current_item),
+                        facts_of(current_item).menu_label);
         previous_item = current_item;
         switch (action_of(read_menu_code())) {
         case menu_action::quit:

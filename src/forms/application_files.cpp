@@ -16,7 +16,7 @@ text_file application_stream;
 
 const char* application_file_name(role which) { return facts_of(which).file_name; }
 
-constexpr int notice_row = 25;     // below every screen the forms and the menu draw
+constexpr int notice_row = 25;  // below every screen the forms and the menu draw
 constexpr pc_colour notice_colour = pc_colour::light_red;
 
 // One line naming the file and the reason, and how to go on, centred on the

@@ -126,12 +126,11 @@ std::string shown(const std::string& text) { return call_log_path_text(text); }
 std::time_t written_at(const fs::directory_entry& entry, std::error_code& failure) {
     const fs::file_time_type written = entry.last_write_time(failure);
     if (failure) return 0;
-    const auto on_system_clock = std::chrono::system_clock::now() +
-                                 std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                     written - fs::file_time_type::clock::now());
+    const auto on_system_clock =
+        std::chrono::system_clock::now() +
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(written - fs::file_time_type::clock::now());
     // Rounded to the nearest second: the two clocks are read a moment apart.
-    return std::chrono::system_clock::to_time_t(
-        std::chrono::round<std::chrono::seconds>(on_system_clock));
+    return std::chrono::system_clock::to_time_t(std::chrono::round<std::chrono::seconds>(on_system_clock));
 }
 
 }  // namespace
@@ -180,7 +179,8 @@ bool find_applications(const std::string& directory, std::vector<application_ent
         return false;
     }
     if (!fs::exists(status)) {
-        error = "cannot read " + directory + ": " + std::make_error_code(std::errc::no_such_file_or_directory).message();
+        error =
+            "cannot read " + directory + ": " + std::make_error_code(std::errc::no_such_file_or_directory).message();
         return false;
     }
     if (!fs::is_directory(status)) {
@@ -236,7 +236,8 @@ std::string application_listing(const std::vector<application_entry>& entries, b
     std::string out;
     if (json) {
         for (const application_entry& entry : entries) {
-            out += "{\"completed\":" + json_string(stamp(entry.completed)) + ",\"caller\":" + json_string(entry.caller) +
+            out += "{\"completed\":" + json_string(stamp(entry.completed)) +
+                   ",\"caller\":" + json_string(entry.caller) +
                    ",\"role\":" + json_string(role_review_name(entry.which)) +
                    ",\"role_number\":" + std::to_string(place_of(entry.which) + 1) +
                    ",\"size\":" + std::to_string(entry.size) + ",\"file\":" + json_string(entry.path) + "}\n";

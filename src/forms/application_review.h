@@ -29,8 +29,8 @@ std::optional<role> application_role(std::string_view bytes, std::string& reason
 std::string application_utf8(std::string_view bytes);
 
 struct application_entry {
-    std::string path;      // DIR/<caller>/QUARNxxx.APP, as found
-    std::string caller;    // the directory holding it, relative to DIR ("." for DIR itself)
+    std::string path;    // DIR/<caller>/QUARNxxx.APP, as found
+    std::string caller;  // the directory holding it, relative to DIR ("." for DIR itself)
     role which = role::ansi_artist;
     std::time_t completed = 0;  // when it was written
     std::uintmax_t size = 0;

@@ -29,8 +29,8 @@ struct field {
     char* buffer;
     field_option option;
     std::span<const mask_separator> separators;  // none for a field without a mask
-    int position;     // 1-based place of the next character, cell column + position
-    bool word_start;  // the next letter begins a word
+    int position;                                // 1-based place of the next character, cell column + position
+    bool word_start;                             // the next letter begins a word
 };
 
 // Writes buffer[0..count-1] from the field's first cell, in the field's

@@ -19,8 +19,17 @@ struct field_extras {
 template <std::size_t size>
 constexpr form_field field(role_set roles, label_place at, const char* label, int width, field_option option,
                            char (&answer)[size], field_extras extras = {}) {
-    return {roles,  at,     label, width, option, answer, size, extras.file_label, extras.clear_of_label,
-            extras.moved_for, extras.moved_to};
+    return {roles,
+            at,
+            label,
+            width,
+            option,
+            answer,
+            size,
+            extras.file_label,
+            extras.clear_of_label,
+            extras.moved_for,
+            extras.moved_to};
 }
 
 constexpr form_field heading(role_set roles, label_place at, const char* label, const char* file_label = nullptr) {

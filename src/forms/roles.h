@@ -29,8 +29,8 @@ using role_set = std::uint8_t;
 
 constexpr role_set only(role which) { return static_cast<role_set>(1u << place_of(which)); }
 
-constexpr role_set all_but_distribution = only(role::ansi_artist) | only(role::vga_artist) | only(role::coder) |
-                                          only(role::courier) | only(role::musician);
+constexpr role_set all_but_distribution =
+    only(role::ansi_artist) | only(role::vga_artist) | only(role::coder) | only(role::courier) | only(role::musician);
 
 // The roles whose forms ask how long one has been modeming on the left.
 constexpr role_set modeming_on_the_left = all_but_distribution & ~only(role::musician);

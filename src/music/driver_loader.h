@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::size_t driver_path_size = 100;       // the candidate path and its zero
-constexpr std::uint32_t largest_driver_file = 65535; // the image is read in one read of a 16-bit count
+constexpr std::size_t driver_path_size = 100;         // the candidate path and its zero
+constexpr std::uint32_t largest_driver_file = 65535;  // the image is read in one read of a 16-bit count
 
 // A driver's image read whole into memory; all null and 0 after a failure.
 struct loaded_driver {

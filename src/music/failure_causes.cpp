@@ -72,8 +72,7 @@ const cause_row cause_table[] = {
     {failure_cause::library_message, "{reason}"},
 };
 
-static_assert(std::size(cause_table) == static_cast<std::size_t>(failure_cause::count),
-              "every cause has one row");
+static_assert(std::size(cause_table) == static_cast<std::size_t>(failure_cause::count), "every cause has one row");
 
 constexpr std::string_view subject_mark = "{subject}";
 constexpr std::string_view reason_mark = "{reason}";

@@ -30,7 +30,9 @@ std::uint16_t midi_terminate() {
 }
 
 std::uint16_t midi_reset() { return call(midi_function::reset); }
-std::uint16_t midi_set_status_address(std::atomic<std::uint16_t>* status) { return call(midi_function::set_status_address, status); }
+std::uint16_t midi_set_status_address(std::atomic<std::uint16_t>* status) {
+    return call(midi_function::set_status_address, status);
+}
 std::uint16_t midi_prepare_output(const void* song) { return call(midi_function::prepare_output, song); }
 std::uint16_t midi_start_output() { return call(midi_function::start_output); }
 std::uint16_t midi_stop_output() { return call(midi_function::stop_output); }

@@ -8,7 +8,7 @@
 #include "platform/system/byte_reader.h"
 
 namespace {
-constexpr std::uint32_t header_length = 6;  // format, track count and division
+constexpr std::uint32_t header_length = 6;      // format, track count and division
 constexpr std::uint64_t chunk_head_length = 8;  // name and size
 constexpr std::uint64_t header_chunk_length = chunk_head_length + header_length;
 constexpr std::uint8_t meta_event = 0xFF;

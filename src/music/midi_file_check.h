@@ -13,8 +13,8 @@
 constexpr std::uint32_t most_song_tracks = 255;
 
 struct song_facts {
-    int last_tick;                      // the latest end of the song's tracks
-    std::int64_t length_microseconds;   // its playing time, with its tempo changes
+    int last_tick;                     // the latest end of the song's tracks
+    std::int64_t length_microseconds;  // its playing time, with its tempo changes
 };
 
 // A channel message or a system-exclusive one (status 0xF0 or 0xF7, no

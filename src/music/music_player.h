@@ -7,7 +7,6 @@
 #include "music/music_state.h"
 #include "music/song_list.h"
 
-
 // As at program start (for tests that run the program more than once in one
 // process): the driver stopped, terminated and released, then the whole
 // music state as it was: our driver behind the operations, the status word

@@ -53,7 +53,7 @@ struct music_state {
     std::string song_path;  // of the song load_song read last
 
     char driver_path[driver_path_size] = {};  // of the driver file load_driver found last
-    std::uint8_t* driver_block = nullptr;      // holds the loaded driver image (up to 15 bytes into it)
+    std::uint8_t* driver_block = nullptr;     // holds the loaded driver image (up to 15 bytes into it)
     // The loaded driver image and its length in bytes; null and 0 until
     // start_music has loaded it.
     const std::uint8_t* driver_entry = nullptr;

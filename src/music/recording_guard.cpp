@@ -54,7 +54,8 @@ std::vector<kept_file> files_kept_from_recording(const std::string& sound_font) 
     files.push_back({"the sound font " + made_font, AT_FDCWD, made_font});
     // Without a font named, the song may play with any of these.
     if (sound_font.empty()) {
-        for (const char* font : standard_sound_fonts) files.push_back({std::string("the sound font ") + font, AT_FDCWD, font});
+        for (const char* font : standard_sound_fonts)
+            files.push_back({std::string("the sound font ") + font, AT_FDCWD, font});
     }
     files.insert(files.end(), music.kept_from_recording.begin(), music.kept_from_recording.end());
     return files;

@@ -42,8 +42,7 @@ int find_songs(const char* pattern) {
     }
     char working[song_dir_size + 4];  // the pattern, upper-cased, perhaps with ".MID"
     std::strcpy(working, pattern);
-    for (char* c = working; *c != '\0'; ++c)
-        *c = ascii_upper(*c);
+    for (char* c = working; *c != '\0'; ++c) *c = ascii_upper(*c);
     if (!has_own_extension(working)) std::strcat(working, ".MID");
 
     file_search search;

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::size_t song_dir_size = 137;     // a prefix of an accepted pattern and its zero
+constexpr std::size_t song_dir_size = 137;  // a prefix of an accepted pattern and its zero
 constexpr std::size_t song_name_count = 100;
-constexpr std::size_t song_name_size = 13;     // a short name of at most 12 characters and its zero
+constexpr std::size_t song_name_size = 13;  // a short name of at most 12 characters and its zero
 
 // One song read whole into memory. The length travels with the bytes so that
 // nothing that reads the song can run past its end.

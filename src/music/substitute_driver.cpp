@@ -94,9 +94,9 @@ std::uint16_t init(std::string_view image, const void*, bool&) {
     std::string refused_line;
     const std::optional<driver_description> description = read_description(image, &refused_line);
     if (!description) {
-        note_failure_cause(refused_line.empty() ? failure_cause::driver_not_a_description
-                                                : failure_cause::driver_setting_unknown,
-                           driver_file_path(), refused_line);
+        note_failure_cause(
+            refused_line.empty() ? failure_cause::driver_not_a_description : failure_cause::driver_setting_unknown,
+            driver_file_path(), refused_line);
         return failed;
     }
     if (description->output == synth_output_kind::file) {
@@ -205,8 +205,8 @@ const driver_operation operations[] = {
 constexpr int operation_count = static_cast<int>(sizeof operations / sizeof operations[0]);
 }  // namespace
 
-std::uint16_t substitute_driver(const std::uint8_t* image, std::size_t image_length, int function,
-                                const void* argument, bool& carry) {
+std::uint16_t substitute_driver(const std::uint8_t* image, std::size_t image_length, int function, const void* argument,
+                                bool& carry) {
     carry = false;
     if (function < 0 || function >= operation_count || operations[function] == nullptr) {
         carry = true;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-std::uint16_t substitute_driver(const std::uint8_t* image, std::size_t image_length, int function,
-                                const void* argument, bool& carry);
+std::uint16_t substitute_driver(const std::uint8_t* image, std::size_t image_length, int function, const void* argument,
+                                bool& carry);
 
 // The exit status of a run whose recording stopped (output = file, a write
 // failed) and that would otherwise have ended with 0.

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-
 console_state console;
 
 namespace {

@@ -9,8 +9,8 @@
 
 // The console's state; one for the whole program, set up by console_attach.
 struct console_state {
-    screen_frame frame;       // the cells, the cursor position and its visibility
-    std::uint8_t attribute;   // applied to every cell written, cleared or scrolled in
+    screen_frame frame;                  // the cells, the cursor position and its visibility
+    std::uint8_t attribute;              // applied to every cell written, cleared or scrolled in
     console_display* display = nullptr;  // what shows the frame
     key_source* keys = nullptr;
     pause_clock* clock = nullptr;

@@ -20,7 +20,8 @@ struct band_colours {
 };
 
 constexpr band_colours label_bands{pc_colour::white, pc_colour::light_cyan, pc_colour::cyan};  // form labels
-constexpr band_colours field_bands{pc_colour::white, pc_colour::light_grey, pc_colour::dark_grey};  // what a field shows
+constexpr band_colours field_bands{pc_colour::white, pc_colour::light_grey,
+                                   pc_colour::dark_grey};  // what a field shows
 constexpr band_colours grey_glow{pc_colour::dark_grey, pc_colour::light_grey, pc_colour::white};
 constexpr band_colours cyan_glow{pc_colour::dark_grey, pc_colour::cyan, pc_colour::light_cyan};
 

@@ -91,16 +91,13 @@ const std::vector<glow_layout>& closing_glows() {
         {6, 1, utf8_from_cp437(horizontal_rule), 79, 4, 8, 3, 11},
         {8, 1, "Upload Your Application To:", 27, 1, 8, 7, 15},
         {8, 29, "", 29, 1, 8, 3, 11},
-        {9, 1, "If you applied to be an Artist or Coder also include some of your work.", 71, 4,
-         8, 7, 15},
-        {10, 1, "You will be notified as soon as your application has been reviewed.", 67, 2, 8,
-         7, 15},
+        {9, 1, "If you applied to be an Artist or Coder also include some of your work.", 71, 4, 8, 7, 15},
+        {10, 1, "You will be notified as soon as your application has been reviewed.", 67, 2, 8, 7, 15},
     };
     return glows;
 }
 
-testing::AssertionResult with_screen(testing::AssertionResult result,
-                                     const screen_view& session) {
+testing::AssertionResult with_screen(testing::AssertionResult result, const screen_view& session) {
     if (result) return result;
     return result << "\nthe screen:\n" << session.screen_dump();
 }
@@ -122,15 +119,13 @@ session_options appgen_options(const scratch_directory& directory, const appgen_
     return options;
 }
 
-testing::AssertionResult cells_coloured(const screen_view& session, int row,
-                                        int first_column, int last_column, int foreground) {
+testing::AssertionResult cells_coloured(const screen_view& session, int row, int first_column, int last_column,
+                                        int foreground) {
     for (int column = first_column; column <= last_column; ++column) {
         const bool blank = session.glyph(column, row) == U' ';
-        if (session.background(column, row) != black ||
-            (!blank && session.foreground(column, row) != foreground)) {
+        if (session.background(column, row) != black || (!blank && session.foreground(column, row) != foreground)) {
             return testing::AssertionFailure()
-                   << "expected colour " << foreground << " on black, found "
-                   << session.describe_cell(column, row);
+                   << "expected colour " << foreground << " on black, found " << session.describe_cell(column, row);
         }
     }
     return testing::AssertionSuccess();
@@ -145,8 +140,7 @@ std::string cell_look(const screen_view& session, int column, int row) {
            (full_block ? std::string("-") : std::to_string(session.background(column, row)));
 }
 
-testing::AssertionResult cells_blank(const screen_view& session, int row, int first_column,
-                                     int last_column) {
+testing::AssertionResult cells_blank(const screen_view& session, int row, int first_column, int last_column) {
     for (int column = first_column; column <= last_column; ++column) {
         if (session.glyph(column, row) != U' ' || session.background(column, row) != black) {
             return testing::AssertionFailure()
@@ -161,13 +155,12 @@ testing::AssertionResult glow_shown(const screen_view& session, const glow_layou
     if (!glow.text.empty()) {
         const std::string shown = session.text(glow.column, glow.row, glow.length);
         if (shown != glow.text) {
-            return testing::AssertionFailure() << "row " << glow.row << " from column "
-                                               << glow.column << " shows \"" << shown
-                                               << "\" instead of \"" << glow.text << "\"";
+            return testing::AssertionFailure() << "row " << glow.row << " from column " << glow.column << " shows \""
+                                               << shown << "\" instead of \"" << glow.text << "\"";
         }
     } else if (session.glyph(glow.column, glow.row) == U' ' || session.glyph(last, glow.row) == U' ') {
-        return testing::AssertionFailure() << "row " << glow.row << " has no text from column "
-                                           << glow.column << " to " << last;
+        return testing::AssertionFailure()
+               << "row " << glow.row << " has no text from column " << glow.column << " to " << last;
     }
     const int layers[][3] = {
         {glow.column, glow.column + glow.trim - 1, glow.dark},
@@ -192,9 +185,8 @@ testing::AssertionResult title_screen_shown(const screen_view& session) {
     }
     for (int column = 1; column <= 80; ++column) {
         if (session.background(column, 20) != black) {
-            return with_screen(testing::AssertionFailure() << "caption not on black: "
-                                                           << session.describe_cell(column, 20),
-                               session);
+            return with_screen(
+                testing::AssertionFailure() << "caption not on black: " << session.describe_cell(column, 20), session);
         }
     }
     for (const colour_span& band : caption_bands) {
@@ -216,16 +208,14 @@ testing::AssertionResult menu_lines_shown(const screen_view& session) {
     for (const menu_line& line : menu_lines) {
         const std::string shown = session.text(menu_text_column, line.row, menu_line_length);
         if (shown != utf8_from_cp437(line.text)) {
-            return with_screen(testing::AssertionFailure() << "row " << line.row << " shows \""
-                                                           << shown << "\"",
+            return with_screen(testing::AssertionFailure() << "row " << line.row << " shows \"" << shown << "\"",
                                session);
         }
         if (auto margin = cells_blank(session, line.row, 28, 28); !margin) {
             return with_screen(margin, session);
         }
     }
-    auto heading = cells_coloured(session, 12, menu_text_column,
-                                  menu_text_column + menu_line_length - 1, dark_grey);
+    auto heading = cells_coloured(session, 12, menu_text_column, menu_text_column + menu_line_length - 1, dark_grey);
     return with_screen(heading, session);
 }
 
@@ -233,11 +223,9 @@ testing::AssertionResult menu_marks(const screen_view& session, int item) {
     for (int role = 1; role <= 6; ++role) {
         const menu_label& label = menu_labels[role - 1];
         const int colour = role == item ? light_cyan : dark_grey;
-        auto coloured = cells_coloured(session, label.row, label.column,
-                                       label.column + label.length - 1, colour);
+        auto coloured = cells_coloured(session, label.row, label.column, label.column + label.length - 1, colour);
         if (!coloured) {
-            return with_screen(coloured << " (the label of role " << role << ", with role " << item
-                                        << " marked)",
+            return with_screen(coloured << " (the label of role " << role << ", with role " << item << " marked)",
                                session);
         }
     }

@@ -52,8 +52,7 @@ session_options appgen_options(const scratch_directory& directory, const appgen_
 
 // The program started in a fresh directory of its own.
 struct appgen_terminal {
-    explicit appgen_terminal(const appgen_setup& setup = {})
-        : session(appgen_options(directory, setup)) {}
+    explicit appgen_terminal(const appgen_setup& setup = {}) : session(appgen_options(directory, setup)) {}
 
     scratch_directory directory;
     terminal_session session;
@@ -61,8 +60,8 @@ struct appgen_terminal {
 
 // Every cell of the columns first..last of a row: black background, and the
 // colour given as foreground wherever a glyph stands.
-testing::AssertionResult cells_coloured(const screen_view& session, int row,
-                                        int first_column, int last_column, int foreground);
+testing::AssertionResult cells_coloured(const screen_view& session, int row, int first_column, int last_column,
+                                        int foreground);
 
 // How a cell looks: its glyph, the foreground unless it is a blank, and the
 // background unless it is a full block. Cells that look alike may hold
@@ -70,8 +69,7 @@ testing::AssertionResult cells_coloured(const screen_view& session, int row,
 std::string cell_look(const screen_view& session, int column, int row);
 
 // Cells of the columns first..last of a row are blank on black.
-testing::AssertionResult cells_blank(const screen_view& session, int row, int first_column,
-                                     int last_column);
+testing::AssertionResult cells_blank(const screen_view& session, int row, int first_column, int last_column);
 
 // A glow text as its three layers leave it: the text from its column, the
 // outer trim cells at each end in the dark colour, the next trim cells in

@@ -214,8 +214,7 @@ void bbs_screen::control_sequence_end(unsigned char final_byte) {
     body.remove_prefix(2);
     body.remove_suffix(1);
     char marker = 0;
-    if (!body.empty() && (body.front() == '?' || body.front() == '=' || body.front() == '<' ||
-                          body.front() == '>')) {
+    if (!body.empty() && (body.front() == '?' || body.front() == '=' || body.front() == '<' || body.front() == '>')) {
         marker = body.front();
         body.remove_prefix(1);
     }
@@ -385,9 +384,7 @@ bool bbs_screen::was_shown(std::string_view text) const {
 
 unsigned char bbs_screen::code(int column, int row) const { return at(column, row).code; }
 
-char32_t bbs_screen::glyph(int column, int row) const {
-    return unicode_from_cp437(at(column, row).code);
-}
+char32_t bbs_screen::glyph(int column, int row) const { return unicode_from_cp437(at(column, row).code); }
 
 int bbs_screen::foreground(int column, int row) const {
     const cell_state& cell = at(column, row);
@@ -403,9 +400,9 @@ int bbs_screen::background(int column, int row) const {
 std::string bbs_screen::describe_cell(int column, int row) const {
     const cell_state& cell = at(column, row);
     char text[96];
-    std::snprintf(text, sizeof text, "column %d, row %d: 0x%02X '%s' fg %d, bg %d%s%s", column, row,
-                  cell.code, utf8_from_unicode(glyph(column, row)).c_str(), foreground(column, row),
-                  background(column, row), cell.bold ? ", bold" : "", cell.blink ? ", blink" : "");
+    std::snprintf(text, sizeof text, "column %d, row %d: 0x%02X '%s' fg %d, bg %d%s%s", column, row, cell.code,
+                  utf8_from_unicode(glyph(column, row)).c_str(), foreground(column, row), background(column, row),
+                  cell.bold ? ", bold" : "", cell.blink ? ", blink" : "");
     return text;
 }
 
@@ -415,8 +412,7 @@ std::string bbs_screen::screen_dump() const {
         dump << (row < 10 ? " " : "") << row << "|" << row_text(row) << "|\n";
     }
     dump << "cursor at column " << cursor_column_ << ", row " << cursor_row_
-         << (cursor_visible_ ? ", visible" : ", hidden") << (doorway_mode_ ? "; DOORWAY mode" : "")
-         << "\n";
+         << (cursor_visible_ ? ", visible" : ", hidden") << (doorway_mode_ ? "; DOORWAY mode" : "") << "\n";
     for (const std::string& found : faults_) dump << "not understood: " << found << "\n";
     return dump.str();
 }

@@ -37,8 +37,7 @@ inline constexpr std::string_view cterm_device_attributes = "\x1b[=67;84;101;114
 class bbs_screen : public screen_view {
 public:
     // Replies to queries go to reply, in the order the queries came.
-    bbs_screen(int columns, int rows, bbs_terminal_answers answers,
-               std::function<void(std::string_view)> reply);
+    bbs_screen(int columns, int rows, bbs_terminal_answers answers, std::function<void(std::string_view)> reply);
 
     void feed(std::string_view bytes);
 

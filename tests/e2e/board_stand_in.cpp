@@ -17,13 +17,9 @@
 #include <vector>
 
 namespace {
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
-void set_non_blocking(int descriptor) {
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
-}
+void set_non_blocking(int descriptor) { fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK); }
 
 // A connected pair of TCP sockets on loopback, the board's end accepted
 // from a listening socket of its own as a board's telnet server does.
@@ -35,8 +31,7 @@ void connect_on_loopback(int& caller, int& board, int buffer) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener, 1) != 0 ||
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         close(listener);
         fail("listening on loopback");
@@ -69,8 +64,7 @@ std::vector<std::string> door_options(const door_launch& launch, const std::stri
     if (!launch.board_options) return launch.arguments;
     std::vector<std::string> options;
     if (launch.drop != drop_file_kind::none) options.insert(options.end(), {"--door", drop_path});
-    if (launch.connection == door_connection::stdio_socket ||
-        launch.connection == door_connection::stdio_terminal) {
+    if (launch.connection == door_connection::stdio_socket || launch.connection == door_connection::stdio_terminal) {
         options.emplace_back("--stdio");
     }
     if (launch.connection == door_connection::telnet_stdio) options.emplace_back("--telnet");
@@ -96,12 +90,12 @@ std::string door32_sys_text(const drop_file_fields& fields, const std::string& l
     const std::string lines[] = {
         std::to_string(fields.comm_type),
         std::to_string(fields.handle),
-        "115200",                    // baud rate
-        "Stand-in BBS 1.0",          // software and version
+        "115200",            // baud rate
+        "Stand-in BBS 1.0",  // software and version
         std::to_string(fields.user_number),
         fields.real_name,
         fields.alias,
-        "10",                        // security level
+        "10",  // security level
         std::to_string(fields.minutes_left),
         std::to_string(fields.emulation),
         std::to_string(fields.node),
@@ -113,47 +107,47 @@ std::string door32_sys_text(const drop_file_fields& fields, const std::string& l
 
 std::string door_sys_text(const drop_file_fields& fields, const std::string& line_end) {
     std::vector<std::string> lines(52);
-    lines[0] = "COM0:";                                  // 1 comm port, COM0: for none
-    lines[1] = "115200";                                 // 2 baud rate
-    lines[2] = "8";                                      // 3 parity
-    lines[3] = std::to_string(fields.node);              // 4 node number
-    lines[4] = "115200";                                 // 5 DTE rate
-    lines[5] = lines[6] = lines[7] = lines[8] = "Y";     // 6-9 screen, printer, bell, alarm
-    lines[9] = fields.real_name;                         // 10 user's real name
-    lines[10] = "Springfield, CA";                       // 11 calling from
-    lines[11] = lines[12] = "555-123-4567";              // 12-13 telephones
-    lines[13] = "";                                      // 14 password, not given to doors
-    lines[14] = "10";                                    // 15 security level
-    lines[15] = "3";                                     // 16 times on
-    lines[16] = "12/24/26";                              // 17 last call
+    lines[0] = "COM0:";                                    // 1 comm port, COM0: for none
+    lines[1] = "115200";                                   // 2 baud rate
+    lines[2] = "8";                                        // 3 parity
+    lines[3] = std::to_string(fields.node);                // 4 node number
+    lines[4] = "115200";                                   // 5 DTE rate
+    lines[5] = lines[6] = lines[7] = lines[8] = "Y";       // 6-9 screen, printer, bell, alarm
+    lines[9] = fields.real_name;                           // 10 user's real name
+    lines[10] = "Springfield, CA";                         // 11 calling from
+    lines[11] = lines[12] = "555-123-4567";                // 12-13 telephones
+    lines[13] = "";                                        // 14 password, not given to doors
+    lines[14] = "10";                                      // 15 security level
+    lines[15] = "3";                                       // 16 times on
+    lines[16] = "12/24/26";                                // 17 last call
     lines[17] = std::to_string(fields.minutes_left * 60);  // 18 seconds left
-    lines[18] = std::to_string(fields.minutes_left);     // 19 minutes left
-    lines[19] = "GR";                                    // 20 graphics
-    lines[20] = std::to_string(fields.screen_rows);      // 21 page length
-    lines[21] = "N";                                     // 22 expert mode
-    lines[22] = "1,2";                                   // 23 conferences
-    lines[23] = "1";                                     // 24 conference left
-    lines[24] = "12/31/99";                              // 25 expiry
-    lines[25] = std::to_string(fields.user_number);      // 26 user record number
-    lines[26] = "Z";                                     // 27 protocol
-    lines[27] = lines[28] = "0";                         // 28-29 uploads, downloads
-    lines[29] = "0";                                     // 30 kilobytes today
-    lines[30] = "9999";                                  // 31 daily limit
-    lines[31] = "01/01/80";                              // 32 birthday
-    lines[32] = lines[33] = "/sbbs/data/";               // 33-34 directories
-    lines[34] = "Sysop";                                 // 35 sysop's name
-    lines[35] = fields.alias;                            // 36 alias
-    lines[36] = "00:00";                                 // 37 event time
-    lines[37] = lines[38] = "Y";                         // 38-39 error correction, ANSI
-    lines[39] = "Y";                                     // 40 record locking
-    lines[40] = "7";                                     // 41 default colour
-    lines[41] = "0";                                     // 42 time credits
-    lines[42] = "12/24/26";                              // 43 last new-files scan
-    lines[43] = lines[44] = "10:00";                     // 44-45 this call, last call
-    lines[45] = "9999";                                  // 46 daily files
-    lines[46] = lines[47] = lines[48] = "0";             // 47-49 files and kilobytes
-    lines[49] = "";                                      // 50 comment
-    lines[50] = lines[51] = "0";                         // 51-52 doors opened, messages
+    lines[18] = std::to_string(fields.minutes_left);       // 19 minutes left
+    lines[19] = "GR";                                      // 20 graphics
+    lines[20] = std::to_string(fields.screen_rows);        // 21 page length
+    lines[21] = "N";                                       // 22 expert mode
+    lines[22] = "1,2";                                     // 23 conferences
+    lines[23] = "1";                                       // 24 conference left
+    lines[24] = "12/31/99";                                // 25 expiry
+    lines[25] = std::to_string(fields.user_number);        // 26 user record number
+    lines[26] = "Z";                                       // 27 protocol
+    lines[27] = lines[28] = "0";                           // 28-29 uploads, downloads
+    lines[29] = "0";                                       // 30 kilobytes today
+    lines[30] = "9999";                                    // 31 daily limit
+    lines[31] = "01/01/80";                                // 32 birthday
+    lines[32] = lines[33] = "/sbbs/data/";                 // 33-34 directories
+    lines[34] = "Sysop";                                   // 35 sysop's name
+    lines[35] = fields.alias;                              // 36 alias
+    lines[36] = "00:00";                                   // 37 event time
+    lines[37] = lines[38] = "Y";                           // 38-39 error correction, ANSI
+    lines[39] = "Y";                                       // 40 record locking
+    lines[40] = "7";                                       // 41 default colour
+    lines[41] = "0";                                       // 42 time credits
+    lines[42] = "12/24/26";                                // 43 last new-files scan
+    lines[43] = lines[44] = "10:00";                       // 44-45 this call, last call
+    lines[45] = "9999";                                    // 46 daily files
+    lines[46] = lines[47] = lines[48] = "0";               // 47-49 files and kilobytes
+    lines[49] = "";                                        // 50 comment
+    lines[50] = lines[51] = "0";                           // 51-52 doors opened, messages
     std::string text;
     for (const std::string& line : lines) text += line + line_end;
     return text;
@@ -162,8 +156,8 @@ std::string door_sys_text(const drop_file_fields& fields, const std::string& lin
 board_stand_in::board_stand_in(const door_launch& launch) {
     const std::string directory = launch.working_directory.empty() ? "." : launch.working_directory;
     if (launch.drop != drop_file_kind::none) {
-        drop_path = directory + "/" +
-                    (launch.drop_file_name.empty() ? default_drop_name(launch.drop) : launch.drop_file_name);
+        drop_path =
+            directory + "/" + (launch.drop_file_name.empty() ? default_drop_name(launch.drop) : launch.drop_file_name);
         std::string text = launch.drop_file_text.value_or(
             launch.drop == drop_file_kind::door_sys ? door_sys_text(launch.fields) : door32_sys_text(launch.fields));
         std::ofstream(drop_path, std::ios::binary) << text;
@@ -200,8 +194,7 @@ void board_stand_in::start_on_socket(const door_launch& launch, int connection) 
     const int handle = launch.fields.handle;
     int stand_in_file = -1;
     if (on_handle && launch.handle == handle_target::regular_file) {
-        stand_in_file = open((launch.working_directory + "/not-a-socket").c_str(),
-                             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        stand_in_file = open((launch.working_directory + "/not-a-socket").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (stand_in_file < 0) fail("the stand-in file");
     }
 

@@ -63,8 +63,8 @@ struct door_launch : program_launch {
     handle_target handle = handle_target::socket;
     int terminal_columns = 80;  // the pseudo-terminal of stdio_terminal
     int terminal_rows = 25;
-    std::string app_dir;                 // empty: no --app-dir
-    std::optional<int> idle_seconds;     // --idle
+    std::string app_dir;              // empty: no --app-dir
+    std::optional<int> idle_seconds;  // --idle
     // The caller's receive buffer and the door's send buffer in bytes (0:
     // the system's, which grows as it needs): small ones stand for a line
     // that stalls.

@@ -80,6 +80,5 @@ TEST(closing_screen, takes_its_6_06_s_in_the_real_program) {
     EXPECT_TRUE(closing_screen_shown(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(keys, quitting, testing::ValuesIn(quit_keys),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(keys, quitting, testing::ValuesIn(quit_keys), case_test_name);
 }  // namespace

@@ -37,8 +37,8 @@ TEST(command_line, help_prints_the_usage_text_and_exits_0) {
     EXPECT_EQ(run.standard_error, "");
     EXPECT_EQ(run.standard_output.rfind("Usage: quarn-appgen [--help | --version]\n", 0), 0u) << run.standard_output;
     for (const char* topic : {"Keys:", "BLASTER", "SOUND", "MIDI", "COLORTERM", "QUARN.MUS", "QUARN.DAT",
-                              "QUARNANS.APP", "Exit status:", "quarn-appgen(6)", "--door FILE", "--stdio",
-                              "--telnet", "--app-dir DIR", "--idle SECONDS", "--doorway", "--charset utf8|cp437"})
+                              "QUARNANS.APP", "Exit status:", "quarn-appgen(6)", "--door FILE", "--stdio", "--telnet",
+                              "--app-dir DIR", "--idle SECONDS", "--doorway", "--charset utf8|cp437"})
         EXPECT_NE(run.standard_output.find(topic), std::string::npos) << topic;
     for (const std::string& line : lines_of(run.standard_output)) EXPECT_LE(line.size(), 79u) << line;
     EXPECT_EQ(run.standard_output.find('\x1b'), std::string::npos) << "nothing for a terminal is sent";
@@ -60,7 +60,8 @@ TEST(command_line, help_usage_lines_name_every_option_it_describes) {
     }
     EXPECT_GE(described.size(), 10u) << run.standard_output;
     for (const std::string& option : described) {
-        EXPECT_TRUE(usage.find("[" + option) != std::string::npos || usage.find(" " + option + " ") != std::string::npos ||
+        EXPECT_TRUE(usage.find("[" + option) != std::string::npos ||
+                    usage.find(" " + option + " ") != std::string::npos ||
                     usage.find(" " + option + "\n") != std::string::npos)
             << option << " is not in the usage lines:\n"
             << usage;
@@ -159,11 +160,12 @@ key_groups readme_keys(const std::string& readme) {
         int depth = 0;
         for (const char c : cell) {
             depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-            if (c == ';' && depth == 0) parts.emplace_back();
-            else parts.back() += c;
+            if (c == ';' && depth == 0)
+                parts.emplace_back();
+            else
+                parts.back() += c;
         }
-        for (const std::string& part : parts)
-            groups[known->second].insert(key_names(part.substr(0, part.find(':'))));
+        for (const std::string& part : parts) groups[known->second].insert(key_names(part.substr(0, part.find(':'))));
     }
     return groups;
 }
@@ -192,12 +194,9 @@ struct misuse {
 void PrintTo(const misuse& m, std::ostream* out) { *out << m.name; }
 
 const misuse misuses[] = {
-    {"unknown_option", {"--colour"}, "--colour"},
-    {"short_help", {"-h"}, "-h"},
-    {"a_file_name", {"QUARN.MUS"}, "QUARN.MUS"},
-    {"empty_argument", {""}, ""},
-    {"two_answers", {"--help", "--version"}, "--version"},
-    {"an_answer_and_more", {"--version", "x"}, "x"},
+    {"unknown_option", {"--colour"}, "--colour"},          {"short_help", {"-h"}, "-h"},
+    {"a_file_name", {"QUARN.MUS"}, "QUARN.MUS"},           {"empty_argument", {""}, ""},
+    {"two_answers", {"--help", "--version"}, "--version"}, {"an_answer_and_more", {"--version", "x"}, "x"},
     {"unknown_then_help", {"-v", "--help"}, "-v"},
 };
 
@@ -208,8 +207,8 @@ TEST_P(command_line_misuse, prints_one_usage_line_on_standard_error_and_exits_2)
     const plain_run_result run = run_program(m.arguments);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.standard_output, "");
-    EXPECT_EQ(run.standard_error, std::string("quarn-appgen: unexpected argument '") + m.named +
-                              "'; see quarn-appgen --help\n");
+    EXPECT_EQ(run.standard_error,
+              std::string("quarn-appgen: unexpected argument '") + m.named + "'; see quarn-appgen --help\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(arguments, command_line_misuse, testing::ValuesIn(misuses),
@@ -225,28 +224,38 @@ void PrintTo(const door_misuse& m, std::ostream* out) { *out << m.name; }
 
 const door_misuse door_misuses[] = {
     {"door_without_file", {"--door"}, "quarn-appgen: a value is missing after '--door'; see quarn-appgen --help\n"},
-    {"idle_zero", {"--telnet", "--idle", "0"},
+    {"idle_zero",
+     {"--telnet", "--idle", "0"},
      "quarn-appgen: --idle takes whole seconds from 1 to 86400, not '0'; see quarn-appgen --help\n"},
-    {"idle_not_a_number", {"--stdio", "--idle=5m"},
+    {"idle_not_a_number",
+     {"--stdio", "--idle=5m"},
      "quarn-appgen: --idle takes whole seconds from 1 to 86400, not '5m'; see quarn-appgen --help\n"},
-    {"empty_app_dir", {"--stdio", "--app-dir="},
+    {"empty_app_dir",
+     {"--stdio", "--app-dir="},
      "quarn-appgen: an empty directory in '--app-dir='; see quarn-appgen --help\n"},
     {"help_after_door", {"--stdio", "--help"}, "quarn-appgen: unexpected argument '--help'; see quarn-appgen --help\n"},
-    {"idle_without_a_door", {"--idle", "60"},
+    {"idle_without_a_door",
+     {"--idle", "60"},
      "quarn-appgen: a door's option without --door, --stdio or --telnet: '--idle'; see quarn-appgen --help\n"},
-    {"doorway_without_a_door", {"--app-dir", "x", "--doorway"},
+    {"doorway_without_a_door",
+     {"--app-dir", "x", "--doorway"},
      "quarn-appgen: a door's option without --door, --stdio or --telnet: '--doorway'; see quarn-appgen --help\n"},
-    {"charset_unknown", {"--telnet", "--charset", "latin1"},
+    {"charset_unknown",
+     {"--telnet", "--charset", "latin1"},
      "quarn-appgen: --charset takes utf8 or cp437, not 'latin1'; see quarn-appgen --help\n"},
-    {"charset_without_a_door", {"--charset=utf8"},
+    {"charset_without_a_door",
+     {"--charset=utf8"},
      "quarn-appgen: a door's option without --door, --stdio or --telnet: '--charset'; see quarn-appgen --help\n"},
     {"empty_log", {"--telnet", "--log="}, "quarn-appgen: an empty file name in '--log='; see quarn-appgen --help\n"},
-    {"notice_without_command", {"--telnet", "--on-application"},
+    {"notice_without_command",
+     {"--telnet", "--on-application"},
      "quarn-appgen: a value is missing after '--on-application'; see quarn-appgen --help\n"},
     {"json_without_a_listing", {"--json"}, "quarn-appgen: unexpected argument '--json'; see quarn-appgen --help\n"},
-    {"reader_and_a_door", {"--applications", "x", "--telnet"},
+    {"reader_and_a_door",
+     {"--applications", "x", "--telnet"},
      "quarn-appgen: unexpected argument beside the reader's '--telnet'; see quarn-appgen --help\n"},
-    {"show_with_json", {"--show", "x", "--json"},
+    {"show_with_json",
+     {"--show", "x", "--json"},
      "quarn-appgen: --json goes with --applications, not with '--show'; see quarn-appgen --help\n"},
 };
 

@@ -6,6 +6,7 @@
 namespace {
 // The glyphs of the codes 0x7F..0xFF, as the Unicode characters a UTF-8
 // terminal (or a CP437 terminal's font) shows for them.
+// clang-format off
 constexpr char32_t upper_half[129] = {
     U'\u2302',  // 0x7F house
     // 0x80: accented letters
@@ -33,6 +34,7 @@ constexpr char32_t upper_half[129] = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 constexpr int first_upper_code = 0x7F;
 }  // namespace
 

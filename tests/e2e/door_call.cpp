@@ -187,11 +187,11 @@ void door_call::note_stimulus() {
 }
 
 testing::AssertionResult door_call::wait_for_input_wait(std::chrono::milliseconds timeout) {
-    return key_waits.wait({"the door", pid(), [this] { return board->caller(); },
-                           [this] { return read_available(); }, [this] { return reap(false); },
-                           [this] { return waits_for_input(pid(), shortest_key_wait_ms); },
-                           [this] { return describe_status(exit_status_, signal_) + "; the screen:\n" + screen_dump(); }},
-                          timeout);
+    return key_waits.wait(
+        {"the door", pid(), [this] { return board->caller(); }, [this] { return read_available(); },
+         [this] { return reap(false); }, [this] { return waits_for_input(pid(), shortest_key_wait_ms); },
+         [this] { return describe_status(exit_status_, signal_) + "; the screen:\n" + screen_dump(); }},
+        timeout);
 }
 
 // Waits for the door's output or its end, at most until the deadline or
@@ -219,8 +219,7 @@ testing::AssertionResult door_call::wait_until(const std::function<bool()>& cond
                                                << screen_dump();
         }
         if (elapsed_since(start) > timeout) {
-            return testing::AssertionFailure() << "no " << what << " within " << timeout.count()
-                                               << " ms; the screen:\n"
+            return testing::AssertionFailure() << "no " << what << " within " << timeout.count() << " ms; the screen:\n"
                                                << screen_dump();
         }
         wait_for_news(start + timeout + look_interval);
@@ -232,9 +231,9 @@ testing::AssertionResult door_call::wait_for_exit(std::chrono::milliseconds time
     while (!reap(false)) {
         read_available();
         if (elapsed_since(start) > timeout) {
-            return testing::AssertionFailure() << "the door did not end within " << timeout.count()
-                                               << " ms; the screen:\n"
-                                               << screen_dump();
+            return testing::AssertionFailure()
+                   << "the door did not end within " << timeout.count() << " ms; the screen:\n"
+                   << screen_dump();
         }
         wait_for_news(start + timeout + look_interval);
     }

@@ -63,14 +63,12 @@ public:
     // Keys one byte at a time with a gap between them, as over a slow line.
     void send_slowly(std::string_view keys, std::chrono::milliseconds gap);
 
-    [[nodiscard]] testing::AssertionResult wait_for_input_wait(
-        std::chrono::milliseconds timeout = std::chrono::seconds{20});
-    [[nodiscard]] testing::AssertionResult wait_for_exit(
-        std::chrono::milliseconds timeout = std::chrono::seconds{20});
+    [[nodiscard]] testing::AssertionResult wait_for_input_wait(std::chrono::milliseconds timeout = std::chrono::seconds{
+                                                                   20});
+    [[nodiscard]] testing::AssertionResult wait_for_exit(std::chrono::milliseconds timeout = std::chrono::seconds{20});
     // Reads the line until the condition holds.
     [[nodiscard]] testing::AssertionResult wait_until(const std::function<bool()>& condition,
-                                                      std::chrono::milliseconds timeout,
-                                                      const std::string& what);
+                                                      std::chrono::milliseconds timeout, const std::string& what);
 
     // The caller hangs up; the time from here to the door's end is kept.
     // What is on the line is read first, unless the caller is one who reads
@@ -112,9 +110,7 @@ public:
     int cursor_column() const override { return view_->cursor_column(); }
     int cursor_row() const override { return view_->cursor_row(); }
     bool cursor_visible() const override { return view_->cursor_visible(); }
-    std::string describe_cell(int column, int row) const override {
-        return view_->describe_cell(column, row);
-    }
+    std::string describe_cell(int column, int row) const override { return view_->describe_cell(column, row); }
     std::string screen_dump() const override;
     bool was_shown(std::string_view text) const override { return view_->was_shown(text); }
 

@@ -70,25 +70,24 @@ TEST_P(door_refusal, says_why_on_standard_error_with_status_1) {
 
 INSTANTIATE_TEST_SUITE_P(
     drop_files, door_refusal,
-    testing::Values(
-        refused_drop{"no_file", "", true, handle_target::socket, "door32.sys"},
-        refused_drop{"empty", "", false, handle_target::socket, "empty"},
-        refused_drop{"door32_lines_missing", first_lines(door32_sys_text(plain_fields()), 6), false,
-                     handle_target::socket, "line 7"},
-        refused_drop{"door_sys_lines_missing", first_lines(door_sys_text(plain_fields()), 30), false,
-                     handle_target::socket, "line 31"},
-        refused_drop{"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), false,
-                     handle_target::socket, "DOOR32.SYS"},
-        refused_drop{"overlong_line", with_line(7, std::string(100000, 'x')), false, handle_target::socket,
-                     "longer than"},
-        refused_drop{"handle_not_a_number", with_line(2, "seven"), false, handle_target::socket, "line 2"},
-        refused_drop{"user_number_garbage", with_line(5, "-3"), false, handle_target::socket, "line 5"},
-        refused_drop{"serial_line", with_line(1, "1"), false, handle_target::socket, "serial"},
-        refused_drop{"no_time_left", with_line(9, "0"), false, handle_target::socket, "time"},
-        refused_drop{"handle_a_regular_file", door32_sys_text(plain_fields()), false, handle_target::regular_file,
-                     "not an open socket"},
-        refused_drop{"handle_not_open", door32_sys_text(plain_fields()), false, handle_target::closed,
-                     "not an open socket"}),
+    testing::Values(refused_drop{"no_file", "", true, handle_target::socket, "door32.sys"},
+                    refused_drop{"empty", "", false, handle_target::socket, "empty"},
+                    refused_drop{"door32_lines_missing", first_lines(door32_sys_text(plain_fields()), 6), false,
+                                 handle_target::socket, "line 7"},
+                    refused_drop{"door_sys_lines_missing", first_lines(door_sys_text(plain_fields()), 30), false,
+                                 handle_target::socket, "line 31"},
+                    refused_drop{"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), false,
+                                 handle_target::socket, "DOOR32.SYS"},
+                    refused_drop{"overlong_line", with_line(7, std::string(100000, 'x')), false, handle_target::socket,
+                                 "longer than"},
+                    refused_drop{"handle_not_a_number", with_line(2, "seven"), false, handle_target::socket, "line 2"},
+                    refused_drop{"user_number_garbage", with_line(5, "-3"), false, handle_target::socket, "line 5"},
+                    refused_drop{"serial_line", with_line(1, "1"), false, handle_target::socket, "serial"},
+                    refused_drop{"no_time_left", with_line(9, "0"), false, handle_target::socket, "time"},
+                    refused_drop{"handle_a_regular_file", door32_sys_text(plain_fields()), false,
+                                 handle_target::regular_file, "not an open socket"},
+                    refused_drop{"handle_not_open", door32_sys_text(plain_fields()), false, handle_target::closed,
+                                 "not an open socket"}),
     case_test_name);
 
 // Title, menu, the distribution site's form with the given answers, and
@@ -106,7 +105,8 @@ std::string call_through(door_call& call, const std::string& keys) {
         return shown.message();
     call.send(keys);
     if (auto ended = call.wait_for_exit(60s); !ended) return ended.message();
-    if (call.exit_status() != 0) return "status " + std::to_string(call.exit_status().value_or(-1)) + "\n" + call.screen_dump();
+    if (call.exit_status() != 0)
+        return "status " + std::to_string(call.exit_status().value_or(-1)) + "\n" + call.screen_dump();
     if (auto stream = ansi_bbs_stream(call); !stream) return stream.message();
     return {};
 }
@@ -139,9 +139,9 @@ TEST_P(door_alias, never_leads_out_of_the_application_directory) {
     EXPECT_NE(safe.front(), '.') << name;
     EXPECT_EQ(safe.find(".."), std::string::npos) << name;
     EXPECT_EQ(safe.find('/'), std::string::npos) << name;
-    EXPECT_TRUE(std::none_of(safe.begin(), safe.end(),
-                             [](char byte) { return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F; }))
-        << testing::PrintToString(name);
+    EXPECT_TRUE(std::none_of(safe.begin(), safe.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F;
+    })) << testing::PrintToString(name);
     EXPECT_EQ(tree_entries(board.node.path()),
               (std::set<std::string>{"door32.sys", "applications", "applications/" + name,
                                      "applications/" + name + "/QUARNDIS.APP"}));
@@ -149,14 +149,14 @@ TEST_P(door_alias, never_leads_out_of_the_application_directory) {
     EXPECT_FALSE(std::filesystem::exists(board.node.path() + "/../outside"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    aliases, door_alias,
-    testing::Values(climbing_alias{"parent_of_parent", "../../outside"}, climbing_alias{"parent", ".."},
-                    climbing_alias{"hidden", ".profile"}, climbing_alias{"inner_climb", "a/../../outside"},
-                    climbing_alias{"absolute", "/etc/cron.d/x"}, climbing_alias{"controls", "\x1b[2J\x07zed\x7f"},
-                    climbing_alias{"empty", ""}, climbing_alias{"dots", "...."},
-                    climbing_alias{"long", std::string(200, 'z')}),
-    case_test_name);
+INSTANTIATE_TEST_SUITE_P(aliases, door_alias,
+                         testing::Values(climbing_alias{"parent_of_parent", "../../outside"},
+                                         climbing_alias{"parent", ".."}, climbing_alias{"hidden", ".profile"},
+                                         climbing_alias{"inner_climb", "a/../../outside"},
+                                         climbing_alias{"absolute", "/etc/cron.d/x"},
+                                         climbing_alias{"controls", "\x1b[2J\x07zed\x7f"}, climbing_alias{"empty", ""},
+                                         climbing_alias{"dots", "...."}, climbing_alias{"long", std::string(200, 'z')}),
+                         case_test_name);
 
 constexpr int caller_count = 50;
 
@@ -164,8 +164,18 @@ constexpr int caller_count = 50;
 std::vector<std::string> answers_of(int caller) {
     char phone[16];
     std::snprintf(phone, sizeof phone, "555000%04d", caller);
-    return {"hut " + std::to_string(caller), "zed" + std::to_string(caller), "jo", "springfield", "ca", phone,
-            "renegade", std::to_string(caller % 10), "1 gb", "quarn", "", ""};
+    return {"hut " + std::to_string(caller),
+            "zed" + std::to_string(caller),
+            "jo",
+            "springfield",
+            "ca",
+            phone,
+            "renegade",
+            std::to_string(caller % 10),
+            "1 gb",
+            "quarn",
+            "",
+            ""};
 }
 
 std::string application_of(int caller) {
@@ -275,13 +285,13 @@ TEST_P(door_typed_ahead, every_enter_is_one_and_no_letter_after_it_is_lost) {
     EXPECT_EQ(file_bytes(board.caller_directory(1, "tester") + "/QUARNDIS.APP"), application_of(3));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    enters, door_typed_ahead,
-    testing::Values(typed_enter{"cr_nul", std::string("\r\0", 2), false},
-                    typed_enter{"cr_lf", "\r\n", false}, typed_enter{"cr", "\r", false},
-                    typed_enter{"cr_nul_binary", std::string("\r\0", 2), true},
-                    typed_enter{"cr_lf_binary", "\r\n", true}, typed_enter{"cr_binary", "\r", true}),
-    case_test_name);
+INSTANTIATE_TEST_SUITE_P(enters, door_typed_ahead,
+                         testing::Values(typed_enter{"cr_nul", std::string("\r\0", 2), false},
+                                         typed_enter{"cr_lf", "\r\n", false}, typed_enter{"cr", "\r", false},
+                                         typed_enter{"cr_nul_binary", std::string("\r\0", 2), true},
+                                         typed_enter{"cr_lf_binary", "\r\n", true},
+                                         typed_enter{"cr_binary", "\r", true}),
+                         case_test_name);
 
 // The caller's directory is swapped for a symbolic link to somewhere else
 // while the call goes on, at the title or while the caller fills in the

@@ -18,10 +18,10 @@ enum class caller_kind { cterm, ansi, utf8 };
 
 struct charset_case : named_case {
     caller_kind caller;
-    const char* option;      // --charset's value, or nullptr
-    std::string typed;       // the handle as the caller's terminal sends it
-    std::string stored;      // ... and as the application holds it
-    bool screens_right;      // the caller sees the screens as they are
+    const char* option;  // --charset's value, or nullptr
+    std::string typed;   // the handle as the caller's terminal sends it
+    std::string stored;  // ... and as the application holds it
+    bool screens_right;  // the caller sees the screens as they are
 };
 
 class door_charset : public testing::TestWithParam<charset_case> {};

@@ -122,11 +122,12 @@ TEST_P(door_call_log, has_the_calls_start_and_how_it_ended) {
     for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, log_line)) << line;
     const std::string id = "[" + std::to_string(call.pid()) + "]";
     for (const std::string& line : lines) EXPECT_NE(line.find(id), std::string::npos) << line;
-    const std::regex begins(".*]: call begins: node 3, user 12, alias \"Ace \\\\x22The\\\\x22 Spade\", "
-                            "peer 127\\.0\\.0\\.1:[0-9]+, telnet, directory .*/applications/12-Ace__The__Spade");
+    const std::regex begins(
+        ".*]: call begins: node 3, user 12, alias \"Ace \\\\x22The\\\\x22 Spade\", "
+        "peer 127\\.0\\.0\\.1:[0-9]+, telnet, directory .*/applications/12-Ace__The__Spade");
     EXPECT_TRUE(std::regex_match(lines.front(), begins)) << lines.front();
-    EXPECT_TRUE(std::regex_match(lines.back(), std::regex(std::string(".*]: call ends: ") + entry.logged +
-                                                          ", lasted [0-9]+ s")))
+    EXPECT_TRUE(std::regex_match(lines.back(),
+                                 std::regex(std::string(".*]: call ends: ") + entry.logged + ", lasted [0-9]+ s")))
         << lines.back();
     if (entry.how == call_end::quit) {
         EXPECT_TRUE(std::regex_match(lines[1], std::regex(".*]: application completed: distribution site, /.*/"
@@ -158,7 +159,8 @@ TEST(door_call_log, has_the_reason_of_a_refused_call) {
     EXPECT_TRUE(std::regex_match(lines[0], log_line)) << lines[0];
     const std::string said = call.standard_error().substr(std::string("quarn-appgen: ").size());
     EXPECT_NE(lines[0].find("]: call refused: " + said.substr(0, said.size() - 1)), std::string::npos)
-        << lines[0] << "\n" << call.standard_error();
+        << lines[0] << "\n"
+        << call.standard_error();
 }
 
 // Twenty callers at once, each a process of its own writing the one log:
@@ -167,8 +169,9 @@ TEST(door_call_log, of_twenty_callers_at_once_has_no_torn_line) {
     constexpr int logged_callers = 20;
     board_node board;
     const std::string log = board.node.file_path("calls.log");
-    callers_on_nodes callers(board, logged_callers,
-                             [&](door_call_options& options) { options.launch.arguments = {"--log", log}; });
+    callers_on_nodes callers(board, logged_callers, [&](door_call_options& options) {
+        options.launch.arguments = {"--log", log};
+    });
     const std::vector<std::string> outcomes = all_at_once(logged_callers, [&](int caller) -> std::string {
         door_call& call = callers.call(caller);
         if (auto shown = title_up(call); !shown) return shown.message();
@@ -215,7 +218,8 @@ TEST(terminal_call_log, has_the_runs_start_and_end) {
         session.send(by_signal ? "A" : "Aq");  // taken in order once the title waits
         if (by_signal) {
             const auto until = std::chrono::steady_clock::now() + 10s;
-            while (log_lines(log).empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+            while (log_lines(log).empty() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(20ms);
             std::this_thread::sleep_for(300ms);
             kill(session.pid(), SIGTERM);
         }
@@ -231,8 +235,9 @@ TEST(terminal_call_log, has_the_runs_start_and_end) {
         EXPECT_TRUE(std::regex_match(lines[0], std::regex(".*]: call begins: node -, user -, alias -, peer -, "
                                                           "console, directory \\.")))
             << lines[0];
-        EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string(".*]: call ends: ") +
-                                                          (by_signal ? "signal SIGTERM" : "quit") + ", lasted [0-9]+ s")))
+        EXPECT_TRUE(
+            std::regex_match(lines[1], std::regex(std::string(".*]: call ends: ") +
+                                                  (by_signal ? "signal SIGTERM" : "quit") + ", lasted [0-9]+ s")))
             << lines[1];
     }
 }
@@ -291,8 +296,8 @@ TEST_P(door_notice, gets_the_new_files_path_and_never_holds_the_caller) {
 INSTANTIATE_TEST_SUITE_P(
     commands, door_notice,
     testing::Values(notice_case{"succeeds", notice_kind::succeeds, "echo 'mail sent'\n", "notice done: ", "mail sent"},
-                    notice_case{"fails", notice_kind::fails, "echo 'no route' >&2\nexit 3\n", "notice failed: ",
-                                "no route"},
+                    notice_case{"fails", notice_kind::fails, "echo 'no route' >&2\nexit 3\n",
+                                "notice failed: ", "no route"},
                     notice_case{"hangs", notice_kind::hangs, "exec sleep 2\n", "notice done: ", ""}),
     case_test_name);
 
@@ -316,16 +321,17 @@ TEST(door_reader, lists_the_callers_applications_and_shows_one_as_utf8) {
 
     const auto [listing, listed] = run_reader({"--applications", board.app_dir});
     EXPECT_EQ(listed, 0);
-    EXPECT_TRUE(std::regex_match(listing, std::regex("COMPLETED +ROLE +SIZE +CALLER +FILE\n"
-                                                     "[0-9-]{10}T[0-9:]{8}Z +distribution site +" +
-                                                     std::to_string(file_bytes(file).size()) + " +1-tester +" +
-                                                     file + "\n")))
+    EXPECT_TRUE(
+        std::regex_match(listing, std::regex("COMPLETED +ROLE +SIZE +CALLER +FILE\n"
+                                             "[0-9-]{10}T[0-9:]{8}Z +distribution site +" +
+                                             std::to_string(file_bytes(file).size()) + " +1-tester +" + file + "\n")))
         << listing;
     const auto [json, listed_json] = run_reader({"--applications", board.app_dir, "--json"});
     EXPECT_EQ(listed_json, 0);
     EXPECT_TRUE(std::regex_match(json, std::regex("\\{\"completed\":\"[0-9-]{10}T[0-9:]{8}Z\",\"caller\":\"1-tester\","
                                                   "\"role\":\"distribution site\",\"role_number\":6,\"size\":[0-9]+,"
-                                                  "\"file\":\"" + file + "\"\\}\n")))
+                                                  "\"file\":\"" +
+                                                  file + "\"\\}\n")))
         << json;
 
     const auto [text, shown] = run_reader({"--show", file});

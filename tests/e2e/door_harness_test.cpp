@@ -113,8 +113,7 @@ TEST_P(bbs_screen_faults, reports_what_an_ansi_bbs_terminal_does_not_know) {
 INSTANTIATE_TEST_SUITE_P(
     sequences, bbs_screen_faults,
     testing::Values(unknown_bytes{"bright_foreground_by_90s", "\x1b[96m", "SGR parameter 96 in ESC[96m"},
-                    unknown_bytes{"indexed_colour", "\x1b[38;5;12m",
-                                  "SGR parameter 38 in ESC[38;5;12m"},
+                    unknown_bytes{"indexed_colour", "\x1b[38;5;12m", "SGR parameter 38 in ESC[38;5;12m"},
                     unknown_bytes{"cursor_horizontal_absolute", "\x1b[12G", "control sequence ESC[12G"},
                     unknown_bytes{"cursor_shape", "\x1b[2 q", "control sequence ESC[2 q"},
                     unknown_bytes{"alternate_screen", "\x1b[?1049h", "control sequence ESC[?1049h"},
@@ -138,20 +137,16 @@ std::string bytes(std::initializer_list<int> values) {
 
 TEST(telnet_caller, answers_the_doors_negotiation_once) {
     telnet_line line({window_size{80, 25}});
-    const std::string door_offers = telnet::command(telnet::will, telnet::echo) +
-                                    telnet::command(telnet::will, telnet::suppress_go_ahead) +
-                                    telnet::command(telnet::do_, telnet::window_size) +
-                                    telnet::command(telnet::will, telnet::binary) +
-                                    telnet::command(telnet::do_, telnet::binary) +
-                                    telnet::command(telnet::do_, 39);  // NEW-ENVIRON: refused
+    const std::string door_offers =
+        telnet::command(telnet::will, telnet::echo) + telnet::command(telnet::will, telnet::suppress_go_ahead) +
+        telnet::command(telnet::do_, telnet::window_size) + telnet::command(telnet::will, telnet::binary) +
+        telnet::command(telnet::do_, telnet::binary) + telnet::command(telnet::do_, 39);  // NEW-ENVIRON: refused
     EXPECT_EQ(line.caller.receive("A" + door_offers + "B"), "AB");
-    EXPECT_EQ(line.sent, telnet::command(telnet::do_, telnet::echo) +
-                             telnet::command(telnet::do_, telnet::suppress_go_ahead) +
-                             telnet::command(telnet::will, telnet::window_size) +
-                             bytes({255, 250, 31, 0, 80, 0, 25, 255, 240}) +
-                             telnet::command(telnet::do_, telnet::binary) +
-                             telnet::command(telnet::will, telnet::binary) +
-                             telnet::command(telnet::wont, 39));
+    EXPECT_EQ(line.sent,
+              telnet::command(telnet::do_, telnet::echo) + telnet::command(telnet::do_, telnet::suppress_go_ahead) +
+                  telnet::command(telnet::will, telnet::window_size) + bytes({255, 250, 31, 0, 80, 0, 25, 255, 240}) +
+                  telnet::command(telnet::do_, telnet::binary) + telnet::command(telnet::will, telnet::binary) +
+                  telnet::command(telnet::wont, 39));
     EXPECT_TRUE(line.caller.door_will(telnet::echo));
     EXPECT_TRUE(line.caller.door_will(telnet::binary));
     EXPECT_TRUE(line.caller.caller_will(telnet::window_size));
@@ -168,8 +163,8 @@ TEST(telnet_caller, refuses_naws_and_binary_when_told_to_and_names_its_terminal)
                         telnet::command(telnet::do_, telnet::terminal_type) + bytes({255, 250, 24, 1, 255, 240}));
     EXPECT_EQ(line.sent, telnet::command(telnet::wont, telnet::window_size) +
                              telnet::command(telnet::dont, telnet::binary) +
-                             telnet::command(telnet::will, telnet::terminal_type) +
-                             bytes({255, 250, 24, 0}) + "syncterm" + bytes({255, 240}));
+                             telnet::command(telnet::will, telnet::terminal_type) + bytes({255, 250, 24, 0}) +
+                             "syncterm" + bytes({255, 240}));
     EXPECT_FALSE(line.caller.door_will(telnet::binary));
 }
 
@@ -223,8 +218,8 @@ TEST(drop_files, door32_sys_has_its_eleven_lines_in_order) {
     fields.user_number = 42;
     fields.alias = "Zed";
     fields.minutes_left = 17;
-    const std::vector<std::string> expected = {"2", "9", "115200", "Stand-in BBS 1.0", "42", "Jo Tester",
-                                               "Zed", "10", "17", "1", "1"};
+    const std::vector<std::string> expected = {"2",  "9", "115200", "Stand-in BBS 1.0", "42", "Jo Tester", "Zed", "10",
+                                               "17", "1", "1"};
     EXPECT_EQ(lines_of(door32_sys_text(fields, "\r\n"), "\r\n"), expected);
     EXPECT_EQ(lines_of(door32_sys_text(fields, "\n"), "\n"), expected);
 }
@@ -319,11 +314,10 @@ TEST_P(board_stand_in_plain, hands_the_door_a_plain_line_on_standard_input_and_o
     ASSERT_TRUE(call.end_after_hang_up());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    lines, board_stand_in_plain,
-    testing::Values(plain_line{"socket", door_connection::stdio_socket},
-                    plain_line{"terminal", door_connection::stdio_terminal}),
-    case_test_name);
+INSTANTIATE_TEST_SUITE_P(lines, board_stand_in_plain,
+                         testing::Values(plain_line{"socket", door_connection::stdio_socket},
+                                         plain_line{"terminal", door_connection::stdio_terminal}),
+                         case_test_name);
 
 TEST(board_stand_in, runs_a_stand_alone_telnet_line_and_hands_over_a_handle_to_nothing) {
     scratch_directory directory;

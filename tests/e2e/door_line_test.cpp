@@ -37,7 +37,8 @@ testing::AssertionResult into_the_form(door_call& call, std::string_view typed =
 
 // The caller's directory with an earlier application in it.
 std::string with_earlier_application(const board_node& board, const door_call_options& options) {
-    const std::string directory = board.caller_directory(options.launch.fields.user_number, options.launch.fields.alias);
+    const std::string directory =
+        board.caller_directory(options.launch.fields.user_number, options.launch.fields.alias);
     std::filesystem::create_directories(directory);
     board.node.write_file("applications/" + std::filesystem::path(directory).filename().string() + "/QUARNDIS.APP",
                           earlier_application);
@@ -116,13 +117,12 @@ TEST_P(door_hang_up, mid_form_ends_at_once_and_keeps_the_earlier_application) {
     EXPECT_EQ(call.standard_error(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    endings, door_hang_up,
-    testing::Values(hang_up_case{"line_closed", ending::line_closed},
-                    hang_up_case{"line_closed_while_drawing", ending::line_closed_while_drawing},
-                    hang_up_case{"sighup", ending::hang_up_signal},
-                    hang_up_case{"sigterm", ending::board_terminates}),
-    case_test_name);
+INSTANTIATE_TEST_SUITE_P(endings, door_hang_up,
+                         testing::Values(hang_up_case{"line_closed", ending::line_closed},
+                                         hang_up_case{"line_closed_while_drawing", ending::line_closed_while_drawing},
+                                         hang_up_case{"sighup", ending::hang_up_signal},
+                                         hang_up_case{"sigterm", ending::board_terminates}),
+                         case_test_name);
 
 // A caller who goes while the door still waits for the terminal's answers
 // at the start (a terminal that answers nothing) ends it then, not when
@@ -192,10 +192,10 @@ TEST_P(door_hang_up_stalled, ends_the_door_blocked_in_a_write) {
     EXPECT_FALSE(call.session_left());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    endings, door_hang_up_stalled,
-    testing::Values(hang_up_case{"line_closed", ending::line_closed}, hang_up_case{"sighup", ending::hang_up_signal}),
-    case_test_name);
+INSTANTIATE_TEST_SUITE_P(endings, door_hang_up_stalled,
+                         testing::Values(hang_up_case{"line_closed", ending::line_closed},
+                                         hang_up_case{"sighup", ending::hang_up_signal}),
+                         case_test_name);
 
 // The limits end the session with a notice on the caller's screen and a
 // status of their own, the terminal handed back and the form abandoned.
@@ -296,15 +296,17 @@ TEST_P(door_0xff, is_a_letter_of_the_answer_and_doubled_only_on_telnet) {
     }
     for (int field = 1; field <= 12; ++field) ASSERT_TRUE(door_keys_sent(call, door_keys::enter)) << field;
     const std::string file = file_bytes(board.caller_directory(1, "tester") + "/QUARNDIS.APP");
-    EXPECT_EQ(file.substr(0, 18), "Board Name: A\xFF" "b\r\n\r") << testing::PrintToString(file);
+    EXPECT_EQ(file.substr(0, 18),
+              "Board Name: A\xFF"
+              "b\r\n\r")
+        << testing::PrintToString(file);
     EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    lines, door_0xff,
-    testing::Values(line_kind{"telnet", door_connection::door32_socket},
-                    line_kind{"plain", door_connection::stdio_socket}),
-    case_test_name);
+INSTANTIATE_TEST_SUITE_P(lines, door_0xff,
+                         testing::Values(line_kind{"telnet", door_connection::door32_socket},
+                                         line_kind{"plain", door_connection::stdio_socket}),
+                         case_test_name);
 
 struct slow_line : named_case {
     std::chrono::milliseconds round_trip;
@@ -337,10 +339,9 @@ TEST_P(door_escape_wait, grows_with_the_lines_round_trip) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    lines, door_escape_wait,
-    testing::Values(slow_line{"quick", 0ms, false}, slow_line{"slow", 150ms, true}),
-    case_test_name);
+INSTANTIATE_TEST_SUITE_P(lines, door_escape_wait,
+                         testing::Values(slow_line{"quick", 0ms, false}, slow_line{"slow", 150ms, true}),
+                         case_test_name);
 
 struct caller_size : named_case {
     std::optional<window_size> naws;

@@ -112,26 +112,24 @@ constexpr std::string_view cr_nul{"\r\0", 2};
 constexpr std::string_view cr_lf = "\r\n";
 constexpr std::string_view cr = "\r";
 
-INSTANTIATE_TEST_SUITE_P(
-    callers, door_road,
-    testing::Values(
-        road{"socket_doorway_cr_nul", door_connection::door32_socket, drop_file_kind::door32,
-             caller_terminal::cterm, key_set::doorway, cr_nul},
-        road{"socket_doorway_cr_lf", door_connection::door32_socket, drop_file_kind::door32,
-             caller_terminal::cterm, key_set::doorway, cr_lf},
-        road{"socket_doorway_cr", door_connection::door32_socket, drop_file_kind::door32,
-             caller_terminal::cterm, key_set::doorway, cr},
-        road{"socket_ansi_cr_nul", door_connection::door32_socket, drop_file_kind::door32,
-             caller_terminal::ansi, key_set::ansi, cr_nul},
-        road{"socket_ansi_cr_lf", door_connection::door32_socket, drop_file_kind::door32,
-             caller_terminal::ansi, key_set::ansi, cr_lf},
-        road{"socket_ansi_cr", door_connection::door32_socket, drop_file_kind::door32,
-             caller_terminal::ansi, key_set::ansi, cr},
-        road{"stdio_terminal_door_sys", door_connection::stdio_terminal, drop_file_kind::door_sys,
-             caller_terminal::ansi, key_set::ansi, cr},
-        road{"stdio_socket_door32", door_connection::stdio_socket, drop_file_kind::door32,
-             caller_terminal::cterm, key_set::doorway, cr_lf}),
-    case_test_name);
+INSTANTIATE_TEST_SUITE_P(callers, door_road,
+                         testing::Values(road{"socket_doorway_cr_nul", door_connection::door32_socket,
+                                              drop_file_kind::door32, caller_terminal::cterm, key_set::doorway, cr_nul},
+                                         road{"socket_doorway_cr_lf", door_connection::door32_socket,
+                                              drop_file_kind::door32, caller_terminal::cterm, key_set::doorway, cr_lf},
+                                         road{"socket_doorway_cr", door_connection::door32_socket,
+                                              drop_file_kind::door32, caller_terminal::cterm, key_set::doorway, cr},
+                                         road{"socket_ansi_cr_nul", door_connection::door32_socket,
+                                              drop_file_kind::door32, caller_terminal::ansi, key_set::ansi, cr_nul},
+                                         road{"socket_ansi_cr_lf", door_connection::door32_socket,
+                                              drop_file_kind::door32, caller_terminal::ansi, key_set::ansi, cr_lf},
+                                         road{"socket_ansi_cr", door_connection::door32_socket, drop_file_kind::door32,
+                                              caller_terminal::ansi, key_set::ansi, cr},
+                                         road{"stdio_terminal_door_sys", door_connection::stdio_terminal,
+                                              drop_file_kind::door_sys, caller_terminal::ansi, key_set::ansi, cr},
+                                         road{"stdio_socket_door32", door_connection::stdio_socket,
+                                              drop_file_kind::door32, caller_terminal::cterm, key_set::doorway, cr_lf}),
+                         case_test_name);
 
 // How the caller leaves the closing screen.
 enum class closing_leave { key, hang_up };
@@ -150,8 +148,8 @@ TEST_P(door_closing_screen, stays_until_the_next_key_and_a_hang_up_ends_it_at_on
     ASSERT_TRUE(call.wait_until([&] { return call.was_shown("Press A Key"); }, 20s, "the title"));
     ASSERT_TRUE(door_keys_sent(call, "A"));
     call.send("q");
-    ASSERT_TRUE(call.wait_until([&] { return static_cast<bool>(closing_screen_shown(call)); }, 20s,
-                                "the closing screen"));
+    ASSERT_TRUE(
+        call.wait_until([&] { return static_cast<bool>(closing_screen_shown(call)); }, 20s, "the closing screen"));
     EXPECT_FALSE(call.wait_for_exit(1s)) << "the door ended with the closing screen";
     EXPECT_TRUE(closing_screen_shown(call));
     if (GetParam() == closing_leave::key) {

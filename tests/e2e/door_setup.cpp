@@ -67,9 +67,8 @@ testing::AssertionResult door_keys_sent(door_call& call, std::string_view keys) 
 testing::AssertionResult ansi_bbs_stream(const door_call& call) {
     const bbs_screen& screen = call.screen();
     if (!screen.faults().empty()) {
-        return testing::AssertionFailure() << "the caller's terminal did not understand "
-                                           << screen.faults().size() << " things, the first: "
-                                           << screen.faults().front();
+        return testing::AssertionFailure() << "the caller's terminal did not understand " << screen.faults().size()
+                                           << " things, the first: " << screen.faults().front();
     }
     if (call.board_side().telnet_line()) {
         if (!call.telnet().faults().empty()) {
@@ -146,23 +145,26 @@ bool connection_directory_named(const std::string& name, const std::string& peer
 
 std::vector<std::string> distribution_site_answers() {
     return {
-        "caf\x82 hut",            // Board Name: a CP437 terminal types é as 0x82
-        "zed",                    // SysOp Handle
-        "jos\x82 n\xA4" "ez",     // SysOp Name: ñ is 0xA4
-        "springfield",            // City
-        "ca",                     // State
-        "5551234567",             // BBS Phone Number
-        "renegade",               // BBS Software
-        "2",                      // Number Of Nodes
-        "1.2 gb",                 // Hard Drive Size
-        "quarn",                  // the first of the other affiliations
+        "caf\x82 hut",  // Board Name: a CP437 terminal types é as 0x82
+        "zed",          // SysOp Handle
+        "jos\x82 n\xA4"
+        "ez",           // SysOp Name: ñ is 0xA4
+        "springfield",  // City
+        "ca",           // State
+        "5551234567",   // BBS Phone Number
+        "renegade",     // BBS Software
+        "2",            // Number Of Nodes
+        "1.2 gb",       // Hard Drive Size
+        "quarn",        // the first of the other affiliations
         "",
         "",
     };
 }
 
 std::string distribution_site_application() {
-    return application_bytes({"Board Name: Caf\x82 Hut", "Sysop Handle: Zed", "Sysop Real Name: Jos\x82 N\xA4" "ez",
+    return application_bytes({"Board Name: Caf\x82 Hut", "Sysop Handle: Zed",
+                              "Sysop Real Name: Jos\x82 N\xA4"
+                              "ez",
                               "Board City: Springfield", "     State: Ca", "Phone Number: (555)123-4567",
                               "BBS Software: Renegade", "Number of Nodes: 2", "Hard Drive Size: 1.2 gb",
                               "Other Affils:", ": quarn", ": ", ": "});

@@ -22,8 +22,7 @@ using clock_type = std::chrono::steady_clock;
 // Puts `unit` on the caller's line again and again, reading nothing, until
 // the door ends, `until` passes or `most` bytes are sent. Returns the bytes
 // sent.
-std::size_t flood(door_call& call, const std::string& unit, clock_type::time_point until,
-                  std::size_t most = SIZE_MAX) {
+std::size_t flood(door_call& call, const std::string& unit, clock_type::time_point until, std::size_t most = SIZE_MAX) {
     std::string chunk;
     while (chunk.size() < 64 * 1024) chunk += unit;
     std::size_t sent = 0;
@@ -36,7 +35,7 @@ std::size_t flood(door_call& call, const std::string& unit, clock_type::time_poi
         const std::size_t size = std::min(chunk.size(), most - sent);
         ssize_t written = ::send(line, chunk.data(), size, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (written < 0 && errno == ENOTSOCK) written = write(line, chunk.data(), size);  // a pseudo-terminal
-        if (written < 0 && errno != EAGAIN && errno != EINTR) break;  // the door has gone
+        if (written < 0 && errno != EAGAIN && errno != EINTR) break;                      // the door has gone
         if (written > 0) sent += static_cast<std::size_t>(written);
     }
     return sent;
@@ -51,8 +50,8 @@ struct stalled_case : named_case {
     std::optional<int> stall_seconds;  // QUARN_TEST_STALL_LIMIT
     std::optional<int> board_speed;    // QUARN_TEST_BOARD_SPEED, with a minute left
     int status;
-    std::chrono::seconds limit;  // the limit that ends the call
-    const char* error_line;      // on standard error; "" for nothing there
+    std::chrono::seconds limit;        // the limit that ends the call
+    const char* error_line;            // on standard error; "" for nothing there
     const char* flood_unit = nullptr;  // what floods the line: IAC DO 99 when none
     // How long the line takes to fill: a pseudo-terminal's caller reads
     // nothing, so answers nothing, and the door waits for the answers first.
@@ -73,7 +72,8 @@ TEST_P(door_caller_who_reads_nothing, is_ended_by_the_first_limit) {
     door_call_options options = door_options(board, setup);
     options.launch.idle_seconds = entry.idle_seconds;
     options.launch.line_buffer = 4096;
-    if (entry.stall_seconds) options.launch.environment["QUARN_TEST_STALL_LIMIT"] = std::to_string(*entry.stall_seconds);
+    if (entry.stall_seconds)
+        options.launch.environment["QUARN_TEST_STALL_LIMIT"] = std::to_string(*entry.stall_seconds);
     if (entry.board_speed) {
         options.launch.fields.minutes_left = 1;
         options.launch.environment["QUARN_TEST_BOARD_SPEED"] = std::to_string(*entry.board_speed);
@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::nullopt, 5, 2s, ""},
                     stalled_case{"idle_telnet", door_connection::telnet_stdio, drop_file_kind::none, 2, std::nullopt,
                                  std::nullopt, 5, 2s, ""},
-                    stalled_case{"time_door", door_connection::door32_socket, drop_file_kind::door32, 60,
-                                 std::nullopt, 30, 4, 2s, ""},
+                    stalled_case{"time_door", door_connection::door32_socket, drop_file_kind::door32, 60, std::nullopt,
+                                 30, 4, 2s, ""},
                     stalled_case{"stalled_door", door_connection::door32_socket, drop_file_kind::door32, 60, 2,
                                  std::nullopt, 3, 2s,
                                  "quarn-appgen: the caller's line took nothing for 2 seconds: the call has ended"},

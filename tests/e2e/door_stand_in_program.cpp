@@ -126,9 +126,12 @@ int main(int argc, char** argv) {
                     if (byte == se) {
                         state = data;
                         if (held.size() == 5 && static_cast<unsigned char>(held[0]) == naws) {
-                            const auto at = [&](int i) { return static_cast<unsigned char>(held[static_cast<std::size_t>(i)]); };
+                            const auto at = [&](int i) {
+                                return static_cast<unsigned char>(held[static_cast<std::size_t>(i)]);
+                            };
                             char text[48];
-                            std::snprintf(text, sizeof text, "size %ux%u\r\n", at(1) * 256u + at(2), at(3) * 256u + at(4));
+                            std::snprintf(text, sizeof text, "size %ux%u\r\n", at(1) * 256u + at(2),
+                                          at(3) * 256u + at(4));
                             put(text);
                         }
                     } else {

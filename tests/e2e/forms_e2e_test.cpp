@@ -76,15 +76,18 @@ TEST(forms_e2e, typed_application_writes_its_file_byte_for_byte) {
     EXPECT_EQ(session.text(13, 5, 3), "Caf");
 
     const std::vector<std::string> fields = {
-        " hut\r",                                         // Board Name
+        " hut\r",                                            // Board Name
         std::string("zed") + std::string(left) + "x\x7F\r",  // an arrow is dropped, Backspace removes "x"
-        "jos\xC3\xA9 n\xC3\xB1" "ez\r",                   // SysOp Name
-        "springfield\r",                                  // City
-        "ca\r",                                           // State
-        "5551234567\r",                                   // BBS Phone Number
-        "renegade\t\r",                                   // BBS Software: Tab means nothing
-        "2\r", "1.2 gb\r", "quarn\r",
-        "\n",                                             // Ctrl+J: an empty buffer stays empty
+        "jos\xC3\xA9 n\xC3\xB1"
+        "ez\r",           // SysOp Name
+        "springfield\r",  // City
+        "ca\r",           // State
+        "5551234567\r",   // BBS Phone Number
+        "renegade\t\r",   // BBS Software: Tab means nothing
+        "2\r",
+        "1.2 gb\r",
+        "quarn\r",
+        "\n",  // Ctrl+J: an empty buffer stays empty
         "\r",
     };
     for (const std::string& keys : fields) ASSERT_TRUE(send_keys(session, keys)) << keys;
@@ -93,10 +96,11 @@ TEST(forms_e2e, typed_application_writes_its_file_byte_for_byte) {
     EXPECT_TRUE(menu_marks(session, 1));
     EXPECT_EQ(file_bytes(program.directory, "QUARNDIS.APP"),
               application_bytes({"Board Name: Caf\x82 Hut", "Sysop Handle: Zed",
-                                 "Sysop Real Name: Jos\x82 N\xA4" "ez", "Board City: Springfield",
-                                 "     State: Ca", "Phone Number: (555)123-4567",
-                                 "BBS Software: Renegade", "Number of Nodes: 2",
-                                 "Hard Drive Size: 1.2 gb", "Other Affils:", ": quarn", ": ", ": "}));
+                                 "Sysop Real Name: Jos\x82 N\xA4"
+                                 "ez",
+                                 "Board City: Springfield", "     State: Ca", "Phone Number: (555)123-4567",
+                                 "BBS Software: Renegade", "Number of Nodes: 2", "Hard Drive Size: 1.2 gb",
+                                 "Other Affils:", ": quarn", ": ", ": "}));
     EXPECT_EQ(directory_entries(program.directory), std::set<std::string>{"QUARNDIS.APP"});
 }
 
@@ -137,12 +141,30 @@ TEST(forms_e2e, escape_in_a_field_restarts_at_the_title_and_keeps_the_answers) {
     ASSERT_TRUE(send_keys(session, ctrl_j));
     for (int field = 3; field <= 21; ++field) ASSERT_TRUE(send_keys(session, enter)) << field;
     EXPECT_TRUE(menu_lines_shown(session));
-    EXPECT_EQ(file_bytes(program.directory, "QUARNANS.APP"),
-              application_bytes({"Handle: Ace", "Real Name: Bo", "Address: ", "Line 2 : ", "Line 3 : ",
-                                 "Voice Number: (", "Data  Number: (", "Birthday: ", "Sex: ",
-                                 "Modem Speed: ", "Years Modeming: ", "Can You Do Ansimation: ",
-                                 "User References", "1: ", "2: ", "3: ", "Board References", "1: ",
-                                 "2: ", "3: ", "Why Should You Be In QuArN:", "1: ", "2: ", "3: "}));
+    EXPECT_EQ(file_bytes(program.directory, "QUARNANS.APP"), application_bytes({"Handle: Ace",
+                                                                                "Real Name: Bo",
+                                                                                "Address: ",
+                                                                                "Line 2 : ",
+                                                                                "Line 3 : ",
+                                                                                "Voice Number: (",
+                                                                                "Data  Number: (",
+                                                                                "Birthday: ",
+                                                                                "Sex: ",
+                                                                                "Modem Speed: ",
+                                                                                "Years Modeming: ",
+                                                                                "Can You Do Ansimation: ",
+                                                                                "User References",
+                                                                                "1: ",
+                                                                                "2: ",
+                                                                                "3: ",
+                                                                                "Board References",
+                                                                                "1: ",
+                                                                                "2: ",
+                                                                                "3: ",
+                                                                                "Why Should You Be In QuArN:",
+                                                                                "1: ",
+                                                                                "2: ",
+                                                                                "3: "}));
 }
 
 // Typing into a field never hides the cursor: each echo, with the colours

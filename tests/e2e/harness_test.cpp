@@ -31,10 +31,10 @@ TEST(terminal_harness, parses_glyphs_colours_and_cursor_of_the_output) {
     scratch_directory directory;
     // Indexed red on blue, then light cyan as VGA RGB, a line glyph, the
     // cursor hidden; then a blocking read of standard input.
-    terminal_session session(shell_options(
-        directory,
-        "printf '\\033[2J\\033[3;5H\\033[31;44mA\\033[38;2;85;255;255m\\342\\224\\200"
-        "\\033[0m\\033[?25l'; read x; printf 'got:%s' \"$x\""));
+    terminal_session session(
+        shell_options(directory,
+                      "printf '\\033[2J\\033[3;5H\\033[31;44mA\\033[38;2;85;255;255m\\342\\224\\200"
+                      "\\033[0m\\033[?25l'; read x; printf 'got:%s' \"$x\""));
     ASSERT_TRUE(session.wait_for_input_wait());
     EXPECT_EQ(session.glyph(5, 3), U'A');
     EXPECT_EQ(session.foreground(5, 3), 4) << session.describe_cell(5, 3);
@@ -56,8 +56,7 @@ TEST(terminal_harness, parses_glyphs_colours_and_cursor_of_the_output) {
 
 TEST(terminal_harness, remembers_text_that_was_drawn_over) {
     scratch_directory directory;
-    terminal_session session(
-        shell_options(directory, "printf 'hello\\rX\\033[2;3Hworld\\033[2;1H\\033[2K'; read x"));
+    terminal_session session(shell_options(directory, "printf 'hello\\rX\\033[2;3Hworld\\033[2;1H\\033[2K'; read x"));
     ASSERT_TRUE(session.wait_for_input_wait());
     EXPECT_EQ(session.text(1, 1, 6), "Xello ");
     EXPECT_EQ(session.text(1, 2, 8), "        ");
@@ -76,8 +75,7 @@ TEST(terminal_harness, maps_every_ansi_and_vga_colour_to_its_pc_number) {
         EXPECT_EQ(pc_colour(indexed), expected_pc_colour[index]) << "ANSI " << index;
         VTermColor rgb;
         vterm_color_rgb(&rgb, static_cast<std::uint8_t>(vga_rgb[index] >> 16),
-                        static_cast<std::uint8_t>(vga_rgb[index] >> 8),
-                        static_cast<std::uint8_t>(vga_rgb[index]));
+                        static_cast<std::uint8_t>(vga_rgb[index] >> 8), static_cast<std::uint8_t>(vga_rgb[index]));
         EXPECT_EQ(pc_colour(rgb), index) << "VGA colour " << index;
     }
     VTermColor other;
@@ -89,8 +87,7 @@ TEST(terminal_harness, maps_every_ansi_and_vga_colour_to_its_pc_number) {
 
 TEST(terminal_harness, sees_the_alternate_screen_and_private_modes) {
     scratch_directory directory;
-    terminal_session session(shell_options(
-        directory, "printf '\\033[?7l\\033[?1049hX\\033[?25;7h'; read x"));
+    terminal_session session(shell_options(directory, "printf '\\033[?7l\\033[?1049hX\\033[?25;7h'; read x"));
     ASSERT_TRUE(session.wait_for_input_wait());
     EXPECT_TRUE(session.alternate_screen_active());
     EXPECT_TRUE(session.alternate_screen_ever_used());
@@ -135,8 +132,7 @@ TEST(terminal_harness, reports_a_program_that_ends_instead_of_waiting) {
     terminal_session session(shell_options(directory, "printf done; exit 5"));
     const testing::AssertionResult waited = session.wait_for_input_wait();
     EXPECT_FALSE(waited);
-    EXPECT_NE(std::string(waited.message()).find("exit status 5"), std::string::npos)
-        << waited.message();
+    EXPECT_NE(std::string(waited.message()).find("exit status 5"), std::string::npos) << waited.message();
     EXPECT_EQ(session.exit_status(), 5);
     EXPECT_EQ(session.text(1, 1, 4), "done");
 }
@@ -150,8 +146,8 @@ TEST(terminal_harness, reports_a_program_that_never_waits) {
 
 TEST(terminal_harness, runs_a_program_without_a_terminal) {
     scratch_directory directory;
-    const plain_run_result result = run_without_terminal(shell_options(
-        directory, "test -t 0 || echo no-terminal; echo problem >&2; pwd; exit 4"));
+    const plain_run_result result =
+        run_without_terminal(shell_options(directory, "test -t 0 || echo no-terminal; echo problem >&2; pwd; exit 4"));
     EXPECT_EQ(result.exit_status, 4);
     EXPECT_EQ(result.standard_output, "no-terminal\n" + directory.path() + "\n");
     EXPECT_EQ(result.standard_error, "problem\n");

@@ -40,12 +40,12 @@ testing::AssertionResult key_wait::wait(const session_steps& session, std::chron
         session.read_available();
         if (session.reap()) {
             session.read_available();
-            return testing::AssertionFailure() << session.name << " ended instead of waiting for a key; "
-                                               << session.state();
+            return testing::AssertionFailure()
+                   << session.name << " ended instead of waiting for a key; " << session.state();
         }
         if (clock_type::now() - start > timeout) {
-            return testing::AssertionFailure() << session.name << " did not wait for a key within "
-                                               << timeout.count() << " ms; " << session.state();
+            return testing::AssertionFailure() << session.name << " did not wait for a key within " << timeout.count()
+                                               << " ms; " << session.state();
         }
         const bool woken = !stimulus_pending || voluntary_switches(session.pid) > switches_before_stimulus;
         if (!woken || !session.blocked_for_a_key()) {

@@ -21,13 +21,13 @@ class key_wait {
 public:
     // What the wait needs of the session.
     struct session_steps {
-        std::string name;                       // "the program", "the door"
+        std::string name;  // "the program", "the door"
         pid_t pid;
-        std::function<int()> output;            // the descriptor its output comes on; -1 once closed
-        std::function<bool()> read_available;   // reads what is there; true if anything came
-        std::function<bool()> reap;             // true once the program has ended
+        std::function<int()> output;           // the descriptor its output comes on; -1 once closed
+        std::function<bool()> read_available;  // reads what is there; true if anything came
+        std::function<bool()> reap;            // true once the program has ended
         std::function<bool()> blocked_for_a_key;
-        std::function<std::string()> state;     // how it ended, if it did, and the screen, for messages
+        std::function<std::string()> state;  // how it ended, if it did, and the screen, for messages
     };
 
     // Keys or a window change are about to reach a program that still runs.

@@ -81,7 +81,8 @@ TEST(library_output, no_audio_output_says_how_to_go_on_without_one) {
     EXPECT_EQ(session.exit_status(), 1);
     const int message_row = row_holding(session, "Error initialising CTMIDI.DRV driver.");
     ASSERT_NE(message_row, 0) << session.screen_dump();
-    EXPECT_EQ(session.row_text(message_row + 1).rfind("No audio output could be opened (PulseAudio, ALSA). Set ", 0), 0u)
+    EXPECT_EQ(session.row_text(message_row + 1).rfind("No audio output could be opened (PulseAudio, ALSA). Set ", 0),
+              0u)
         << session.screen_dump();
     // The cause names the driver description the program read, by its whole
     // path, over the rows below the message.

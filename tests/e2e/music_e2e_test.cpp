@@ -60,7 +60,8 @@ std::string heard_when_closed(const terminal_session& session, const std::string
 // file (or FIFO) at the path, as 16-bit stereo at 44.1 kHz.
 std::string file_device_config(const std::string& path) {
     return "pcm.!default { type plug; slave { pcm \"heard\"; format S16_LE; rate 44100; channels 2 } }\n"
-           "pcm.heard { type file; slave { pcm \"null\" }; file \"" + path + "\"; format \"raw\" }\n";
+           "pcm.heard { type file; slave { pcm \"null\" }; file \"" +
+           path + "\"; format \"raw\" }\n";
 }
 
 // What the system's sound is set to take in the test of it below.
@@ -93,7 +94,8 @@ TEST(music, the_song_plays_while_the_menu_runs_and_quit_ends_with_status_zero) {
     const std::optional<std::string> sound = read_file(wav);
     ASSERT_TRUE(sound.has_value()) << "no WAV file written";
     EXPECT_GT(sound->size(), 44u + 44100u * 2u);  // more than half a second of stereo
-    EXPECT_GT(loudest_sample(wav_from_bytes(*sound)), 300) << "the WAV file is silent";  // one note at gain 0.2 peaks near 800
+    EXPECT_GT(loudest_sample(wav_from_bytes(*sound)), 300)
+        << "the WAV file is silent";  // one note at gain 0.2 peaks near 800
     session.send("q");
     ASSERT_TRUE(session.wait_for_exit(30s));
     EXPECT_EQ(session.exit_status(), 0);
@@ -285,8 +287,7 @@ TEST_P(music_refusal, ends_with_its_message_its_cause_and_status_one) {
     EXPECT_EQ(session.cursor_column(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(music, music_refusal, testing::ValuesIn(refusals),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(music, music_refusal, testing::ValuesIn(refusals), case_test_name);
 
 // A recording target that is one of the program's own files, whatever name
 // or link leads to it, and whether the file is there yet or not.
@@ -308,33 +309,57 @@ std::string minimal_sound_font() { return std::string("RIFF\x04\x00\x00\x00sfbk"
 
 const kept_target kept_targets[] = {
     {"the_song", "QUARN.MUS", "", {}, {}, "Output file QUARN.MUS is the song QUARN.MUS:"},
-    {"the_song_by_a_hard_link", "other.mid", "", {},
-     [](const scratch_directory& d) { std::filesystem::create_hard_link(d.file_path("QUARN.MUS"), d.file_path("other.mid")); },
+    {"the_song_by_a_hard_link",
+     "other.mid",
+     "",
+     {},
+     [](const scratch_directory& d) {
+         std::filesystem::create_hard_link(d.file_path("QUARN.MUS"), d.file_path("other.mid"));
+     },
      "Output file other.mid is the song QUARN.MUS:"},
     {"the_description_by_its_full_path", "", "", {}, {}, "is the driver description QUARN.DAT:"},
-    {"the_named_sound_font_through_a_link", "font-link.sf2", "soundfont = font.sf2\n", {},
+    {"the_named_sound_font_through_a_link",
+     "font-link.sf2",
+     "soundfont = font.sf2\n",
+     {},
      [](const scratch_directory& d) {
          write_file(d.file_path("font.sf2"), minimal_sound_font(), 0644, false);
          std::filesystem::create_symlink("font.sf2", d.file_path("font-link.sf2"));
      },
      "Output file font-link.sf2 is the sound font font.sf2:"},
-    {"the_made_sound_font", "QUARN.SF2", "", {},
+    {"the_made_sound_font",
+     "QUARN.SF2",
+     "",
+     {},
      [](const scratch_directory& d) { write_file(d.file_path("QUARN.SF2"), minimal_sound_font(), 0644, false); },
      "Output file QUARN.SF2 is the sound font QUARN.SF2:"},
-    {"an_earlier_application", "QUARNANS.APP", "", {},
+    {"an_earlier_application",
+     "QUARNANS.APP",
+     "",
+     {},
      [](const scratch_directory& d) { write_file(d.file_path("QUARNANS.APP"), "Handle: Ace\r\n\r", 0644, false); },
      "Output file QUARNANS.APP is the application file QUARNANS.APP:"},
-    {"an_application_not_yet_written_through_a_link", "rec.wav", "", {},
+    {"an_application_not_yet_written_through_a_link",
+     "rec.wav",
+     "",
+     {},
      [](const scratch_directory& d) { std::filesystem::create_symlink("QUARNVGA.APP", d.file_path("rec.wav")); },
      "Output file rec.wav is the application file QUARNVGA.APP:"},
-    {"an_application_in_the_application_directory", "apps/QUARNMUS.APP", "", {"--app-dir", "apps"},
+    {"an_application_in_the_application_directory",
+     "apps/QUARNMUS.APP",
+     "",
+     {"--app-dir", "apps"},
      [](const scratch_directory& d) { std::filesystem::create_directory(d.file_path("apps")); },
      "Output file apps/QUARNMUS.APP is the application file apps/QUARNMUS.APP:"},
-    {"a_standard_sound_font_through_a_link", "gm.sf2", "", {},
+    {"a_standard_sound_font_through_a_link",
+     "gm.sf2",
+     "",
+     {},
      [](const scratch_directory& d) {
          std::filesystem::create_symlink("/usr/share/sounds/sf2/TimGM6mb.sf2", d.file_path("gm.sf2"));
      },
-     "Output file gm.sf2 is the sound font /usr/share/sounds/sf2/TimGM6mb.sf2:", true},
+     "Output file gm.sf2 is the sound font /usr/share/sounds/sf2/TimGM6mb.sf2:",
+     true},
 };
 
 // Every entry under the directory, with what a file holds and where a link
@@ -388,7 +413,6 @@ TEST_P(kept_recording_target, is_refused_and_nothing_is_written) {
     EXPECT_EQ(tree_of(run.directory.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(music, kept_recording_target, testing::ValuesIn(kept_targets),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(music, kept_recording_target, testing::ValuesIn(kept_targets), case_test_name);
 
 }  // namespace

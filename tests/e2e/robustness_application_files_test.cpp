@@ -70,7 +70,8 @@ std::string application_alone(const std::string& answers) {
 
 std::set<std::string> entries(const scratch_directory& directory) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) names.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+        names.insert(entry.path().filename());
     return names;
 }
 
@@ -173,8 +174,7 @@ TEST_P(earlier_application, stays_whole_when_its_form_is_opened_again_and_left) 
 
 const leaving leavings[] = {{"escape", true}, {"hang_up", false}};
 
-INSTANTIATE_TEST_SUITE_P(robustness, earlier_application, testing::ValuesIn(leavings),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(robustness, earlier_application, testing::ValuesIn(leavings), case_test_name);
 
 // A directory where the finished application could not be saved: the form
 // is refused when it begins, with the reason on the bottom row, and the
@@ -201,7 +201,8 @@ TEST(application_file_directory, read_only_with_a_writable_file_is_refused_at_th
     write_file(directory.file_path(coder_file), earlier_text, 0644);
     ASSERT_EQ(chmod(directory.path().c_str(), 0555), 0);
     terminal_session session(options);
-    expect_refused_at_the_start(session, directory.path(), "Cannot create QUARNCOD.APP: Permission denied. Press a key.");
+    expect_refused_at_the_start(session, directory.path(),
+                                "Cannot create QUARNCOD.APP: Permission denied. Press a key.");
     EXPECT_EQ(read_file(directory.file_path(coder_file)), earlier_text);
     chmod(directory.path().c_str(), 0755);
 }
@@ -224,7 +225,8 @@ TEST(application_file_directory, without_a_free_inode_is_refused_at_the_start) {
         ASSERT_LT(i, 100) << "the file system does not run out of inodes";
     }
     terminal_session session(options);
-    expect_refused_at_the_start(session, directory.path(), "Cannot create QUARNCOD.APP: No space left on device. Press a key.");
+    expect_refused_at_the_start(session, directory.path(),
+                                "Cannot create QUARNCOD.APP: No space left on device. Press a key.");
     EXPECT_EQ(read_file(directory.file_path(coder_file)), earlier_text);
 }
 
@@ -269,6 +271,5 @@ TEST_P(application_file_name, is_refused_without_writing_or_waiting) {
     EXPECT_FALSE(std::filesystem::exists(directory.path() + "-outside"));
 }
 
-INSTANTIATE_TEST_SUITE_P(robustness, application_file_name, testing::ValuesIn(hostile_names),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(robustness, application_file_name, testing::ValuesIn(hostile_names), case_test_name);
 }  // namespace

@@ -31,8 +31,8 @@ std::string whole_form() { return std::string(terminal_keys::enter) + std::strin
 struct form_fault {
     const char* name;
     std::function<void(const scratch_directory&, session_options&)> arrange;
-    std::string keys;            // after the title key: into the menu and the form
-    std::string message;         // shown on the bottom row
+    std::string keys;                       // after the title key: into the menu and the form
+    std::string message;                    // shown on the bottom row
     std::optional<std::string> file_after;  // QUARNANS.APP afterwards; nothing: no such file
 };
 
@@ -86,8 +86,7 @@ TEST_P(application_file_fault, shows_its_message_keeps_running_and_leaves_no_par
     EXPECT_EQ(read_file(directory.file_path("QUARNANS.APP")), fault.file_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(robustness, application_file_fault, testing::ValuesIn(form_faults),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(robustness, application_file_fault, testing::ValuesIn(form_faults), case_test_name);
 
 // The music road: a song and BLASTER make the program try the driver.
 struct music_fault {
@@ -186,13 +185,12 @@ TEST_P(music_road_fault, ends_with_its_message_or_is_survived) {
         EXPECT_EQ(session.exit_status(), 0);
         EXPECT_TRUE(closing_screen_shown(session));
     }
-    for (const char* name : {"QUARNANS.APP", "QUARNVGA.APP", "QUARNCOD.APP", "QUARNCUR.APP", "QUARNMUS.APP",
-                             "QUARNDIS.APP"})
+    for (const char* name :
+         {"QUARNANS.APP", "QUARNVGA.APP", "QUARNCOD.APP", "QUARNCUR.APP", "QUARNMUS.APP", "QUARNDIS.APP"})
         EXPECT_EQ(read_file(directory.file_path(name)), std::nullopt) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(robustness, music_road_fault, testing::ValuesIn(music_faults),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(robustness, music_road_fault, testing::ValuesIn(music_faults), case_test_name);
 
 // A directory on a file system of its own that is full: no room for the
 // file's bytes, or none for the file itself. Needs the right to mount.
@@ -260,6 +258,5 @@ const full_case full_cases[] = {
      "Cannot create QUARNANS.APP: No space left on device", std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(robustness, full_directory, testing::ValuesIn(full_cases),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(robustness, full_directory, testing::ValuesIn(full_cases), case_test_name);
 }  // namespace

@@ -37,7 +37,8 @@ std::string song_with(const std::vector<timed_bytes>& extra, int tracks = 1) {
     std::vector<timed_bytes> first = {{0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}};
     first.insert(first.end(), extra.begin(), extra.end());
     first.push_back({0, end_of_track});
-    std::vector<std::vector<timed_bytes>> all(static_cast<std::size_t>(tracks), std::vector<timed_bytes>{{0, end_of_track}});
+    std::vector<std::vector<timed_bytes>> all(static_cast<std::size_t>(tracks),
+                                              std::vector<timed_bytes>{{0, end_of_track}});
     all[0] = first;
     return as_text(midi_file(all, 96));
 }
@@ -54,13 +55,15 @@ std::string loud_song(int beats) {
     for (int beat = 0; beat < beats; ++beat) {
         for (std::uint8_t channel = 0; channel < 8; ++channel)
             for (std::uint8_t note = 0; note < 4; ++note)
-                track.push_back({0, {static_cast<std::uint8_t>(0x90 | channel),
-                                     static_cast<std::uint8_t>(48 + 2 * channel + 4 * note), 127}});
+                track.push_back({0,
+                                 {static_cast<std::uint8_t>(0x90 | channel),
+                                  static_cast<std::uint8_t>(48 + 2 * channel + 4 * note), 127}});
         track.push_back({96, {0x80, 48, 0}});
         for (std::uint8_t channel = 0; channel < 8; ++channel)
             for (std::uint8_t note = 0; note < 4; ++note)
-                track.push_back({0, {static_cast<std::uint8_t>(0x80 | channel),
-                                     static_cast<std::uint8_t>(48 + 2 * channel + 4 * note), 0}});
+                track.push_back({0,
+                                 {static_cast<std::uint8_t>(0x80 | channel),
+                                  static_cast<std::uint8_t>(48 + 2 * channel + 4 * note), 0}});
     }
     track.push_back({0, end_of_track});
     return as_text(midi_file({track}, 96));
@@ -82,8 +85,8 @@ void arrange_music(const scratch_directory& directory, session_options& options,
 struct music_input {
     const char* name;
     std::function<void(const scratch_directory&, session_options&)> arrange;
-    std::string message;             // the program's own message
-    std::string cause;               // the start of the line below it
+    std::string message;  // the program's own message
+    std::string cause;    // the start of the line below it
 };
 
 void PrintTo(const music_input& input, std::ostream* out) { *out << input.name; }
@@ -130,7 +133,8 @@ const music_input music_inputs[] = {
     {"song_with_a_tempo_of_0",
      [](const scratch_directory& directory, session_options& options) {
          arrange_music(directory, options);
-         write_file(directory.file_path("QUARN.MUS"), song_with({{0, {0xFF, 0x51, 0x03, 0, 0, 0}}, {96, {0x90, 62, 100}}}));
+         write_file(directory.file_path("QUARN.MUS"),
+                    song_with({{0, {0xFF, 0x51, 0x03, 0, 0, 0}}, {96, {0x90, 62, 100}}}));
      },
      "Error preparing MIDI output.", not_playable},
     // A header and a track that says it is 1 GB long, on a sparse file: not
@@ -140,7 +144,8 @@ const music_input music_inputs[] = {
          arrange_music(directory, options);
          std::string song = as_text(header_chunk(0, 1, 96)) + "MTrk" + std::string("\x40\x00\x00\x00", 4);
          write_file(directory.file_path("QUARN.MUS"), song);
-         if (truncate(directory.file_path("QUARN.MUS").c_str(), off_t{1} << 30) != 0) throw std::runtime_error("truncate");
+         if (truncate(directory.file_path("QUARN.MUS").c_str(), off_t{1} << 30) != 0)
+             throw std::runtime_error("truncate");
      },
      "Memory allocation error.", "Song QUARN.MUS: Over 16 MB, more than a song may hold."},
 };
@@ -163,8 +168,7 @@ TEST_P(music_file_input, is_refused_at_once_with_its_message_and_cause) {
     EXPECT_TRUE(session.was_shown(input.cause)) << session.screen_dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(robustness, music_file_input, testing::ValuesIn(music_inputs),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(robustness, music_file_input, testing::ValuesIn(music_inputs), case_test_name);
 
 // The largest resident size the process has had, in KiB.
 long peak_resident_kib(pid_t pid) {
@@ -338,7 +342,7 @@ TEST(music_files, a_recording_that_fills_the_disk_stops_and_the_end_says_so) {
     ASSERT_NE(said, std::string::npos) << session.screen_dump();
     EXPECT_GT(said, session.transcript().rfind("\x1b[?7h")) << "said before the terminal was handed back";
     EXPECT_EQ(session.row_text(11).rfind("The recording ", 0), 0u) << "not just below the closing screen\n"
-                                                                     << session.screen_dump();
+                                                                   << session.screen_dump();
 }
 
 // Two copies in one directory recording to one WAV: the second refuses to

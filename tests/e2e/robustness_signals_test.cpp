@@ -33,9 +33,12 @@ enum class moment {
 
 const char* moment_name(moment at) {
     switch (at) {
-    case moment::menu: return "in_the_menu";
-    case moment::field: return "in_a_field";
-    case moment::animation: return "during_an_animation";
+    case moment::menu:
+        return "in_the_menu";
+    case moment::field:
+        return "in_a_field";
+    case moment::animation:
+        return "during_an_animation";
     }
     return "?";
 }
@@ -130,7 +133,6 @@ std::vector<ending_signal> all_endings() {
 INSTANTIATE_TEST_SUITE_P(robustness, ending_by_signal, testing::ValuesIn(all_endings()),
                          [](const testing::TestParamInfo<ending_signal>& test) { return case_name(test.param); });
 
-
 // The terminal's settings as `stty -g` prints them, read through the master
 // side (whose settings are those of the program's side).
 std::string stty_settings(int terminal) {
@@ -146,7 +148,8 @@ std::string stty_settings(int terminal) {
     close(output[1]);
     std::string text;
     char bytes[512];
-    for (ssize_t count; (count = read(output[0], bytes, sizeof bytes)) > 0;) text.append(bytes, static_cast<std::size_t>(count));
+    for (ssize_t count; (count = read(output[0], bytes, sizeof bytes)) > 0;)
+        text.append(bytes, static_cast<std::size_t>(count));
     close(output[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -171,9 +174,12 @@ enum class stage {
 
 const char* stage_name(stage at) {
     switch (at) {
-    case stage::title: return "at_the_title";
-    case stage::field: return "in_a_field";
-    case stage::first_frame: return "in_the_first_frame";
+    case stage::title:
+        return "at_the_title";
+    case stage::field:
+        return "in_a_field";
+    case stage::first_frame:
+        return "in_the_first_frame";
     }
     return "?";
 }
@@ -221,7 +227,8 @@ testing::AssertionResult inside_the_first_frame(pid_t pid) {
         std::this_thread::sleep_for(std::chrono::microseconds{200});
     }
     if (count < 4096) return testing::AssertionFailure() << "the first write is only " << count << " bytes";
-    const int program_side = open(("/proc/" + std::to_string(pid) + "/fd/1").c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int program_side =
+        open(("/proc/" + std::to_string(pid) + "/fd/1").c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (program_side < 0) return testing::AssertionFailure() << "cannot open the program's terminal";
     kill(pid, SIGSTOP);
     while (process_state(pid) != 'T') std::this_thread::sleep_for(std::chrono::microseconds{200});
@@ -257,9 +264,15 @@ TEST_P(ending_signal_at_each_stage, hands_the_terminal_back_and_ends_by_the_sign
     }
     terminal_session session(options);
     switch (ending.at) {
-    case stage::title: ASSERT_TRUE(session.wait_for_input_wait()); break;
-    case stage::field: ASSERT_TRUE(reach(session, moment::field)); break;
-    case stage::first_frame: ASSERT_TRUE(inside_the_first_frame(session.pid())); break;
+    case stage::title:
+        ASSERT_TRUE(session.wait_for_input_wait());
+        break;
+    case stage::field:
+        ASSERT_TRUE(reach(session, moment::field));
+        break;
+    case stage::first_frame:
+        ASSERT_TRUE(inside_the_first_frame(session.pid()));
+        break;
     }
     ASSERT_EQ(kill(session.pid(), ending.number), 0);
     // Read on meanwhile: the hand-back's bytes wait for the terminal too.
@@ -275,8 +288,8 @@ TEST_P(ending_signal_at_each_stage, hands_the_terminal_back_and_ends_by_the_sign
 
 std::vector<other_ending> other_endings() {
     std::vector<other_ending> endings;
-    for (int number : {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGPWR, SIGIO,
-                       SIGRTMIN, SIGRTMIN + 1, SIGRTMAX})
+    for (int number : {SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGPWR, SIGIO, SIGRTMIN,
+                       SIGRTMIN + 1, SIGRTMAX})
         for (stage at : {stage::title, stage::field, stage::first_frame}) endings.push_back({number, at});
     // The first frame for the endings of the table above too.
     for (int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) endings.push_back({number, stage::first_frame});

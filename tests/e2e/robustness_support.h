@@ -116,14 +116,14 @@ inline termios fresh_terminal_modes() {
 // The terminal's line discipline as the shell expects it back.
 inline testing::AssertionResult modes_handed_back(const termios& found) {
     const termios expected = fresh_terminal_modes();
-    if (found.c_iflag == expected.c_iflag && found.c_oflag == expected.c_oflag &&
-        found.c_cflag == expected.c_cflag && found.c_lflag == expected.c_lflag &&
-        found.c_cc[VMIN] == expected.c_cc[VMIN] && found.c_cc[VTIME] == expected.c_cc[VTIME])
+    if (found.c_iflag == expected.c_iflag && found.c_oflag == expected.c_oflag && found.c_cflag == expected.c_cflag &&
+        found.c_lflag == expected.c_lflag && found.c_cc[VMIN] == expected.c_cc[VMIN] &&
+        found.c_cc[VTIME] == expected.c_cc[VTIME])
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << std::hex << "modes iflag " << found.c_iflag << " oflag " << found.c_oflag
                                        << " cflag " << found.c_cflag << " lflag " << found.c_lflag << ", expected "
-                                       << expected.c_iflag << " " << expected.c_oflag << " " << expected.c_cflag
-                                       << " " << expected.c_lflag;
+                                       << expected.c_iflag << " " << expected.c_oflag << " " << expected.c_cflag << " "
+                                       << expected.c_lflag;
 }
 
 // How the program ended, seen without reaping it (the session reaps it
@@ -169,7 +169,8 @@ inline int session_master_fd() {
 
 inline termios session_terminal_modes() {
     termios modes{};
-    if (tcgetattr(session_master_fd(), &modes) != 0) throw std::runtime_error(std::string("tcgetattr: ") + strerror(errno));
+    if (tcgetattr(session_master_fd(), &modes) != 0)
+        throw std::runtime_error(std::string("tcgetattr: ") + strerror(errno));
     return modes;
 }
 

@@ -254,7 +254,8 @@ TEST(stopped_from_outside, hands_the_terminal_back_and_comes_back_fully_redrawn)
     // And the menu still answers its keys.
     job.send("q");
     const auto start = steady::now();
-    while (process_state(job.program_pid()) != 0 && process_state(job.program_pid()) != 'Z' && steady::now() - start < 20s)
+    while (process_state(job.program_pid()) != 0 && process_state(job.program_pid()) != 'Z' &&
+           steady::now() - start < 20s)
         job.pump(5ms);
     job.pump(50ms);
     EXPECT_EQ(job.row_text(2).substr(25, 27), "Quarn Application Generator");
@@ -324,8 +325,7 @@ const closed_terminal_case closed_terminal_cases[] = {
     {"during_an_animation_with_hangup_ignored", true, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(robustness, terminal_closed, testing::ValuesIn(closed_terminal_cases),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(robustness, terminal_closed, testing::ValuesIn(closed_terminal_cases), case_test_name);
 
 // Glyph and colours of every cell, and the cursor, as the session shows them.
 std::vector<std::string> screen_cells(const terminal_session& session) {
@@ -402,6 +402,5 @@ const resize_case resize_cases[] = {
     {"back_at_once", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(robustness, resized_during_an_animation, testing::ValuesIn(resize_cases),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(robustness, resized_during_an_animation, testing::ValuesIn(resize_cases), case_test_name);
 }  // namespace

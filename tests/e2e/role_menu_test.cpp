@@ -28,18 +28,15 @@ TEST_P(menu_screen, follows_the_title_key_with_the_first_role_marked) {
     EXPECT_FALSE(session.alternate_screen_ever_used());
 }
 
-INSTANTIATE_TEST_SUITE_P(colour_modes, menu_screen,
-                         testing::Values(colour_mode::ansi16, colour_mode::truecolor),
-                         [](const testing::TestParamInfo<colour_mode>& test) {
-                             return colour_mode_name(test.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(colour_modes, menu_screen, testing::Values(colour_mode::ansi16, colour_mode::truecolor),
+                         [](const testing::TestParamInfo<colour_mode>& test) { return colour_mode_name(test.param); });
 
 struct menu_move {
     const char* name;
-    std::string_view title_key;                 // the key that leaves the title screen
-    std::vector<std::string_view> before;       // keys that place the mark first
-    std::string_view key;                       // the key under test
-    int marked_after;                           // the role marked afterwards
+    std::string_view title_key;            // the key that leaves the title screen
+    std::vector<std::string_view> before;  // keys that place the mark first
+    std::string_view key;                  // the key under test
+    int marked_after;                      // the role marked afterwards
 };
 
 void PrintTo(const menu_move& move, std::ostream* out) { *out << move.name; }
@@ -91,6 +88,5 @@ TEST_P(menu_keys, move_the_mark) {
     EXPECT_TRUE(menu_lines_shown(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(keys, menu_keys, testing::ValuesIn(menu_moves),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(keys, menu_keys, testing::ValuesIn(menu_moves), case_test_name);
 }  // namespace

@@ -2,9 +2,7 @@
 
 #include "cp437_glyphs.h"
 
-int screen_view::cp437_code(int column, int row) const {
-    return cp437_from_unicode(glyph(column, row));
-}
+int screen_view::cp437_code(int column, int row) const { return cp437_from_unicode(glyph(column, row)); }
 
 std::string screen_view::text(int column, int row, int length) const {
     std::string result;

@@ -26,7 +26,7 @@ public:
     // after: every row is looked at after every change to it.
     virtual bool was_shown(std::string_view text) const = 0;
 
-    int cp437_code(int column, int row) const;         // -1 if no code-page-437 glyph
+    int cp437_code(int column, int row) const;                // -1 if no code-page-437 glyph
     std::string text(int column, int row, int length) const;  // UTF-8
     std::string row_text(int row) const;                      // the whole row, UTF-8
 };

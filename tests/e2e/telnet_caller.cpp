@@ -19,8 +19,7 @@ std::string hex(unsigned char byte) {
 }
 }  // namespace
 
-telnet_caller::telnet_caller(telnet_caller_options caller_options,
-                             std::function<void(std::string_view)> send_bytes)
+telnet_caller::telnet_caller(telnet_caller_options caller_options, std::function<void(std::string_view)> send_bytes)
     : options(std::move(caller_options)), send(std::move(send_bytes)) {}
 
 void telnet_caller::start() {
@@ -139,13 +138,11 @@ void telnet_caller::on_verb(unsigned char verb_code, unsigned char option) {
 }
 
 void telnet_caller::on_subnegotiation() {
-    if (subnegotiation.size() >= 2 &&
-        static_cast<unsigned char>(subnegotiation[0]) == telnet::terminal_type &&
+    if (subnegotiation.size() >= 2 && static_cast<unsigned char>(subnegotiation[0]) == telnet::terminal_type &&
         static_cast<unsigned char>(subnegotiation[1]) == telnet::terminal_type_send &&
         caller_enabled[telnet::terminal_type]) {
         std::string answer = {static_cast<char>(telnet::iac), static_cast<char>(telnet::sb),
-                              static_cast<char>(telnet::terminal_type),
-                              static_cast<char>(telnet::terminal_type_is)};
+                              static_cast<char>(telnet::terminal_type), static_cast<char>(telnet::terminal_type_is)};
         answer += encode(options.terminal_type);
         answer += {static_cast<char>(telnet::iac), static_cast<char>(telnet::se)};
         send(answer);
@@ -204,8 +201,7 @@ std::string telnet_caller::receive(std::string_view bytes) {
                 subnegotiation += character;
                 state = parse_state::subnegotiation;
             } else {
-                if (faults_.size() < most_faults_kept)
-                    faults_.push_back("subnegotiation broken by IAC " + hex(byte));
+                if (faults_.size() < most_faults_kept) faults_.push_back("subnegotiation broken by IAC " + hex(byte));
                 state = parse_state::data;
             }
             break;

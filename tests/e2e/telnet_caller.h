@@ -14,14 +14,14 @@
 #include <vector>
 
 namespace telnet {
-constexpr unsigned char se = 240;    // end of subnegotiation
+constexpr unsigned char se = 240;  // end of subnegotiation
 constexpr unsigned char nop = 241;
-constexpr unsigned char sb = 250;    // subnegotiation
+constexpr unsigned char sb = 250;  // subnegotiation
 constexpr unsigned char will = 251;
 constexpr unsigned char wont = 252;
 constexpr unsigned char do_ = 253;
 constexpr unsigned char dont = 254;
-constexpr unsigned char iac = 255;   // interpret as command
+constexpr unsigned char iac = 255;  // interpret as command
 
 constexpr unsigned char binary = 0;
 constexpr unsigned char echo = 1;
@@ -44,8 +44,8 @@ struct window_size {
 struct telnet_caller_options {
     // Told by NAWS when the door asks; nothing: NAWS is refused.
     std::optional<window_size> window;
-    bool binary = true;        // agrees to BINARY in both directions
-    bool offers_first = false; // says WILL NAWS (with the size) and DO SGA on connecting
+    bool binary = true;         // agrees to BINARY in both directions
+    bool offers_first = false;  // says WILL NAWS (with the size) and DO SGA on connecting
     std::string terminal_type = "ANSI";
 };
 
@@ -89,9 +89,9 @@ private:
     std::function<void(std::string_view)> send;
     std::array<bool, 256> door_enabled{};
     std::array<bool, 256> caller_enabled{};
-    std::array<bool, 256> asked_door{};     // the caller sent DO, no answer yet
-    std::array<bool, 256> offered_door{};   // the caller sent WILL, no answer yet
-    std::array<bool, 256> refused_door{};   // a DONT or WONT already sent
+    std::array<bool, 256> asked_door{};            // the caller sent DO, no answer yet
+    std::array<bool, 256> offered_door{};          // the caller sent WILL, no answer yet
+    std::array<bool, 256> refused_door{};          // a DONT or WONT already sent
     std::array<std::array<int, 256>, 4> offers{};  // by verb WILL..DONT, by option
     parse_state state = parse_state::data;
     unsigned char verb = 0;

@@ -43,9 +43,7 @@ std::string describe_status(std::optional<int> exit_status, std::optional<int> s
     return "still running";
 }
 
-int poll_milliseconds(std::chrono::milliseconds duration) {
-    return static_cast<int>(duration.count());
-}
+int poll_milliseconds(std::chrono::milliseconds duration) { return static_cast<int>(duration.count()); }
 
 std::chrono::milliseconds elapsed_since(clock_type::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start);
@@ -116,13 +114,11 @@ void terminal_session::note_stimulus() {
 }
 
 testing::AssertionResult terminal_session::wait_for_input_wait(std::chrono::milliseconds timeout) {
-    return key_waits.wait({"the program", pid(), [this] { return process->master(); },
-                           [this] { return read_available(); }, [this] { return reap(false); },
-                           [this] { return waits_for_key(pid()); },
-                           [this] {
-                               return describe_status(exit_status_, signal_) + "; the screen:\n" + screen_dump();
-                           }},
-                          timeout);
+    return key_waits.wait(
+        {"the program", pid(), [this] { return process->master(); }, [this] { return read_available(); },
+         [this] { return reap(false); }, [this] { return waits_for_key(pid()); },
+         [this] { return describe_status(exit_status_, signal_) + "; the screen:\n" + screen_dump(); }},
+        timeout);
 }
 
 testing::AssertionResult terminal_session::wait_for_exit(std::chrono::milliseconds timeout) {
@@ -180,12 +176,10 @@ std::string terminal_session::screen_dump() const {
 std::optional<bool> terminal_session::last_private_mode(int mode) const {
     std::optional<bool> setting;
     const std::string_view output = transcript_;
-    for (size_t at = output.find("\x1b[?"); at != std::string_view::npos;
-         at = output.find("\x1b[?", at + 1)) {
+    for (size_t at = output.find("\x1b[?"); at != std::string_view::npos; at = output.find("\x1b[?", at + 1)) {
         // CSI ? Pm h sets, CSI ? Pm l resets the modes listed in Pm.
         size_t end = at + 3;
-        while (end < output.size() && (std::isdigit(static_cast<unsigned char>(output[end])) ||
-                                       output[end] == ';')) {
+        while (end < output.size() && (std::isdigit(static_cast<unsigned char>(output[end])) || output[end] == ';')) {
             ++end;
         }
         if (end >= output.size() || (output[end] != 'h' && output[end] != 'l')) continue;

@@ -48,11 +48,10 @@ public:
     void send(std::string_view bytes);
 
     // Until the program waits for a key with all its output shown.
-    [[nodiscard]] testing::AssertionResult wait_for_input_wait(
-        std::chrono::milliseconds timeout = std::chrono::seconds{20});
+    [[nodiscard]] testing::AssertionResult wait_for_input_wait(std::chrono::milliseconds timeout = std::chrono::seconds{
+                                                                   20});
     // Until the program has ended; its output is read to the end.
-    [[nodiscard]] testing::AssertionResult wait_for_exit(
-        std::chrono::milliseconds timeout = std::chrono::seconds{20});
+    [[nodiscard]] testing::AssertionResult wait_for_exit(std::chrono::milliseconds timeout = std::chrono::seconds{20});
 
     // Resize the pty (the kernel sends SIGWINCH) and the screen model.
     void resize(int columns, int rows);

@@ -40,8 +40,8 @@ testing::AssertionResult same_cells(const std::vector<std::string>& shown, const
     if (shown.size() != wanted.size()) return testing::AssertionFailure() << "another number of cells";
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (shown[i] != wanted[i])
-            return testing::AssertionFailure() << "cell " << i % 80 + 1 << " of row " << i / 80 + 1 << ": "
-                                               << shown[i] << " instead of " << wanted[i];
+            return testing::AssertionFailure() << "cell " << i % 80 + 1 << " of row " << i / 80 + 1 << ": " << shown[i]
+                                               << " instead of " << wanted[i];
     }
     return testing::AssertionSuccess();
 }
@@ -54,6 +54,7 @@ std::string application_bytes(const std::vector<std::string>& lines) {
 
 // The whole road: title, menu, the distribution site's form filled in, the
 // ANSI artist's form left with Esc, the title and menu again, and quit.
+// clang-format off
 const std::vector<std::string> road_keys = {
     "A", std::string(up), std::string(enter),
     "pixel hut\r", "zed\r", "jos\xC3\xA9 n\xC3\xB1" "ez\r", "springfield\r", "ca\r", "5551234567\r",
@@ -61,9 +62,12 @@ const std::vector<std::string> road_keys = {
     std::string(enter), "bo", std::string(escape),
     "A", "q",
 };
+// clang-format on
 
 const std::string road_file = application_bytes(
-    {"Board Name: Pixel Hut", "Sysop Handle: Zed", "Sysop Real Name: Jos\x82 N\xA4" "ez",
+    {"Board Name: Pixel Hut", "Sysop Handle: Zed",
+     "Sysop Real Name: Jos\x82 N\xA4"
+     "ez",
      "Board City: Springfield", "     State: Ca", "Phone Number: (555)123-4567", "BBS Software: Renegade",
      "Number of Nodes: 2", "Hard Drive Size: 1.2 gb", "Other Affils:", ": quarn", ": ", ": "});
 

@@ -29,11 +29,8 @@ TEST_P(title_screen, shows_the_caption_and_press_a_key_and_waits_for_a_key) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(colour_modes, title_screen,
-                         testing::Values(colour_mode::ansi16, colour_mode::truecolor),
-                         [](const testing::TestParamInfo<colour_mode>& test) {
-                             return colour_mode_name(test.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(colour_modes, title_screen, testing::Values(colour_mode::ansi16, colour_mode::truecolor),
+                         [](const testing::TestParamInfo<colour_mode>& test) { return colour_mode_name(test.param); });
 
 TEST(program_start, without_a_terminal_ends_with_status_1_and_one_line_on_standard_error) {
     scratch_directory directory;
@@ -81,8 +78,8 @@ TEST(program_start, on_a_terminal_without_cursor_addressing_ends_with_status_1_a
         terminal_session session(options);
         ASSERT_TRUE(session.wait_for_exit());
         EXPECT_EQ(session.exit_status(), 1) << type;
-        EXPECT_EQ(session.transcript(), std::string("quarn-appgen: this terminal (TERM=") + type +
-                                            ") cannot place its cursor\r\n")
+        EXPECT_EQ(session.transcript(),
+                  std::string("quarn-appgen: this terminal (TERM=") + type + ") cannot place its cursor\r\n")
             << type;
     }
 }

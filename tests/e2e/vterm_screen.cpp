@@ -34,8 +34,7 @@ std::string describe_colour(const VTermColor& colour) {
     if (VTERM_COLOR_IS_INDEXED(&colour)) {
         std::snprintf(text, sizeof text, "ansi %d", colour.indexed.idx);
     } else {
-        std::snprintf(text, sizeof text, "rgb %02X%02X%02X", colour.rgb.red, colour.rgb.green,
-                      colour.rgb.blue);
+        std::snprintf(text, sizeof text, "rgb %02X%02X%02X", colour.rgb.red, colour.rgb.green, colour.rgb.blue);
     }
     return text;
 }
@@ -161,8 +160,8 @@ std::string vterm_screen::describe_cell(int column, int row) const {
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(glyph(column, row)));
     std::ostringstream description;
     description << "column " << column << ", row " << row << ": " << code << " '"
-                << utf8_from_unicode(glyph(column, row)) << "' fg " << describe_colour(found.fg)
-                << ", bg " << describe_colour(found.bg) << (found.attrs.bold ? ", bold" : "")
+                << utf8_from_unicode(glyph(column, row)) << "' fg " << describe_colour(found.fg) << ", bg "
+                << describe_colour(found.bg) << (found.attrs.bold ? ", bold" : "")
                 << (found.attrs.reverse ? ", reverse" : "");
     return description.str();
 }
@@ -175,8 +174,7 @@ std::string vterm_screen::rows_dump() const {
 
 std::string vterm_screen::cursor_summary() const {
     return "cursor at column " + std::to_string(cursor_column()) + ", row " + std::to_string(cursor_row()) +
-           (cursor_visible_ ? ", visible" : ", hidden") +
-           (alternate_screen_active_ ? "; alternate screen active" : "");
+           (cursor_visible_ ? ", visible" : ", hidden") + (alternate_screen_active_ ? "; alternate screen active" : "");
 }
 
 std::string vterm_screen::screen_dump() const { return rows_dump() + cursor_summary() + "\n"; }

@@ -23,8 +23,7 @@ struct vterm_screen_options {
 class vterm_screen : public screen_view {
 public:
     // Answers to queries (cursor position reports and the like) go to reply.
-    vterm_screen(int columns, int rows, vterm_screen_options options,
-                 std::function<void(std::string_view)> reply);
+    vterm_screen(int columns, int rows, vterm_screen_options options, std::function<void(std::string_view)> reply);
     ~vterm_screen() override;
     vterm_screen(const vterm_screen&) = delete;
     vterm_screen& operator=(const vterm_screen&) = delete;

@@ -171,9 +171,15 @@ TEST(music_road, the_cause_of_a_failure_follows_its_message_on_a_row_of_its_own)
         const char* cause;
     };
     const placement placements[] = {
-        {"message without a final new line", 0x0100, {{{2, 1}, 1}}, "BLASTER environment is not valid",
+        {"message without a final new line",
+         0x0100,
+         {{{2, 1}, 1}},
+         "BLASTER environment is not valid",
          "BLASTER must name the card's port"},
-        {"message with a final new line", 0x00FF, {}, "I need CTMIDI.DRV version 1.00 or higher.",
+        {"message with a final new line",
+         0x00FF,
+         {},
+         "I need CTMIDI.DRV version 1.00 or higher.",
          "Driver file QUARN.DAT: its first line must be"},
     };
     for (const placement& p : placements) {
@@ -185,7 +191,7 @@ TEST(music_road, the_cause_of_a_failure_follows_its_message_on_a_row_of_its_own)
         const int message_row = row_of(p.message);
         ASSERT_NE(message_row, 0) << p.name << "\n" << program.screen_text();
         EXPECT_EQ(row_text(console.frame, message_row + 1).rfind(p.cause, 0), 0u) << p.name << "\n"
-                                                                                   << program.screen_text();
+                                                                                  << program.screen_text();
         EXPECT_EQ(foreground_at(console.frame, 1, message_row + 1), 7) << p.name;
     }
 }
@@ -202,12 +208,20 @@ TEST(music_road, a_long_cause_is_broken_at_blanks_into_rows_short_of_column_80) 
     };
     const std::string long_word = "/srv/" + std::string(90, 'x') + ".wav";
     const long_cause cases[] = {
-        {"no audio output", failure_cause::no_audio_output, "PulseAudio, ALSA", "output = silent or output = file PATH",
+        {"no audio output",
+         failure_cause::no_audio_output,
+         "PulseAudio, ALSA",
+         "output = silent or output = file PATH",
          {"No audio output could be opened (PulseAudio, ALSA). Set output = silent or",
           "output = file PATH in {description}."}},
-        {"a path longer than a row", failure_cause::output_file_unwritable, long_word, "Permission denied",
+        {"a path longer than a row",
+         failure_cause::output_file_unwritable,
+         long_word,
+         "Permission denied",
          {"Output file " + long_word.substr(0, 67), long_word.substr(67) + ": Permission denied."}},
-        {"a path longer than a row after a short word", failure_cause::sound_font_unopenable, long_word,
+        {"a path longer than a row after a short word",
+         failure_cause::sound_font_unopenable,
+         long_word,
          "Permission denied",
          {"Sound font " + long_word.substr(0, 68), long_word.substr(68) + ": Permission denied."}},
     };
@@ -228,7 +242,8 @@ TEST(music_road, a_long_cause_is_broken_at_blanks_into_rows_short_of_column_80) 
             if (const auto mark = expected.find("{description}"); mark != std::string::npos)
                 expected.replace(mark, 13, program.directory.file_path("QUARN.DAT"));
             EXPECT_EQ(row_text(console.frame, row), expected + std::string(80 - expected.size(), ' '))
-                << c.name << ", row " << row << "\n" << program.screen_text();
+                << c.name << ", row " << row << "\n"
+                << program.screen_text();
         }
         const int row_after = message_row + 1 + static_cast<int>(c.rows.size());
         if (row_after <= 25) {  // nothing more, unless the cause ends on the last row

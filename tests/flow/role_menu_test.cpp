@@ -18,13 +18,8 @@ struct item_place {
 };
 
 const item_place items[7] = {
-    {0, 0, nullptr},
-    {32, 13, "Ansi  Artist"},
-    {33, 14, "VGA Artist"},
-    {29, 15, "Coder / Demo Maker"},
-    {34, 16, "Courier"},
-    {34, 17, "Musician"},
-    {29, 18, "Distribution  Site"},
+    {0, 0, nullptr},     {32, 13, "Ansi  Artist"}, {33, 14, "VGA Artist"},         {29, 15, "Coder / Demo Maker"},
+    {34, 16, "Courier"}, {34, 17, "Musician"},     {29, 18, "Distribution  Site"},
 };
 
 // The item shown light cyan; every other item must be dark grey.
@@ -74,7 +69,10 @@ const move_case move_cases[] = {
     {"Up arrow wraps", ext(72), 6},
     {"Left arrow", ext(75) + ext(75), 5},
     {"Alt+M moves down like 2", ext(50), 2},
-    {"down from 6 wraps to 1", "22222" "2", 1},
+    {"down from 6 wraps to 1",
+     "22222"
+     "2",
+     1},
     {"a key without meaning keeps the item", "2A", 2},
     {"F1 keeps the item", "2" + ext(59), 2},
     {"Ctrl+C is an ordinary key", "2\x03", 2},
@@ -128,8 +126,12 @@ TEST(role_menu, backdrop_and_lines) {
     EXPECT_FALSE(run_until_keys_run_out());
     const screen_frame& shown = console.frame;
     EXPECT_FALSE(shown.cursor_visible);
-    const char* lines[7] = {"\xC4\xC4 Select Choice \xC4\xC4", "   Ansi  Artist    ", "    VGA Artist     ",
-                            "Coder / Demo Maker ", "     Courier       ", "     Musician      ",
+    const char* lines[7] = {"\xC4\xC4 Select Choice \xC4\xC4",
+                            "   Ansi  Artist    ",
+                            "    VGA Artist     ",
+                            "Coder / Demo Maker ",
+                            "     Courier       ",
+                            "     Musician      ",
                             "Distribution  Site "};
     for (int line = 0; line < 7; ++line) {
         EXPECT_EQ(row_text(shown, 12 + line, 29, 19), lines[line]);

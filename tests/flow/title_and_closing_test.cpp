@@ -75,10 +75,8 @@ TEST(closing_screen, quit_draws_the_credits_and_ends_with_status_zero) {
     EXPECT_EQ(row_text(shown, 8, 1, 28), "Upload Your Application To: ");
     EXPECT_EQ(row_text(shown, 8, 29, 29), upload_board);
     EXPECT_EQ(row_text(shown, 8, 58), std::string(23, ' '));
-    EXPECT_EQ(row_text(shown, 9, 1, 71),
-              "If you applied to be an Artist or Coder also include some of your work.");
-    EXPECT_EQ(row_text(shown, 10, 1, 67),
-              "You will be notified as soon as your application has been reviewed.");
+    EXPECT_EQ(row_text(shown, 9, 1, 71), "If you applied to be an Artist or Coder also include some of your work.");
+    EXPECT_EQ(row_text(shown, 10, 1, 67), "You will be notified as soon as your application has been reviewed.");
     // The board stands out in cyan beside its grey label.
     EXPECT_EQ(foreground_at(shown, 1, 8), 8);
     EXPECT_EQ(foreground_at(shown, 2, 8), 7);

@@ -53,8 +53,8 @@ struct empty_form {
 };
 
 const std::string empty_personal_lines[] = {
-    "Handle: ", "Real Name: ", "Address: ", "Line 2 : ", "Line 3 : ", "Voice Number: (",
-    "Data  Number: (", "Birthday: ", "Sex: ", "Modem Speed: ", "Years Modeming: ",
+    "Handle: ",        "Real Name: ", "Address: ", "Line 2 : ",     "Line 3 : ",        "Voice Number: (",
+    "Data  Number: (", "Birthday: ",  "Sex: ",     "Modem Speed: ", "Years Modeming: ",
 };
 
 std::string empty_personal() {
@@ -63,9 +63,9 @@ std::string empty_personal() {
     return bytes;
 }
 
-const std::string empty_references = application_bytes(
-    {"User References", "1: ", "2: ", "3: ", "Board References", "1: ", "2: ", "3: ",
-     "Why Should You Be In QuArN:", "1: ", "2: ", "3: "});
+const std::string empty_references =
+    application_bytes({"User References", "1: ", "2: ", "3: ", "Board References",
+                       "1: ", "2: ", "3: ", "Why Should You Be In QuArN:", "1: ", "2: ", "3: "});
 
 const empty_form empty_forms[] = {
     {role::ansi_artist, "QUARNANS.APP", 21, 300,
@@ -74,18 +74,16 @@ const empty_form empty_forms[] = {
     {role::coder, "QUARNCOD.APP", 21, 303,
      empty_personal() + application_bytes({"What Language Do You Use: "}) + empty_references},
     {role::courier, "QUARNCUR.APP", 22, 341,
-     empty_personal() +
-         application_bytes({"How Many Boards Can You Call A Week: ", "Can You Call LD Boards: "}) +
+     empty_personal() + application_bytes({"How Many Boards Can You Call A Week: ", "Can You Call LD Boards: "}) +
          empty_references},
     {role::musician, "QUARNMUS.APP", 22, 356,
      empty_personal() +
-         application_bytes({"What Kind Of Music Files Do You Make: ",
-                            "How Long Does Your Average Song Last: "}) +
+         application_bytes({"What Kind Of Music Files Do You Make: ", "How Long Does Your Average Song Last: "}) +
          empty_references},
     {role::distribution_site, "QUARNDIS.APP", 12, 188,
-     application_bytes({"Board Name: ", "Sysop Handle: ", "Sysop Real Name: ", "Board City: ",
-                        "     State: ", "Phone Number: (", "BBS Software: ", "Number of Nodes: ",
-                        "Hard Drive Size: ", "Other Affils:", ": ", ": ", ": "})},
+     application_bytes(
+         {"Board Name: ", "Sysop Handle: ", "Sysop Real Name: ", "Board City: ", "     State: ", "Phone Number: (",
+          "BBS Software: ", "Number of Nodes: ", "Hard Drive Size: ", "Other Affils:", ": ", ": ", ": "})},
 };
 
 TEST(application_files, every_role_filled_with_enter_only) {
@@ -113,6 +111,7 @@ struct typed_form {
 
 // One run of the program: the answers stay in their buffers from form to
 // form, the masks are reset before each (as before every menu).
+// clang-format off
 const typed_form typed_run[] = {
     {role::ansi_artist, "QUARNANS.APP",
      {"dark ang\x82l\r", "jos\x82 n\xA4\x81" "ez\r", "12 main st\b\bstreet\r", "springfield, il\r", "\r",
@@ -172,6 +171,7 @@ const typed_form typed_run[] = {
                         "2: ", "3: ", "Board References", "1: ", "2: ", "3: ",
                         "Why Should You Be In QuArN:", "1: ", "2: ", "3: "})},
 };
+// clang-format on
 
 TEST(application_files, typed_applications_in_one_run_share_buffers) {
     form_state state;
@@ -187,8 +187,7 @@ TEST(application_files, typed_applications_in_one_run_share_buffers) {
         EXPECT_EQ(directory_entries(state.directory.path()), written);
     }
     // Each form touched only its own file.
-    for (const typed_form& form : typed_run)
-        EXPECT_EQ(state.directory.read_file(form.file), form.bytes) << form.file;
+    for (const typed_form& form : typed_run) EXPECT_EQ(state.directory.read_file(form.file), form.bytes) << form.file;
 }
 
 TEST(application_files, same_role_twice_keeps_only_the_second) {
@@ -199,8 +198,7 @@ TEST(application_files, same_role_twice_keeps_only_the_second) {
     state.mc.keys.add("again\r" + repeated("\r", 19));
     run_application_form(role::vga_artist, {});
     EXPECT_EQ(state.directory.read_file("QUARNVGA.APP"),
-              application_bytes({"Handle: Again"}) +
-                  empty_forms[1].bytes.substr(std::string("Handle: \r\n\r").size()));
+              application_bytes({"Handle: Again"}) + empty_forms[1].bytes.substr(std::string("Handle: \r\n\r").size()));
 }
 
 // Esc abandons the form: the role's file keeps what it held (an earlier
@@ -228,7 +226,8 @@ TEST(application_files, escape_leaves_the_file_empty_and_closed) {
             EXPECT_THROW(run_application_form(role::ansi_artist, {}), form_abandoned);
             EXPECT_EQ(state.mc.keys.pending.size(), 5u) << "keys read after Esc";
             EXPECT_EQ(state.directory.read_file("QUARNANS.APP"), earlier ? "an earlier application\r\n\r" : "");
-            EXPECT_EQ(directory_entries(state.directory.path()), (std::set<std::string>{"QUARNANS.APP", "QUARNVGA.APP"}));
+            EXPECT_EQ(directory_entries(state.directory.path()),
+                      (std::set<std::string>{"QUARNANS.APP", "QUARNVGA.APP"}));
             EXPECT_EQ(state.directory.read_file("QUARNVGA.APP"), "another role's file\r\n\r");
             EXPECT_FALSE(application_file_open());
             EXPECT_EQ(open_descriptors(), descriptors) << "the abandoned file stayed open";
@@ -429,8 +428,7 @@ const not_regular_case not_regular_cases[] = {
      "Is a symbolic link"},
     {"a link to nowhere", [](const std::string& path) { symlink("/tmp/quarn-never-made", path.c_str()); },
      "Is a symbolic link"},
-    {"a link to a device", [](const std::string& path) { symlink("/dev/full", path.c_str()); },
-     "Is a symbolic link"},
+    {"a link to a device", [](const std::string& path) { symlink("/dev/full", path.c_str()); }, "Is a symbolic link"},
     {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0644); }, "Is a FIFO"},
     {"a directory", [](const std::string& path) { mkdir(path.c_str(), 0755); }, "Is a directory"},
 };
@@ -441,7 +439,8 @@ TEST(application_files, a_name_that_is_not_a_regular_file_is_refused) {
         form_state state;
         c.make(state.directory.path() + "/QUARNDIS.APP");
         const std::set<std::string> before = directory_entries(state.directory.path());
-        EXPECT_EQ(failure_outcome(state, role::distribution_site, ""), centred(std::string("Cannot create QUARNDIS.APP: ") + c.reason));
+        EXPECT_EQ(failure_outcome(state, role::distribution_site, ""),
+                  centred(std::string("Cannot create QUARNDIS.APP: ") + c.reason));
         EXPECT_EQ(directory_entries(state.directory.path()), before);
         EXPECT_FALSE(std::filesystem::exists("/tmp/quarn-never-made"));
     }

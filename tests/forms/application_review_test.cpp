@@ -76,9 +76,19 @@ TEST_P(application_refusals, name_why) {
 }
 
 std::string distribution_site(const std::string& changed_line = "", int at = -1) {
-    std::vector<std::string> lines = {"Board Name: Hut", "Sysop Handle: Zed", "Sysop Real Name: Jo", "Board City: X",
-                                      "     State: Ca", "Phone Number: (", "BBS Software: R", "Number of Nodes: 1",
-                                      "Hard Drive Size: 1", "Other Affils:", ": a", ": ", ": "};
+    std::vector<std::string> lines = {"Board Name: Hut",
+                                      "Sysop Handle: Zed",
+                                      "Sysop Real Name: Jo",
+                                      "Board City: X",
+                                      "     State: Ca",
+                                      "Phone Number: (",
+                                      "BBS Software: R",
+                                      "Number of Nodes: 1",
+                                      "Hard Drive Size: 1",
+                                      "Other Affils:",
+                                      ": a",
+                                      ": ",
+                                      ": "};
     if (at >= 0) lines[static_cast<std::size_t>(at)] = changed_line;
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n\r";
@@ -152,7 +162,8 @@ TEST(application_listing, finds_the_applications_newest_first_and_names_what_it_
     const std::string json = application_listing(found, true);
     EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 4);
     EXPECT_EQ(json.rfind("{\"completed\":\"", 0), 0u) << json;
-    EXPECT_NE(json.find("\"caller\":\"new\",\"role\":\"distribution site\",\"role_number\":6,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"caller\":\"new\",\"role\":\"distribution site\",\"role_number\":6,"), std::string::npos)
+        << json;
     const std::string table = application_listing(found, false);
     EXPECT_EQ(table.substr(0, table.find('\n')), "COMPLETED             ROLE                  SIZE  CALLER  FILE");
 

@@ -50,35 +50,34 @@ const field_case field_cases[] = {
      " (             ", "-7-------------", 2},
     {"date_enter_at_once_is_empty", 8, field_option::date_mask, date_template_text, "\r", "", "          ",
      "----------", 1},
-    {"phone_ten_digits_then_full", 13, field_option::phone_mask, phone_template_text, "12345678905\r",
-     "(123)456-7890", " (123)456-7890 ", "-FFFF777778888-", 14},
+    {"phone_ten_digits_then_full", 13, field_option::phone_mask, phone_template_text, "12345678905\r", "(123)456-7890",
+     " (123)456-7890 ", "-FFFF777778888-", 14},
     {"date_six_digits", 8, field_option::date_mask, date_template_text, "123199\r", "12/31/99", " 12/31/99 ",
      "-FFF77788-", 9},
     {"phone_ignores_letters_and_punctuation", 13, field_option::phone_mask, phone_template_text, "ab-x)( \n",
      phone_template_text, "[(...)...-....]", "8FFFF7777888888", 2},
-    {"date_ignores_letters", 8, field_option::date_mask, date_template_text, "a/b \r", "", "          ",
-     "----------", 1},
-    {"phone_line_feed_keeps_template", 13, field_option::phone_mask, phone_template_text, "\n",
-     phone_template_text, "[(...)...-....]", "8FFFF7777888888", 2},
+    {"date_ignores_letters", 8, field_option::date_mask, date_template_text, "a/b \r", "", "          ", "----------",
+     1},
+    {"phone_line_feed_keeps_template", 13, field_option::phone_mask, phone_template_text, "\n", phone_template_text,
+     "[(...)...-....]", "8FFFF7777888888", 2},
     {"phone_backspace_over_bracket", 13, field_option::phone_mask, phone_template_text, "123\b4\r", "(1234",
      " (1234         ", "-FF778---------", 6},
-    {"phone_two_backspaces_place_bracket_again", 13, field_option::phone_mask, phone_template_text,
-     "123\b\b4\r", "(124)", " (124)         ", "-FF778---------", 6},
-    {"phone_backspace_to_start_places_bracket_again", 13, field_option::phone_mask, phone_template_text,
-     "1\b\b7\n", "(7\xFA\xFA)\xFA\xFA\xFA-\xFA\xFA\xFA\xFA", "[(7..)...-....]",
-     "878FF7777888888", 3},
-    {"date_backspace_over_digit", 8, field_option::date_mask, date_template_text, "123\b\r", "12/",
-     " 12/      ", "-F78------", 4},
-    {"date_two_backspaces_place_slash_again", 8, field_option::date_mask, date_template_text, "123\b\b4\r",
-     "12/4", " 12/4     ", "-F778-----", 5},
+    {"phone_two_backspaces_place_bracket_again", 13, field_option::phone_mask, phone_template_text, "123\b\b4\r",
+     "(124)", " (124)         ", "-FF778---------", 6},
+    {"phone_backspace_to_start_places_bracket_again", 13, field_option::phone_mask, phone_template_text, "1\b\b7\n",
+     "(7\xFA\xFA)\xFA\xFA\xFA-\xFA\xFA\xFA\xFA", "[(7..)...-....]", "878FF7777888888", 3},
+    {"date_backspace_over_digit", 8, field_option::date_mask, date_template_text, "123\b\r", "12/", " 12/      ",
+     "-F78------", 4},
+    {"date_two_backspaces_place_slash_again", 8, field_option::date_mask, date_template_text, "123\b\b4\r", "12/4",
+     " 12/4     ", "-F778-----", 5},
     {"backspace_at_first_place", 3, field_option::none, "xyz", "\b\n", " yz", "[...]", "88888", 1},
     {"width_one_takes_one_character", 1, field_option::none, "", "abc\n", "a", "[a]", "888", 2},
     {"width_one_backspace_then_again", 1, field_option::capitalise, "", "ab\bc\r", "C", " C ", "-7-", 2},
     {"full_field_ignores_more", 3, field_option::none, "", "abcd\r", "abc", " abc ", "-F78-", 4},
-    {"line_feed_keeps_earlier_tail", 10, field_option::none, "abcdefgh", "xy\n", "xycdefgh",
-     "[xy........]", "878888888888", 3},
-    {"enter_cuts_earlier_answer", 10, field_option::none, "abcdefgh", "xy\r", "xy", " xy         ",
-     "-F7---------", 3},
+    {"line_feed_keeps_earlier_tail", 10, field_option::none, "abcdefgh", "xy\n", "xycdefgh", "[xy........]",
+     "878888888888", 3},
+    {"enter_cuts_earlier_answer", 10, field_option::none, "abcdefgh", "xy\r", "xy", " xy         ", "-F7---------", 3},
+    // clang-format off
     {"extended_keys_and_control_codes_are_dropped", 10, field_option::none, "",
      "a" + ext(72) + "\t\x82\x01" + ext(77) + "\x7F" "c" + ext(83) + "\r", "a\x82" "c",
      " a\x82" "c        ", "-F78--------", 4},
@@ -114,6 +113,7 @@ const field_case field_cases[] = {
     {"plain_field_never_capitalises", 20, field_option::none, "", "hello world\r", "hello world", "", "",
      12},
 };
+// clang-format on
 
 class field_editor_cases : public testing::TestWithParam<field_case> {};
 
@@ -139,8 +139,7 @@ TEST_P(field_editor_cases, buffer_and_cells) {
     EXPECT_EQ(row_text(frame, field_row, field_column, length), with_dots(c.cells));
     for (int i = 0; i < length; ++i) {
         if (c.colours[static_cast<std::size_t>(i)] == '-') continue;
-        EXPECT_EQ(foreground_at(frame, field_column + i, field_row), colour_digit(c.colours, i))
-            << "cell " << i;
+        EXPECT_EQ(foreground_at(frame, field_column + i, field_row), colour_digit(c.colours, i)) << "cell " << i;
     }
     // The field draws nothing beside its own cells.
     EXPECT_EQ(code_at(frame, field_column - 1, field_row), '#');
@@ -179,8 +178,7 @@ TEST(edit_field_echo, colours_after_each_key) {
     // After Enter the base is one longer: 15 15 7 7 8.
     const std::string confirmed = "FF778";
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(foreground_at(console.frame, field_column + 1 + i, field_row),
-                  colour_digit(confirmed, i));
+        EXPECT_EQ(foreground_at(console.frame, field_column + 1 + i, field_row), colour_digit(confirmed, i));
     EXPECT_EQ(code_at(console.frame, field_column, field_row), ' ');
     EXPECT_EQ(code_at(console.frame, field_column + 11, field_row), ' ');
 }
@@ -203,14 +201,11 @@ TEST(edit_field_open, masked_templates_before_any_key) {
         form_state state;
         char buffer[14] = {};
         std::memcpy(buffer, o.buffer.data(), o.buffer.size());
-        EXPECT_THROW(edit_field(field_column, field_row, o.width, buffer, o.mask),
-                     keys_exhausted);
+        EXPECT_THROW(edit_field(field_column, field_row, o.width, buffer, o.mask), keys_exhausted);
         const screen_frame& frame = console.frame;
         EXPECT_EQ(row_text(frame, field_row, field_column, o.width + 2), with_dots(o.cells));
         for (int i = 0; i < o.width + 2; ++i)
-            EXPECT_EQ(foreground_at(frame, field_column + i, field_row),
-                      colour_digit(o.colours, i))
-                << "cell " << i;
+            EXPECT_EQ(foreground_at(frame, field_column + i, field_row), colour_digit(o.colours, i)) << "cell " << i;
         EXPECT_EQ(frame.cursor_column, field_column + o.cursor);
     }
 }

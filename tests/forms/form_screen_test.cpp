@@ -34,25 +34,25 @@ struct form_layout {
 };
 
 const std::vector<label> personal_left = {
-    {1, 5, "Handle:"},        {1, 6, "Real Name:"}, {40, 5, "Address:"}, {40, 6, "Line 2 :"},
-    {40, 7, "Line 3 :"},      {1, 7, "Voice Number:"}, {1, 8, "Data  Number:"}, {1, 9, "Birthday:"},
-    {40, 9, "Sex:"},          {1, 10, "Modem Speed:"},
+    {1, 5, "Handle:"},       {1, 6, "Real Name:"},    {40, 5, "Address:"}, {40, 6, "Line 2 :"}, {40, 7, "Line 3 :"},
+    {1, 7, "Voice Number:"}, {1, 8, "Data  Number:"}, {1, 9, "Birthday:"}, {40, 9, "Sex:"},     {1, 10, "Modem Speed:"},
 };
 
+// clang-format off
 const std::vector<label> reference_labels = {
     {1, 13, "User References"}, {1, 14, "1:"}, {1, 15, "2:"}, {1, 16, "3:"},
     {1, 17, "Board References (Include Phone Numbers)"}, {1, 18, "1:"}, {1, 19, "2:"}, {1, 20, "3:"},
     {1, 21, "Why Should You Be In QuArN:"}, {1, 22, "1:"}, {1, 23, "2:"}, {1, 24, "3:"},
 };
+// clang-format on
 
 const std::vector<frame_place> personal_fields = {
-    {8, 5, 23}, {11, 6, 20}, {48, 5, 30}, {48, 6, 30}, {48, 7, 30},
-    {14, 7, 13}, {14, 8, 13}, {10, 9, 8}, {44, 9, 1}, {13, 10, 7},
+    {8, 5, 23},  {11, 6, 20}, {48, 5, 30}, {48, 6, 30}, {48, 7, 30},
+    {14, 7, 13}, {14, 8, 13}, {10, 9, 8},  {44, 9, 1},  {13, 10, 7},
 };
 
 const std::vector<frame_place> reference_fields = {
-    {3, 14, 49}, {3, 15, 49}, {3, 16, 49}, {3, 18, 49}, {3, 19, 49},
-    {3, 20, 49}, {3, 22, 76}, {3, 23, 76}, {3, 24, 76},
+    {3, 14, 49}, {3, 15, 49}, {3, 16, 49}, {3, 18, 49}, {3, 19, 49}, {3, 20, 49}, {3, 22, 76}, {3, 23, 76}, {3, 24, 76},
 };
 
 template <typename T>
@@ -74,15 +74,18 @@ const std::vector<form_layout> layouts = {
      joined(personal_fields, {{16, 11, 2}, {27, 12, 20}}, reference_fields)},
     {role::courier, "Quarn Curier Application Generator.", 25,
      joined(personal_left,
-            {{1, 11, "Years Modeming:"}, {1, 12, "How Many U/Ls Can You Make A Week:"},
+            {{1, 11, "Years Modeming:"},
+             {1, 12, "How Many U/Ls Can You Make A Week:"},
              {40, 12, "Can You Call LD Boards:"}},
             reference_labels),
      joined(personal_fields, {{16, 11, 2}, {35, 12, 3}, {63, 12, 1}}, reference_fields)},
     {role::musician, "QuArN Musician Application Generator.", 22,
      joined(personal_left,
-            {{40, 10, "Years Modeming:"}, {1, 11, "What Kind Of Music Files Do You Make:"},
+            {{40, 10, "Years Modeming:"},
+             {1, 11, "What Kind Of Music Files Do You Make:"},
              {1, 12, "How Long Does Your Average Song Last:"}},
             reference_labels),
+     // clang-format off
      joined(personal_fields, {{55, 10, 2}, {38, 11, 20}, {38, 12, 20}}, reference_fields)},
     {role::distribution_site, "Quarn Dist. Site Application Generator.", 22,
      {{1, 5, "Board Name:"}, {1, 6, "SysOp Handle:"}, {1, 7, "SysOp Name:"}, {1, 8, "City :"},
@@ -92,6 +95,7 @@ const std::vector<form_layout> layouts = {
      {{12, 5, 20}, {14, 6, 20}, {12, 7, 20}, {7, 8, 20}, {7, 9, 2}, {18, 10, 13}, {14, 11, 17},
       {17, 12, 10}, {17, 13, 10}, {2, 15, 49}, {2, 16, 49}, {2, 17, 49}}},
 };
+// clang-format on
 
 // The screen as text: title and labels, blanks everywhere else.
 std::vector<std::string> labelled_screen(const form_layout& layout) {

@@ -32,8 +32,12 @@ const std::string sound_85(85, 's');  // with "/DRV/QUARN.DAT" exactly 99 charac
 const std::string sound_86(86, 's');
 
 const loader_case loader_cases[] = {
-    {"SOUND set and both copies there: the one under DRV", "snd",
-     {{"snd/DRV/QUARN.DAT", "sound copy"}, {"QUARN.DAT", "current copy"}}, "sound copy", ""},
+    {"SOUND set and both copies there: the one under DRV",
+     "snd",
+     {{"snd/DRV/QUARN.DAT", "sound copy"}, {"QUARN.DAT", "current copy"}},
+     "sound copy",
+     ""},
+    // clang-format off
     {"SOUND set but the file only here", "snd", {{"QUARN.DAT", "current copy"}}, "current copy", ""},
     {"SOUND not set: only the current directory", std::nullopt,
      {{"snd/DRV/QUARN.DAT", "sound copy"}, {"QUARN.DAT", "current copy"}}, "current copy", ""},
@@ -56,6 +60,7 @@ const loader_case loader_cases[] = {
     {"a driver file over 65,535 bytes is refused", "snd", {{"snd/DRV/QUARN.DAT", std::string(65536, 'd')}},
      std::nullopt, "\nDriver file snd/DRV/QUARN.DAT is too large."},
 };
+// clang-format on
 
 class driver_loading : public testing::TestWithParam<loader_case> {};
 
@@ -92,7 +97,9 @@ TEST_P(driver_loading, finds_and_loads_or_refuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, driver_loading, testing::ValuesIn(loader_cases),
-                         [](const testing::TestParamInfo<loader_case>& test) { return "case_" + std::to_string(test.index); });
+                         [](const testing::TestParamInfo<loader_case>& test) {
+                             return "case_" + std::to_string(test.index);
+                         });
 
 // A file that is there but cannot be opened is named by its full candidate
 // path, not the bare name.
@@ -118,8 +125,7 @@ TEST_P(unreadable_driver, names_the_candidate_path) {
     const std::string expected = "Open " + c.path + " error.";
     EXPECT_TRUE(passes_as_nobody([&] {
         const loaded_driver driver = load_driver("QUARN.DAT");
-        return driver.image == nullptr && driver.block == nullptr &&
-               printed_text() == expected &&
+        return driver.image == nullptr && driver.block == nullptr && printed_text() == expected &&
                failure_cause_line() == "Driver file " + c.path + ": Permission denied.";
     }));
 }
@@ -132,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(places, unreadable_driver,
 // by its whole path, wherever it was found; before any was, by its name.
 TEST(driver_description_named, by_the_whole_path_of_the_one_read) {
     EXPECT_NE(failure_cause_text(failure_cause::no_audio_output, {}, {}).find(" in QUARN.DAT."), std::string::npos);
-    for (const unreadable_case& c : {unreadable_case{std::nullopt, "QUARN.DAT"}, unreadable_case{"snd", "snd/DRV/QUARN.DAT"}}) {
+    for (const unreadable_case& c :
+         {unreadable_case{std::nullopt, "QUARN.DAT"}, unreadable_case{"snd", "snd/DRV/QUARN.DAT"}}) {
         std::map<std::string, std::string> variables;
         if (c.sound) variables["SOUND"] = *c.sound;
         music_fixture fixture(variables);

@@ -40,8 +40,8 @@ struct driver_record {
 };
 driver_record record;
 
-std::uint16_t recording_driver(const std::uint8_t* image, std::size_t image_length, int function,
-                               const void* argument, bool& carry) {
+std::uint16_t recording_driver(const std::uint8_t* image, std::size_t image_length, int function, const void* argument,
+                               bool& carry) {
     record.functions.push_back(function);
     record.image_starts.emplace_back(reinterpret_cast<const char*>(image), std::min<std::size_t>(image_length, 32));
     const auto failing = record.failing.find(function);
@@ -151,19 +151,32 @@ enum class stage { start, prepare, play };
 struct failure_case {
     const char* what;
     stage failing_stage;
-    int function;            // the function that answers 1 (or the version when it is 0)
+    int function;  // the function that answers 1 (or the version when it is 0)
     std::uint16_t version;
     std::vector<int> calls;  // the calls of the failing stage
     std::string message;
 };
 
 const failure_case failure_cases[] = {
-    {"version 0.FF", stage::start, 0, 0x00FF, {0}, "\nInvalid CTMIDI.DRV - I need CTMIDI.DRV version 1.00 or higher.\n"},
+    {"version 0.FF",
+     stage::start,
+     0,
+     0x00FF,
+     {0},
+     "\nInvalid CTMIDI.DRV - I need CTMIDI.DRV version 1.00 or higher.\n"},
     {"version 0", stage::start, 0, 0x0000, {0}, "\nInvalid CTMIDI.DRV - I need CTMIDI.DRV version 1.00 or higher.\n"},
-    {"BLASTER refused", stage::start, midi_function::set_blaster_env, 0x0100, {0, 2},
+    {"BLASTER refused",
+     stage::start,
+     midi_function::set_blaster_env,
+     0x0100,
+     {0, 2},
      "\nBLASTER environment is not valid"},
     {"device reset", stage::prepare, midi_function::reset, 0x0100, {5}, "\nError resetting MIDI device."},
-    {"status address", stage::prepare, midi_function::set_status_address, 0x0100, {5, 7},
+    {"status address",
+     stage::prepare,
+     midi_function::set_status_address,
+     0x0100,
+     {5, 7},
      "\nError setting MIDI status address."},
     {"driver reset", stage::play, midi_function::reset, 0x0100, {5}, "\nError resetting MIDI driver."},
     {"prepare output", stage::play, midi_function::prepare_output, 0x0100, {5, 8}, "\nError preparing MIDI output."},
@@ -189,9 +202,12 @@ TEST_P(player_failure, prints_its_message_and_stops_there) {
             if (c.function != 0) record.failing[c.function] = 1;
         }
         switch (s) {
-        case stage::start: return start_music(blaster_text);
-        case stage::prepare: return prepare_midi_device();
-        case stage::play: return play_song(&fixture.song, run_menus_while_playing);
+        case stage::start:
+            return start_music(blaster_text);
+        case stage::prepare:
+            return prepare_midi_device();
+        case stage::play:
+            return play_song(&fixture.song, run_menus_while_playing);
         }
         return -1;
     };
@@ -211,7 +227,9 @@ TEST_P(player_failure, prints_its_message_and_stops_there) {
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, player_failure, testing::ValuesIn(failure_cases),
-                         [](const testing::TestParamInfo<failure_case>& test) { return "case_" + std::to_string(test.index); });
+                         [](const testing::TestParamInfo<failure_case>& test) {
+                             return "case_" + std::to_string(test.index);
+                         });
 
 std::size_t heap_in_use() {
 #ifdef QUARN_ADDRESS_SANITIZER

@@ -18,9 +18,9 @@ struct start_case {
     bool song;
     std::optional<std::string> card;
     music_start outcome;
-    int card_asked;         // how often the card's settings were asked for
-    const char* printed;    // a piece of what the console shows; "" for nothing at all
-    const char* cause;      // a piece of the failure line; "" for none
+    int card_asked;       // how often the card's settings were asked for
+    const char* printed;  // a piece of what the console shows; "" for nothing at all
+    const char* cause;    // a piece of the failure line; "" for none
 };
 
 void PrintTo(const start_case& c, std::ostream* out) { *out << c.name; }
@@ -66,7 +66,6 @@ TEST_P(music_session_start_test, stays_silent_plays_or_fails_as_the_run_allows) 
     music_session_stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(starts, music_session_start_test, testing::ValuesIn(start_cases),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(starts, music_session_start_test, testing::ValuesIn(start_cases), case_test_name);
 
 }  // namespace

@@ -86,7 +86,7 @@ inline bool passes_as_nobody(const std::function<bool()>& check) {
 inline std::vector<std::uint8_t> short_song() {
     std::vector<timed_bytes> track = {
         {0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},  // 500,000 microseconds a quarter
-        {0, {0xC0, 80}},                             // Lead 1 (square)
+        {0, {0xC0, 80}},                            // Lead 1 (square)
     };
     const std::uint8_t keys[] = {69, 72, 76, 81};
     for (const std::uint8_t key : keys) {

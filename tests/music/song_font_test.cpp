@@ -80,7 +80,8 @@ std::string little_endian_32(std::size_t value) {
 
 // The head of a SoundFont made for the song: its INFO list with the comment.
 std::string font_head_made_for(const std::string& song) {
-    std::string comment = made_font_comment(song_hash(reinterpret_cast<const std::uint8_t*>(song.data()), song.size()), "GM");
+    std::string comment =
+        made_font_comment(song_hash(reinterpret_cast<const std::uint8_t*>(song.data()), song.size()), "GM");
     comment.append(2 - comment.size() % 2, '\0');
     const std::string info = "INFOICMT" + little_endian_32(comment.size()) + comment;
     const std::string list = "LIST" + little_endian_32(info.size()) + info;
@@ -114,22 +115,25 @@ TEST_P(font_choice, gives_every_song_all_its_instruments) {
 // working directory.
 const std::string beside = "QUARN.SF2";
 
-INSTANTIATE_TEST_SUITE_P(songs, font_choice, testing::Values(
-    choice_case{"the shipped song, then another", "", true, "", "QUARN.MUS", beside, "OTHER.MID", whole_font},
-    choice_case{"another song, then the shipped one", "", true, "", "OTHER.MID", whole_font, "QUARN.MUS", beside},
-    choice_case{"no made font beside the description", "", false, "", "QUARN.MUS", whole_font, "OTHER.MID",
-                whole_font},
-    choice_case{"a font named in the description", "soundfont = " + whole_font + "\n", true, "", "QUARN.MUS",
-                whole_font, "OTHER.MID", whole_font},
-    // A font made for another song (here: the header of one made for
-    // OTHER.MID's bytes) is not taken for the shipped song.
-    choice_case{"a made font of another song", "", false, font_head_made_for(song_of_beats(4)), "QUARN.MUS",
-                whole_font, "QUARN.MUS", whole_font},
-    choice_case{"something else named QUARN.SF2", "", false, "not a sound font", "QUARN.MUS", whole_font,
-                "QUARN.MUS", whole_font}),
+INSTANTIATE_TEST_SUITE_P(
+    songs, font_choice,
+    testing::Values(
+        choice_case{"the shipped song, then another", "", true, "", "QUARN.MUS", beside, "OTHER.MID", whole_font},
+        choice_case{"another song, then the shipped one", "", true, "", "OTHER.MID", whole_font, "QUARN.MUS", beside},
+        choice_case{"no made font beside the description", "", false, "", "QUARN.MUS", whole_font, "OTHER.MID",
+                    whole_font},
+        choice_case{"a font named in the description", "soundfont = " + whole_font + "\n", true, "", "QUARN.MUS",
+                    whole_font, "OTHER.MID", whole_font},
+        // A font made for another song (here: the header of one made for
+        // OTHER.MID's bytes) is not taken for the shipped song.
+        choice_case{"a made font of another song", "", false, font_head_made_for(song_of_beats(4)), "QUARN.MUS",
+                    whole_font, "QUARN.MUS", whole_font},
+        choice_case{"something else named QUARN.SF2", "", false, "not a sound font", "QUARN.MUS", whole_font,
+                    "QUARN.MUS", whole_font}),
     [](const testing::TestParamInfo<choice_case>& test) {
         std::string name = test.param.what;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 

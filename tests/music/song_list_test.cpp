@@ -14,11 +14,11 @@ namespace {
 struct search_case {
     const char* what;
     std::string pattern;
-    std::vector<std::string> files;       // created in the directory (paths may hold directories)
-    int count;                            // the result of find_songs
-    std::string dir;                      // music.song_dir when something was found
-    std::vector<std::string> first_names; // the first entries of music.song_names
-    std::string message;                  // what was printed
+    std::vector<std::string> files;        // created in the directory (paths may hold directories)
+    int count;                             // the result of find_songs
+    std::string dir;                       // music.song_dir when something was found
+    std::vector<std::string> first_names;  // the first entries of music.song_names
+    std::string message;                   // what was printed
 };
 
 std::vector<std::string> numbered_songs(int count) {
@@ -47,8 +47,14 @@ const search_case search_cases[] = {
     {"no song", "QUARN.MUS", {"OTHER.MUS"}, 0, "", {}, "< QUARN.MUS > - no file found.\n"},
     {"the message shows the upper-cased pattern", "quarn.mus", {}, 0, "", {}, "< QUARN.MUS > - no file found.\n"},
     {"no extension gets .MID", "song", {"song.mid"}, 1, "", {"song.mid"}, ""},
-    {"an extension without M gets .MID too", "SONG.TXT", {"SONG.TXT"}, 0, "", {},
+    {"an extension without M gets .MID too",
+     "SONG.TXT",
+     {"SONG.TXT"},
+     0,
+     "",
+     {},
      "< SONG.TXT.MID > - no file found.\n"},
+    // clang-format off
     {"the empty pattern searches for .MID", "", {"SONG.MID"}, 0, "", {}, "< .MID > - no file found.\n"},
     {"a dot and an M in the directory part stop the default extension", "X.MUSIC/SONG", {"x.music/song"}, 1,
      "X.MUSIC/", {"song"}, ""},
@@ -69,6 +75,7 @@ const search_case search_cases[] = {
     {"a pattern of 137 characters is refused", "/" + pattern_136, {}, 0, "", {},
      "\nPath name too long. Process aborted."},
 };
+// clang-format on
 
 class song_search : public testing::TestWithParam<search_case> {};
 
@@ -84,7 +91,8 @@ TEST_P(song_search, finds_names_prefix_and_prints) {
         return;
     }
     EXPECT_EQ(std::string(music.song_dir), c.dir);
-    for (std::size_t i = 0; i < c.first_names.size(); ++i) EXPECT_EQ(std::string(music.song_names[i]), c.first_names[i]);
+    for (std::size_t i = 0; i < c.first_names.size(); ++i)
+        EXPECT_EQ(std::string(music.song_names[i]), c.first_names[i]);
     // Every name found, after the prefix, is a file that loads.
     for (int i = 0; i < c.count; ++i) {
         const std::string path = std::string(music.song_dir) + music.song_names[i];
@@ -96,7 +104,9 @@ TEST_P(song_search, finds_names_prefix_and_prints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, song_search, testing::ValuesIn(search_cases),
-                         [](const testing::TestParamInfo<search_case>& test) { return "case_" + std::to_string(test.index); });
+                         [](const testing::TestParamInfo<search_case>& test) {
+                             return "case_" + std::to_string(test.index);
+                         });
 
 // The bytes 0, 1, 2, ... 250, 0, 1, ...: a read out of place shows.
 std::string patterned_bytes(std::size_t length) {

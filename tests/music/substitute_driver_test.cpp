@@ -36,8 +36,8 @@ const version_case version_cases[] = {
     {"QUARN MIDI DRIVER 1.10", 0x010A},      // the minor number is decimal
     {"QUARN MIDI DRIVER 0.99\r\n", 0x0063},  // DOS line ends
     {"QUARN MIDI DRIVER 255.99\n", 0xFF63},
-    {"QUARN MIDI DRIVER 256.00\n", 0},       // no major number above a byte
-    {"QUARN MIDI DRIVER 1.0\n", 0},          // two digits after the point
+    {"QUARN MIDI DRIVER 256.00\n", 0},  // no major number above a byte
+    {"QUARN MIDI DRIVER 1.0\n", 0},     // two digits after the point
     {"QUARN MIDI DRIVER 1.000\n", 0},
     {"QUARN MIDI DRIVER .00\n", 0},
     {"QUARN MIDI DRIVER 1.00 beta\n", 0},
@@ -65,17 +65,17 @@ const text_case blaster_cases[] = {
     {"A220 I5 D1 H5 P330 T6", true},
     {"a220 i7 d1 t3", true},  // letters in either case
     {"A220", true},
-    {"  A220\tI5  ", true},   // any blanks between and around
-    {"A22f E620 M220", true}, // hexadecimal digits in either case
+    {"  A220\tI5  ", true},    // any blanks between and around
+    {"A22f E620 M220", true},  // hexadecimal digits in either case
     {"AFFFF", true},
-    {"A10000", false},        // more than 16 bits
+    {"A10000", false},  // more than 16 bits
     {"", false},
     {"   ", false},
-    {"I5 D1 T6", false},      // no port address
-    {"A22G", false},          // G is no hexadecimal digit
-    {"A220 I1A", false},      // I takes a decimal number
-    {"A220 X1", false},       // no such setting
-    {"A", false},             // a letter without its number
+    {"I5 D1 T6", false},  // no port address
+    {"A22G", false},      // G is no hexadecimal digit
+    {"A220 I1A", false},  // I takes a decimal number
+    {"A220 X1", false},   // no such setting
+    {"A", false},         // a letter without its number
     {"A220,I5", false},
     {"220 A220", false},
 };
@@ -128,8 +128,8 @@ TEST(substitute_driver, needs_init_before_anything_plays) {
 
 struct description_case {
     std::string text;
-    bool ready;            // what midi_init answers: 0 when ready
-    failure_cause cause;   // what a refusal notes as its cause
+    bool ready;             // what midi_init answers: 0 when ready
+    failure_cause cause;    // what a refusal notes as its cause
     const char* says = "";  // a piece of the cause's line
 };
 
@@ -158,15 +158,15 @@ const description_case description_cases[] = {
      failure_cause::sound_font_unopenable, "Sound font no-such-font.sf2: No such file or directory."},
     {"QUARN MIDI DRIVER 1.00\nsoundfont = QUARN.DAT\noutput = silent\n", false,  // not a sound font
      failure_cause::sound_font_not_a_sound_font, "Sound font QUARN.DAT: not a SoundFont file."},
-    {"QUARN MIDI DRIVER 1.00\nsoundfont = /usr/share\noutput = silent\n", false,
-     failure_cause::sound_font_directory, "Sound font /usr/share: a directory, not a SoundFont file."},
+    {"QUARN MIDI DRIVER 1.00\nsoundfont = /usr/share\noutput = silent\n", false, failure_cause::sound_font_directory,
+     "Sound font /usr/share: a directory, not a SoundFont file."},
     {"QUARN MIDI DRIVER 1.00\nsoundfont = broken.sf2\noutput = silent\n", false,  // the header, then nothing
      failure_cause::sound_font_refused, "Sound font broken.sf2: FluidSynth could not load it: "},
     {"output = silent\n", false, failure_cause::driver_not_a_description},
     {"QUARN MIDI DRIVER 1.00\ngain = 0.5\noutput = silent\n", true, failure_cause::none},
-    {"QUARN MIDI DRIVER 1.00\ngain = 10\noutput = silent\n", true, failure_cause::none},   // the synthesizer's largest
+    {"QUARN MIDI DRIVER 1.00\ngain = 10\noutput = silent\n", true, failure_cause::none},  // the synthesizer's largest
     {"QUARN MIDI DRIVER 1.00\ngain = .25\noutput = silent\n", true, failure_cause::none},
-    {"QUARN MIDI DRIVER 1.00\ngain = 0\noutput = silent\n", true, failure_cause::none},    // silence, but the song's time
+    {"QUARN MIDI DRIVER 1.00\ngain = 0\noutput = silent\n", true, failure_cause::none},  // silence, but the song's time
     {"QUARN MIDI DRIVER 1.00\ngain = 10.5\noutput = silent\n", false, failure_cause::driver_setting_unknown,
      "it takes no \"gain = 10.5\""},
     {"QUARN MIDI DRIVER 1.00\ngain = -1\noutput = silent\n", false, failure_cause::driver_setting_unknown},
@@ -210,7 +210,8 @@ std::vector<timed_bytes> cut_events(std::vector<timed_bytes> events, std::size_t
 // A track chunk whose length says more bytes than follow it.
 std::vector<std::uint8_t> longer_than_its_data(std::vector<std::uint8_t> chunk, std::uint32_t more) {
     const std::uint32_t length =
-        (std::uint32_t{chunk[4]} << 24 | std::uint32_t{chunk[5]} << 16 | std::uint32_t{chunk[6]} << 8 | chunk[7]) + more;
+        (std::uint32_t{chunk[4]} << 24 | std::uint32_t{chunk[5]} << 16 | std::uint32_t{chunk[6]} << 8 | chunk[7]) +
+        more;
     for (std::size_t i = 0; i < 4; ++i) chunk[4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
     return chunk;
 }
@@ -232,7 +233,9 @@ std::vector<std::uint8_t> with_track_count(std::vector<std::uint8_t> bytes, std:
     return bytes;
 }
 
-std::vector<std::uint8_t> bytes_of(const char* text) { return std::vector<std::uint8_t>(text, text + std::strlen(text)); }
+std::vector<std::uint8_t> bytes_of(const char* text) {
+    return std::vector<std::uint8_t>(text, text + std::strlen(text));
+}
 
 std::vector<std::uint8_t> concatenated(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -242,18 +245,18 @@ std::vector<std::uint8_t> concatenated(std::vector<std::uint8_t> a, const std::v
 const song_case song_cases[] = {
     {"one note", midi_file({one_note}), 480},
     {"the short song", short_song(), short_song_last_tick},
-    {"running status", midi_file({{{0, {0x90, 60, 100}}, {100, {62, 100}}, {380, {60, 0}}, {0, {62, 0}}, {10, end_of_track}}}),
-     490},
-    {"the longest track decides",
-     midi_file({one_note, {{0, {0xB0, 7, 100}}, {2000, end_of_track}}}), 2000},
+    {"running status",
+     midi_file({{{0, {0x90, 60, 100}}, {100, {62, 100}}, {380, {60, 0}}, {0, {62, 0}}, {10, end_of_track}}}), 490},
+    {"the longest track decides", midi_file({one_note, {{0, {0xB0, 7, 100}}, {2000, end_of_track}}}), 2000},
     {"meta and system exclusive events between the notes",
-     midi_file({{{0, {0xF0, 0x03, 0x7E, 0x09, 0xF7}}, {0, {0xFF, 0x03, 0x02, 'h', 'i'}}, {0, {0x90, 60, 100}},
-                 {480, {0x80, 60, 0}}, {0, end_of_track}}}),
+     midi_file({{{0, {0xF0, 0x03, 0x7E, 0x09, 0xF7}},
+                 {0, {0xFF, 0x03, 0x02, 'h', 'i'}},
+                 {0, {0x90, 60, 100}},
+                 {480, {0x80, 60, 0}},
+                 {0, end_of_track}}}),
      480},
     {"a chunk of another kind is passed by",
-     concatenated(concatenated(header_chunk(1, 1, 480), midi_chunk("XTRA", {'a', 'b'})),
-                  track_chunk(one_note)),
-     480},
+     concatenated(concatenated(header_chunk(1, 1, 480), midi_chunk("XTRA", {'a', 'b'})), track_chunk(one_note)), 480},
     {"empty", {}, 0},
     {"garbage", bytes_of("This is not a song, only some text that came along."), 0},
     {"a header alone", header_chunk(1, 1, 480), 0},
@@ -275,7 +278,8 @@ const song_case song_cases[] = {
     {"the last track's length running past the end of the file",
      with_track_count(concatenated(midi_file({one_note}), longer_than_its_data(track_chunk(two_beats), 100)), 2), 960},
     {"the last track cut off at the end of an event",
-     with_track_count(concatenated(midi_file({one_note}), longer_than_its_data(track_chunk(cut_events(two_beats, 1)), 4)), 2),
+     with_track_count(
+         concatenated(midi_file({one_note}), longer_than_its_data(track_chunk(cut_events(two_beats, 1)), 4)), 2),
      0},
     {"the last track cut off inside its end-of-track event", cut(midi_file({one_note, two_beats}), 2), 0},
     {"the last track cut inside an event", cut(midi_file({one_note, two_beats}), 5), 0},
@@ -285,7 +289,8 @@ const song_case song_cases[] = {
     {"a tempo of 0",
      midi_file({{{0, {0xFF, 0x51, 0x03, 0, 0, 0}}, {0, {0x90, 60, 100}}, {480, {0x80, 60, 0}}, {0, end_of_track}}}), 0},
     {"running status before any status", midi_file({{{0, {60, 100}}, {480, {0x80, 60, 0}}, {0, end_of_track}}}), 0},
-    {"a status byte where data belongs", midi_file({{{0, {0x90, 60, 0x90}}, {480, {0x80, 60, 0}}, {0, end_of_track}}}), 0},
+    {"a status byte where data belongs", midi_file({{{0, {0x90, 60, 0x90}}, {480, {0x80, 60, 0}}, {0, end_of_track}}}),
+     0},
     {"a system message that does not belong in a file",
      midi_file({{{0, {0x90, 60, 100}}, {480, {0xF8}}, {0, end_of_track}}}), 0},
     {"a length of five bytes",
@@ -306,7 +311,9 @@ TEST_P(song_check, finds_the_last_tick_of_a_whole_song) {
 }
 
 INSTANTIATE_TEST_SUITE_P(songs, song_check, testing::ValuesIn(song_cases),
-                         [](const testing::TestParamInfo<song_case>& test) { return "case_" + std::to_string(test.index); });
+                         [](const testing::TestParamInfo<song_case>& test) {
+                             return "case_" + std::to_string(test.index);
+                         });
 
 TEST(song_check, every_cut_off_song_is_refused) {
     const std::vector<std::uint8_t> song = short_song();
@@ -343,13 +350,14 @@ TEST(song_check, the_header_declares_how_much_is_read) {
     const std::vector<std::uint8_t> song = short_song();
     int reads = 0;
     const auto length_of = [&reads](const std::vector<std::uint8_t>& bytes, std::uint64_t file_length) {
-        return declared_song_length(file_length, 1000, [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-            ++reads;
-            if (offset >= bytes.size()) return std::size_t{0};
-            const std::size_t got = std::min<std::size_t>(count, bytes.size() - offset);
-            std::memcpy(into, bytes.data() + offset, got);
-            return got;
-        });
+        return declared_song_length(file_length, 1000,
+                                    [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+                                        ++reads;
+                                        if (offset >= bytes.size()) return std::size_t{0};
+                                        const std::size_t got = std::min<std::size_t>(count, bytes.size() - offset);
+                                        std::memcpy(into, bytes.data() + offset, got);
+                                        return got;
+                                    });
     };
     EXPECT_EQ(length_of(song, song.size()), song.size());
     std::vector<std::uint8_t> padded = song;

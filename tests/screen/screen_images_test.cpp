@@ -39,11 +39,16 @@ screen_cell cell_at(const image& picture, int column, int row) {
 // shade 1-3, full block 4.
 int glyph_density(std::uint8_t code) {
     switch (code) {
-    case light_shade: return 1;
-    case medium_shade: return 2;
-    case dark_shade: return 3;
-    case full_block: return 4;
-    default: return 0;
+    case light_shade:
+        return 1;
+    case medium_shade:
+        return 2;
+    case dark_shade:
+        return 3;
+    case full_block:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -144,8 +149,8 @@ struct background_case {
 
 TEST(screen_images, blank_cells_show_the_background) {
     const background_case cases[] = {
-        {title, 1, 19, 0x0F},    // white on black
-        {backdrop, 1, 23, 0x08}, // dark grey on black
+        {title, 1, 19, 0x0F},     // white on black
+        {backdrop, 1, 23, 0x08},  // dark grey on black
     };
     for (const background_case& c : cases) {
         for (int row = c.first_row; row <= c.last_row; ++row) {
@@ -192,7 +197,8 @@ TEST(screen_images, caption_row) {
         for (int column : b.columns) expected[column] = b.attribute;
     for (int column = 1; column <= 80; ++column) {
         const screen_cell cell = cell_at(title, column, 20);
-        EXPECT_EQ(cell.code, static_cast<std::uint8_t>(caption[static_cast<std::size_t>(column - 1)])) << "column " << column;
+        EXPECT_EQ(cell.code, static_cast<std::uint8_t>(caption[static_cast<std::size_t>(column - 1)]))
+            << "column " << column;
         if (expected[column] != 0) {
             EXPECT_NE(cell.code, 0x20) << "column " << column;
             EXPECT_EQ(cell.attribute, expected[column]) << "column " << column;
@@ -274,10 +280,10 @@ TEST(screen_images, hills_fill_the_bottom_rows_but_not_column_80) {
 
 struct drawing_case {
     image picture;
-    int rows_covered;         // full rows
-    int cells_in_last_row;    // cells of the row below them
+    int rows_covered;       // full rows
+    int cells_in_last_row;  // cells of the row below them
     int cursor_column, cursor_row;
-    std::uint8_t attribute;   // current afterwards
+    std::uint8_t attribute;  // current afterwards
 };
 
 const drawing_case drawings[] = {

@@ -110,11 +110,11 @@ struct attribute_case {
 };
 
 const attribute_case attribute_cases[] = {
-    {0x4C, attribute_case::text, pc_colour::dark_grey, 0x48},  // the red background stays
+    {0x4C, attribute_case::text, pc_colour::dark_grey, 0x48},    // the red background stays
     {0x4C, attribute_case::background, pc_colour::black, 0x0C},  // the foreground stays
     {0x07, attribute_case::text, pc_colour::white, 0x0F},
-    {0x8F, attribute_case::text, pc_colour::cyan, 0x03},  // blink is cleared by a colour
-    {0x8F, attribute_case::background, pc_colour::red, 0xCF},  // blink stays on a background change
+    {0x8F, attribute_case::text, pc_colour::cyan, 0x03},         // blink is cleared by a colour
+    {0x8F, attribute_case::background, pc_colour::red, 0xCF},    // blink stays on a background change
     {0x07, attribute_case::background, pc_colour::white, 0x77},  // only three background bits
 };
 

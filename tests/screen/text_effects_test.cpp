@@ -13,14 +13,17 @@ using std::chrono::milliseconds;
 // The bands of a text of length n as 1, 2, 3 per character.
 std::string band_pattern(int n) {
     std::string pattern;
-    for (int i = 0; i < n; ++i) pattern += std::to_string(static_cast<int>(band_colour(i, n, {pc_colour::blue, pc_colour::green, pc_colour::cyan})));
+    for (int i = 0; i < n; ++i)
+        pattern +=
+            std::to_string(static_cast<int>(band_colour(i, n, {pc_colour::blue, pc_colour::green, pc_colour::cyan})));
     return pattern;
 }
 
 TEST(band_colour, patterns_for_small_lengths) {
     const std::pair<int, const char*> cases[] = {
-        {1, "3"}, {2, "23"}, {3, "123"}, {4, "1233"}, {5, "12233"},
-        {7, "1122333"}, {8, "11222333"}, {13, "1111222233333"}, {0, ""},
+        {1, "3"},     {2, "23"},      {3, "123"},      {4, "1233"},
+        {5, "12233"}, {7, "1122333"}, {8, "11222333"}, {13, "1111222233333"},
+        {0, ""},
     };
     for (const auto& [n, pattern] : cases) EXPECT_EQ(band_pattern(n), pattern) << n;
 }

@@ -39,10 +39,9 @@ command_result command_output(const std::vector<std::string>& arguments) {
 }
 
 std::string python_cp437_text(const std::string& path) {
-    const command_result python = command_output(
-        {"python3", "-c",
-         "import sys; sys.stdout.buffer.write(open(sys.argv[1], 'rb').read()"
-         ".decode('cp437').replace('\\r\\n\\r', '\\n').encode('utf-8'))",
-         path});
+    const command_result python = command_output({"python3", "-c",
+                                                  "import sys; sys.stdout.buffer.write(open(sys.argv[1], 'rb').read()"
+                                                  ".decode('cp437').replace('\\r\\n\\r', '\\n').encode('utf-8'))",
+                                                  path});
     return python.status == 0 ? python.output : "";
 }

@@ -31,9 +31,7 @@ void virtual_clock::pause(std::chrono::milliseconds duration) {
     if (keep == history::kept) pauses.push_back({duration, display.shown()});
 }
 
-memory_console::memory_console(history frames, history pauses) : display(frames), clock(display, pauses) {
-    attach();
-}
+memory_console::memory_console(history frames, history pauses) : display(frames), clock(display, pauses) { attach(); }
 
 void memory_console::attach() { console_attach(display, keys, clock); }
 
@@ -59,10 +57,6 @@ std::uint8_t attribute_at(const screen_frame& frame, int column, int row) {
     return frame.cells[row - 1][column - 1].attribute;
 }
 
-int foreground_at(const screen_frame& frame, int column, int row) {
-    return attribute_at(frame, column, row) & 0x0F;
-}
+int foreground_at(const screen_frame& frame, int column, int row) { return attribute_at(frame, column, row) & 0x0F; }
 
-std::uint8_t code_at(const screen_frame& frame, int column, int row) {
-    return frame.cells[row - 1][column - 1].code;
-}
+std::uint8_t code_at(const screen_frame& frame, int column, int row) { return frame.cells[row - 1][column - 1].code; }

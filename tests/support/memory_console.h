@@ -42,9 +42,9 @@ private:
 class scripted_keys : public key_source {
 public:
     std::uint8_t next_key_code() override;
-    void add(const std::string& codes);           // bytes taken as key codes
+    void add(const std::string& codes);  // bytes taken as key codes
     void add_code(std::uint8_t code) { pending.push_back(code); }
-    void add_extended(std::uint8_t scan_code);   // 0 then the scan code
+    void add_extended(std::uint8_t scan_code);  // 0 then the scan code
 
     std::deque<std::uint8_t> pending;
     int reads = 0;

@@ -25,7 +25,7 @@ std::vector<std::uint8_t> midi_chunk(const char (&type)[5], const std::vector<st
 
 // One event of a track as it stands in the file.
 struct timed_bytes {
-    std::uint32_t delta;  // ticks since the event before
+    std::uint32_t delta;              // ticks since the event before
     std::vector<std::uint8_t> bytes;  // status byte (or none, running status) and data, or 0xFF, type, length, data
 };
 
@@ -34,15 +34,15 @@ struct timed_bytes {
 std::vector<std::uint8_t> track_chunk(const std::vector<timed_bytes>& events);
 
 // A header chunk and one track chunk for each list of events.
-std::vector<std::uint8_t> midi_file(const std::vector<std::vector<timed_bytes>>& tracks,
-                                    std::uint16_t division = 480, std::uint16_t format = 1);
+std::vector<std::uint8_t> midi_file(const std::vector<std::vector<timed_bytes>>& tracks, std::uint16_t division = 480,
+                                    std::uint16_t format = 1);
 
 // The meta event that ends every track.
 inline const std::vector<std::uint8_t> end_of_track = {0xFF, 0x2F, 0x00};
 
 struct midi_event {
     std::uint32_t tick;
-    int order;  // at the same tick: note ends (0) before settings (1) before note starts (2)
+    int order;                        // at the same tick: note ends (0) before settings (1) before note starts (2)
     std::vector<std::uint8_t> bytes;  // status byte and data, or 0xFF, type, length, data
 };
 

@@ -91,8 +91,8 @@ bool read_timeout_ms(pid_t pid, unsigned long long address, long long& milliseco
     const int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
     if (memory < 0) return false;
     timespec timeout{};
-    const bool read_whole = pread(memory, &timeout, sizeof timeout, static_cast<off_t>(address)) ==
-                            static_cast<ssize_t>(sizeof timeout);
+    const bool read_whole =
+        pread(memory, &timeout, sizeof timeout, static_cast<off_t>(address)) == static_cast<ssize_t>(sizeof timeout);
     close(memory);
     if (!read_whole) return false;
     milliseconds = static_cast<long long>(timeout.tv_sec) * 1000 + timeout.tv_nsec / 1000000;
@@ -114,7 +114,8 @@ bool waits_to_write(pid_t pid) {
     if (memory < 0) return false;
     pollfd watched[64];
     const auto size = static_cast<std::size_t>(arguments[1]) * sizeof(pollfd);
-    const bool read_whole = pread(memory, watched, size, static_cast<off_t>(arguments[0])) == static_cast<ssize_t>(size);
+    const bool read_whole =
+        pread(memory, watched, size, static_cast<off_t>(arguments[0])) == static_cast<ssize_t>(size);
     close(memory);
     if (!read_whole) return false;
     for (std::size_t index = 0; index < arguments[1]; ++index) {

@@ -15,11 +15,11 @@
 
 // What to run, and as whom.
 struct program_launch {
-    std::string program;                 // absolute path of the program to run
-    std::vector<std::string> arguments;  // after the program name
+    std::string program;                             // absolute path of the program to run
+    std::vector<std::string> arguments;              // after the program name
     std::map<std::string, std::string> environment;  // the child's whole environment
-    std::string working_directory;       // empty: the test's own
-    bool as_unprivileged_user = false;   // become the unprivileged user before the exec
+    std::string working_directory;                   // empty: the test's own
+    bool as_unprivileged_user = false;               // become the unprivileged user before the exec
     // A descriptor from 3 up that stays open across the exec, as a board
     // hands its door the caller's socket; -1 for none.
     int kept_descriptor = -1;

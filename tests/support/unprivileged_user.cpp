@@ -34,7 +34,8 @@ std::string in_child_process(bool unprivileged, const std::function<std::string(
     close(channel[1]);
     std::string result;
     char chunk[256];
-    for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;) result.append(chunk, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;)
+        result.append(chunk, static_cast<std::size_t>(got));
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);

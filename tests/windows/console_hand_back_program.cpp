@@ -75,8 +75,8 @@ int child() {
     const std::string changed = differences(before, state_now());
     // wine's console keeps its palette whatever it is asked: there only the
     // modes and the cursor are seen to change, and so to come back.
-    const bool changed_enough = changed.find("input-mode") != std::string::npos &&
-                                changed.find("cursor") != std::string::npos;
+    const bool changed_enough =
+        changed.find("input-mode") != std::string::npos && changed.find("cursor") != std::string::npos;
     windows_console_close();
     if (!changed_enough) std::printf("taking the console changed only:%s\n", changed.c_str());
     return changed_enough ? 0 : 5;

@@ -33,7 +33,6 @@ std::vector<gif_frame> gif_frames_of(const std::vector<shown_frame>& timeline);
 
 // An endlessly repeating GIF of the frames. False, with the reason in error,
 // when the file cannot be written.
-bool write_gif(const std::string& path, const std::vector<gif_frame>& frames, const vga_font& font,
-               std::string& error);
+bool write_gif(const std::string& path, const std::vector<gif_frame>& frames, const vga_font& font, std::string& error);
 
 bool same_picture(const screen_frame& a, const screen_frame& b);

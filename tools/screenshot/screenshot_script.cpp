@@ -27,30 +27,30 @@ constexpr key_step script[] = {
     {.keys = down_arrow, .hold = 1200ms},
     {.keys = down_arrow, .hold = choosing},
     {.keys = enter, .hold = 1200ms, .snapshot = "role-menu.png"},
-    {.keys = "night owl", .hold = 900ms},                    // Handle
+    {.keys = "night owl", .hold = 900ms},  // Handle
     {.keys = enter, .hold = confirming},
-    {.keys = "ada lindqvist", .hold = starting},             // Real Name
+    {.keys = "ada lindqvist", .hold = starting},  // Real Name
     {.keys = enter, .hold = confirming},
-    {.keys = "12 harbour lane", .hold = starting},           // Address
+    {.keys = "12 harbour lane", .hold = starting},  // Address
     {.keys = enter, .hold = confirming},
     {.keys = "port elliot", .hold = last_look, .animation_ends = true},  // Line 2
     {.keys = enter, .hold = confirming},
-    {.keys = enter, .hold = confirming},                     // Line 3
-    {.keys = "5550142377", .hold = starting},                // Voice Number
+    {.keys = enter, .hold = confirming},       // Line 3
+    {.keys = "5550142377", .hold = starting},  // Voice Number
     {.keys = enter, .hold = confirming},
-    {.keys = "5550199001", .hold = starting},                // Data  Number
+    {.keys = "5550199001", .hold = starting},  // Data  Number
     {.keys = enter, .hold = confirming},
-    {.keys = "031476", .hold = starting},                    // Birthday
+    {.keys = "031476", .hold = starting},  // Birthday
     {.keys = enter, .hold = confirming},
-    {.keys = "f", .hold = starting},                         // Sex
+    {.keys = "f", .hold = starting},  // Sex
     {.keys = enter, .hold = confirming},
-    {.keys = "14400", .hold = starting},                     // Modem Speed
+    {.keys = "14400", .hold = starting},  // Modem Speed
     {.keys = enter, .hold = confirming},
-    {.keys = "4", .hold = starting},                         // Years Modeming
+    {.keys = "4", .hold = starting},  // Years Modeming
     {.keys = enter, .hold = confirming},
-    {.keys = "assembler, pascal", .hold = starting},         // What Language Do You Use
+    {.keys = "assembler, pascal", .hold = starting},  // What Language Do You Use
     {.keys = enter, .hold = confirming},
-    {.keys = "lone wolf of the cellar", .hold = starting},   // User References 1-3
+    {.keys = "lone wolf of the cellar", .hold = starting},  // User References 1-3
     {.keys = enter, .hold = confirming},
     {.keys = "mira holtz", .hold = starting},
     {.keys = enter, .hold = confirming},
@@ -60,13 +60,13 @@ constexpr key_step script[] = {
     {.keys = "Dune Sea (555)017-2290", .hold = starting},
     {.keys = enter, .hold = confirming},
     {.keys = enter, .hold = confirming},
-    {.keys = "I write fast vector ", .hold = starting},      // Why Should You Be In QuArN 1-3
+    {.keys = "I write fast vector ", .hold = starting},           // Why Should You Be In QuArN 1-3
     {.keys = "routines", .hold = 110ms, .snapshot = "form.png"},  // the picture: typing, mid-sentence
     {.keys = " and want a group to release them with.", .hold = 110ms},
     {.keys = enter, .hold = confirming},
     {.keys = enter, .hold = confirming},
     {.keys = enter, .hold = confirming},
-    {.keys = "q", .hold = looking},                          // back in the menu: quit
+    {.keys = "q", .hold = looking},  // back in the menu: quit
 };
 }  // namespace
 

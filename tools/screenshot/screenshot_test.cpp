@@ -63,8 +63,8 @@ void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes, bo
         ASSERT_EQ(gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size())), static_cast<int>(bytes.size()));
         gzclose(file);
     } else {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 }
 
@@ -97,18 +97,17 @@ TEST_P(font_file_test, reads_the_first_256_glyphs_of_an_8x16_font_and_refuses_ot
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    font_files, font_file_test,
-    testing::Values(font_case{"psf1", psf1_font(0x00, 16, 256), false, true},
-                    font_case{"psf1_gzip_512_glyphs", psf1_font(0x03, 16, 512), true, true},
-                    font_case{"psf2_gzip", psf2_font(32, 256, 8, 16), true, true},
-                    font_case{"psf2_longer_header", psf2_font(40, 512, 8, 16), false, true},
-                    font_case{"psf1_8_lines", psf1_font(0x00, 8, 256), true, false},
-                    font_case{"psf1_cut_short", psf1_font(0x00, 16, 200), true, false},
-                    font_case{"psf2_9_pixels_wide", psf2_font(32, 256, 9, 16), true, false},
-                    font_case{"psf2_128_glyphs", psf2_font(32, 128, 8, 16), true, false},
-                    font_case{"not_a_font", std::vector<std::uint8_t>(5000, 0x20), true, false}),
-    [](const testing::TestParamInfo<font_case>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(font_files, font_file_test,
+                         testing::Values(font_case{"psf1", psf1_font(0x00, 16, 256), false, true},
+                                         font_case{"psf1_gzip_512_glyphs", psf1_font(0x03, 16, 512), true, true},
+                                         font_case{"psf2_gzip", psf2_font(32, 256, 8, 16), true, true},
+                                         font_case{"psf2_longer_header", psf2_font(40, 512, 8, 16), false, true},
+                                         font_case{"psf1_8_lines", psf1_font(0x00, 8, 256), true, false},
+                                         font_case{"psf1_cut_short", psf1_font(0x00, 16, 200), true, false},
+                                         font_case{"psf2_9_pixels_wide", psf2_font(32, 256, 9, 16), true, false},
+                                         font_case{"psf2_128_glyphs", psf2_font(32, 128, 8, 16), true, false},
+                                         font_case{"not_a_font", std::vector<std::uint8_t>(5000, 0x20), true, false}),
+                         [](const testing::TestParamInfo<font_case>& test) { return std::string(test.param.name); });
 
 TEST(font_file, missing_file_is_reported) {
     static vga_font font;
@@ -222,9 +221,7 @@ TEST_F(render_fixture, redrawing_the_changed_cells_gives_the_whole_render) {
     next.cells[24][79] = {0xDB, 0x4C};
     next.cursor_column = 2;
     next.cursor_row = 1;
-    const struct {
-        int column, row;
-    } changed[] = {{1, 1}, {2, 1}, {80, 25}};
+    const struct { int column, row; } changed[] = {{1, 1}, {2, 1}, {80, 25}};
     for (const auto& cell : changed) render_cell(next, cell.column, cell.row, font, image);
     indexed_image whole;
     render_vga_frame(next, font, whole);
@@ -268,16 +265,17 @@ TEST_P(gif_timing_test, frames_are_joined_and_the_total_is_kept) {
 
 INSTANTIATE_TEST_SUITE_P(
     timelines, gif_timing_test,
-    testing::Values(
-        timing_case{"same_picture_joined", {{'A', 10}, {'A', 200}, {'B', 200}}, {{'A', 21}, {'B', 20}}},
-        timing_case{"short_frames_show_the_last_of_their_group",
-                    {{'A', 10}, {'B', 10}, {'C', 10}, {'D', 200}},
-                    {{'B', 2}, {'D', 21}}},
-        // Running totals 2.5, 5, 7.5 and 10 hundredths; halves round to even.
-        timing_case{"rounding_keeps_the_sum", {{'A', 25}, {'B', 25}, {'C', 25}, {'D', 25}},
-                    {{'A', 2}, {'B', 3}, {'C', 3}, {'D', 2}}},
-        timing_case{"short_last_frame_kept", {{'A', 200}, {'B', 10}}, {{'A', 20}, {'B', 1}}},
-        timing_case{"groups_that_end_alike_joined", {{'A', 10}, {'B', 10}, {'A', 10}, {'B', 10}}, {{'B', 4}}}),
+    testing::Values(timing_case{"same_picture_joined", {{'A', 10}, {'A', 200}, {'B', 200}}, {{'A', 21}, {'B', 20}}},
+                    timing_case{"short_frames_show_the_last_of_their_group",
+                                {{'A', 10}, {'B', 10}, {'C', 10}, {'D', 200}},
+                                {{'B', 2}, {'D', 21}}},
+                    // Running totals 2.5, 5, 7.5 and 10 hundredths; halves round to even.
+                    timing_case{"rounding_keeps_the_sum",
+                                {{'A', 25}, {'B', 25}, {'C', 25}, {'D', 25}},
+                                {{'A', 2}, {'B', 3}, {'C', 3}, {'D', 2}}},
+                    timing_case{"short_last_frame_kept", {{'A', 200}, {'B', 10}}, {{'A', 20}, {'B', 1}}},
+                    timing_case{
+                        "groups_that_end_alike_joined", {{'A', 10}, {'B', 10}, {'A', 10}, {'B', 10}}, {{'B', 4}}}),
     [](const testing::TestParamInfo<timing_case>& test) { return std::string(test.param.name); });
 
 TEST(gif_timing, cursor_position_counts_only_when_the_cursor_shows) {
@@ -442,9 +440,7 @@ TEST_F(screenshot_tool, title_screen_shows_the_caption_and_the_glowing_prompt) {
                                        0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00, 0x00};
     const std::uint8_t horizontal_line[16] = {0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
     const std::uint32_t black = vga_rgb[0];
-    const auto glyph = [](char letter) -> const auto& {
-        return font.glyphs[static_cast<unsigned char>(letter)];
-    };
+    const auto glyph = [](char letter) -> const auto& { return font.glyphs[static_cast<unsigned char>(letter)]; };
     // The caption row: a red line, the white A of APPLICATION, a light red I.
     expect_cell(png, 3, 20, horizontal_line, vga_rgb[4], black, true);
     expect_cell(png, 8, 20, horizontal_line, vga_rgb[15], black, true);
@@ -497,7 +493,8 @@ TEST_F(screenshot_tool, animation_is_an_endless_loop_starting_at_the_title_scree
         ASSERT_LE(area.Top + area.Height, 400);
         for (int y = 0; y < area.Height; ++y) {
             std::memcpy(&canvas[static_cast<std::size_t>((area.Top + y) * 720 + area.Left)],
-                        &image.RasterBits[static_cast<std::size_t>(y * area.Width)], static_cast<std::size_t>(area.Width));
+                        &image.RasterBits[static_cast<std::size_t>(y * area.Width)],
+                        static_cast<std::size_t>(area.Width));
         }
         GraphicsControlBlock control;
         ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);

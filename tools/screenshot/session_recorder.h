@@ -18,8 +18,8 @@ struct key_step {
     std::string_view keys;                // codes handed to the program, one per read
     std::chrono::milliseconds hold;       // how long the screen stands before the first key is pressed
     std::chrono::milliseconds pace{110};  // and before each further key: a brisk typist
-    const char* snapshot = nullptr;  // name of the picture of the screen as the first key is read
-    bool animation_ends = false;     // the animation ends with the screen standing before the first key
+    const char* snapshot = nullptr;       // name of the picture of the screen as the first key is read
+    bool animation_ends = false;          // the animation ends with the screen standing before the first key
 };
 
 struct screen_snapshot {
@@ -28,10 +28,10 @@ struct screen_snapshot {
 };
 
 struct session_record {
-    std::vector<shown_frame> timeline;     // every pause and every key wait, in order
-    std::size_t animation_length = 0;      // how many timeline entries the animation shows
+    std::vector<shown_frame> timeline;  // every pause and every key wait, in order
+    std::size_t animation_length = 0;   // how many timeline entries the animation shows
     std::vector<screen_snapshot> snapshots;
-    screen_frame final_frame{};            // the screen as the program left it
+    screen_frame final_frame{};  // the screen as the program left it
     int exit_status = -1;
 };
 

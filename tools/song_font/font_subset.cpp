@@ -73,7 +73,8 @@ played_notes notes_inside(const played_notes& notes, const zone_range& range) {
     played_notes inside;
     for (int key = range.key_low; key <= std::min(range.key_high, 127); ++key)
         for (int velocity = range.velocity_low; velocity <= std::min(range.velocity_high, 127); ++velocity)
-            if (notes[static_cast<std::size_t>(key * 128 + velocity)]) inside.set(static_cast<std::size_t>(key * 128 + velocity));
+            if (notes[static_cast<std::size_t>(key * 128 + velocity)])
+                inside.set(static_cast<std::size_t>(key * 128 + velocity));
     return inside;
 }
 
@@ -105,7 +106,8 @@ zone_choice choose_zones(const zone_level& level, std::size_t first, std::size_t
     for (std::size_t zone = first; zone < last; ++zone) {
         const std::size_t g_first = level.bags[zone].generator;
         const std::size_t g_last = level.bags[zone + 1].generator;
-        const std::optional<std::uint16_t> target = terminal_target(level.generators, g_first, g_last, level.target_kind);
+        const std::optional<std::uint16_t> target =
+            terminal_target(level.generators, g_first, g_last, level.target_kind);
         if (!target) {
             if (zone == first) choice.zones.push_back(zone);  // the global zone; any other such is never played
             continue;
@@ -126,8 +128,8 @@ void copy_zones(const std::vector<std::size_t>& zones, const std::vector<zone_ba
                 std::vector<zone_bag>& out_bags, std::vector<generator>& out_generators,
                 std::vector<modulator>& out_modulators) {
     for (std::size_t zone : zones) {
-        out_bags.push_back({static_cast<std::uint16_t>(out_generators.size()),
-                            static_cast<std::uint16_t>(out_modulators.size())});
+        out_bags.push_back(
+            {static_cast<std::uint16_t>(out_generators.size()), static_cast<std::uint16_t>(out_modulators.size())});
         for (std::size_t g = bags[zone].generator; g < bags[zone + 1].generator; ++g) {
             generator copy = generators[g];
             if (g + 1 == bags[zone + 1].generator && copy.kind == target_kind) copy.amount = new_target[copy.amount];
@@ -211,8 +213,8 @@ sound_font_file font_subset(const sound_font_file& font, const std::vector<playe
     const zone_level preset_level{font.preset_bags, font.preset_generators, instrument_generator, every_instrument};
     for (std::size_t p = 0; p < preset_count(font); ++p) {
         if (notes[p].none()) continue;
-        kept_presets.emplace_back(p, choose_zones(preset_level, font.presets[p].bag, font.presets[p + 1].bag, notes[p],
-                                                  instrument_notes));
+        kept_presets.emplace_back(
+            p, choose_zones(preset_level, font.presets[p].bag, font.presets[p + 1].bag, notes[p], instrument_notes));
     }
     // The instruments' zones, and the notes that reach each sample.
     std::vector<played_notes> sample_notes(sample_count);
@@ -291,9 +293,8 @@ sound_font_file font_subset(const sound_font_file& font, const std::vector<playe
         preset_header header = font.presets[p];
         header.bag = static_cast<std::uint16_t>(out.preset_bags.size());
         out.presets.push_back(header);
-        copy_zones(choice.zones, font.preset_bags, font.preset_generators, font.preset_modulators,
-                   instrument_generator, new_instrument, out.preset_bags, out.preset_generators,
-                   out.preset_modulators);
+        copy_zones(choice.zones, font.preset_bags, font.preset_generators, font.preset_modulators, instrument_generator,
+                   new_instrument, out.preset_bags, out.preset_generators, out.preset_modulators);
     }
     preset_header end_of_presets{};
     end_of_presets.name = terminal_name("EOP");

@@ -67,7 +67,8 @@ sound_font_file font_of(const std::vector<header>& presets, const std::vector<he
     f.info.push_back({{'i', 'f', 'i', 'l'}, {2, 0, 1, 0}});
     f.info.push_back({{'I', 'N', 'A', 'M'}, {'G', 'M', 0, 0}});
     for (const header& p : presets) {
-        f.presets.push_back({named(p.name), p.program, p.bank, static_cast<std::uint16_t>(f.preset_bags.size()), 0, 0, 0});
+        f.presets.push_back(
+            {named(p.name), p.program, p.bank, static_cast<std::uint16_t>(f.preset_bags.size()), 0, 0, 0});
         add_zones(p.zones, f.preset_bags, f.preset_generators, f.preset_modulators);
     }
     f.presets.push_back({named("EOP"), 0, 0, static_cast<std::uint16_t>(f.preset_bags.size()), 0, 0, 0});
@@ -118,7 +119,10 @@ std::vector<std::int16_t> points_from(std::int16_t first) {
 sound_font_file test_font() {
     return font_of(
         {
-            {"Piano", 0, 0, {{{attenuation}, 1}, {{keys(0, 59), instrument(0)}, 1}, {{keys(60, 127), instrument(1)}, 0}}},
+            {"Piano",
+             0,
+             0,
+             {{{attenuation}, 1}, {{keys(0, 59), instrument(0)}, 1}, {{keys(60, 127), instrument(1)}, 0}}},
             {"Organ", 0, 16, {{{instrument(2)}, 0}}},
             {"Echo organ", 8, 16, {{{attenuation, instrument(2)}, 2}}},
             {"Drums", 128, 0, {{{instrument(3)}, 0}}},
@@ -127,10 +131,13 @@ sound_font_file test_font() {
             {"Low piano", 0, 0, {{{attenuation}, 1}, {{sample_of(0)}, 1}}},
             {"High piano", 0, 0, {{{sample_of(1)}, 0}}},
             {"Organ", 0, 0, {{{keys(0, 63), sample_of(2)}, 0}, {{keys(64, 127), sample_of(3)}, 0}}},
-            {"Kit", 0, 0, {{{keys(36, 36), sample_of(4)}, 1},
-                           {{keys(38, 38), velocities(0, 63), sample_of(5)}, 0},
-                           {{keys(38, 38), velocities(64, 127), sample_of(6)}, 0},
-                           {{keys(38, 38), velocities(64, 127), sample_of(7)}, 0}}},
+            {"Kit",
+             0,
+             0,
+             {{{keys(36, 36), sample_of(4)}, 1},
+              {{keys(38, 38), velocities(0, 63), sample_of(5)}, 0},
+              {{keys(38, 38), velocities(64, 127), sample_of(6)}, 0},
+              {{keys(38, 38), velocities(64, 127), sample_of(7)}, 0}}},
         },
         {
             {"low piano", points_from(100)},
@@ -162,7 +169,8 @@ std::vector<timed_bytes> track_of(const std::vector<timed>& events) {
 }
 
 std::vector<std::uint8_t> note_on(int channel, int key, int velocity) {
-    return {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(velocity)};
+    return {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(key),
+            static_cast<std::uint8_t>(velocity)};
 }
 std::vector<std::uint8_t> program(int channel, int number) {
     return {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(number)};
@@ -190,8 +198,10 @@ sound_font_file made_for(const std::vector<std::vector<timed>>& tracks) {
 kept_parts parts_of(const sound_font_file& f) {
     kept_parts parts;
     for (std::size_t i = 0; i + 1 < f.presets.size(); ++i) parts.presets.push_back(name_of(f.presets[i].name));
-    for (std::size_t i = 0; i + 1 < f.instruments.size(); ++i) parts.instruments.push_back(name_of(f.instruments[i].name));
-    for (std::size_t i = 0; i + 1 < f.sample_headers.size(); ++i) parts.samples.push_back(name_of(f.sample_headers[i].name));
+    for (std::size_t i = 0; i + 1 < f.instruments.size(); ++i)
+        parts.instruments.push_back(name_of(f.instruments[i].name));
+    for (std::size_t i = 0; i + 1 < f.sample_headers.size(); ++i)
+        parts.samples.push_back(name_of(f.sample_headers[i].name));
     return parts;
 }
 
@@ -201,6 +211,7 @@ struct reach_case {
     std::vector<std::string> presets, instruments, samples;
 };
 
+// clang-format off
 const reach_case reach_cases[] = {
     {"a_note_before_any_program_plays_program_0", {{{0, note_on(0, 40, 100)}}},
      {"Piano"}, {"Low piano"}, {"low piano"}},
@@ -229,6 +240,7 @@ const reach_case reach_cases[] = {
      {{{0, note_on(1, 70, 100)}, {0, program(1, 16)}, {0, note_on(1, 20, 100)}}},
      {"Piano", "Organ"}, {"High piano", "Organ"}, {"high piano", "low organ"}},
 };
+// clang-format on
 
 void PrintTo(const reach_case& c, std::ostream* out) { *out << c.name; }
 
@@ -246,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(songs, song_reach, testing::ValuesIn(reach_cases),
                          [](const testing::TestParamInfo<reach_case>& test) { return std::string(test.param.name); });
 
 TEST(song_font, keeps_zones_whole_and_moves_the_samples_with_their_guard) {
-    const sound_font_file made = made_for({{{0, note_on(0, 70, 100)}, {1, note_on(0, 40, 100)}, {2, note_on(9, 38, 90)}}});
+    const sound_font_file made =
+        made_for({{{0, note_on(0, 70, 100)}, {1, note_on(0, 40, 100)}, {2, note_on(9, 38, 90)}}});
     std::string error;
     const std::optional<sound_font_file> read = read_sound_font(write_sound_font(made), error);
     ASSERT_TRUE(read.has_value()) << error;

@@ -258,9 +258,12 @@ std::optional<sound_font_file> read_sound_font(const std::vector<std::uint8_t>& 
         text.bytes.assign(c.body, c.body + c.size);
         font.info.push_back(std::move(text));
     }
-    if (const chunk* smpl = find_chunk(*sdta, "smpl"); smpl != nullptr) font.samples.assign(smpl->body, smpl->body + smpl->size);
-    if (const chunk* sm24 = find_chunk(*sdta, "sm24"); sm24 != nullptr) font.extra_bits.assign(sm24->body, sm24->body + sm24->size);
-    if (font.samples.size() % 2 != 0 || (!font.extra_bits.empty() && font.extra_bits.size() < font.samples.size() / 2)) {
+    if (const chunk* smpl = find_chunk(*sdta, "smpl"); smpl != nullptr)
+        font.samples.assign(smpl->body, smpl->body + smpl->size);
+    if (const chunk* sm24 = find_chunk(*sdta, "sm24"); sm24 != nullptr)
+        font.extra_bits.assign(sm24->body, sm24->body + sm24->size);
+    if (font.samples.size() % 2 != 0 ||
+        (!font.extra_bits.empty() && font.extra_bits.size() < font.samples.size() / 2)) {
         error = "the sample data has a broken size";
         return std::nullopt;
     }

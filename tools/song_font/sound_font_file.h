@@ -59,10 +59,10 @@ constexpr std::uint16_t mono_sample = 1;
 
 struct sound_font_file {
     std::vector<info_text> info;
-    std::vector<std::uint8_t> samples;      // smpl: 16-bit little-endian sample points
-    std::vector<std::uint8_t> extra_bits;   // sm24: the low byte of each point, when present
-    std::vector<preset_header> presets;     // with the terminal "EOP" record
-    std::vector<zone_bag> preset_bags;      // each table with its terminal record
+    std::vector<std::uint8_t> samples;     // smpl: 16-bit little-endian sample points
+    std::vector<std::uint8_t> extra_bits;  // sm24: the low byte of each point, when present
+    std::vector<preset_header> presets;    // with the terminal "EOP" record
+    std::vector<zone_bag> preset_bags;     // each table with its terminal record
     std::vector<modulator> preset_modulators;
     std::vector<generator> preset_generators;
     std::vector<instrument_header> instruments;  // with the terminal "EOI" record

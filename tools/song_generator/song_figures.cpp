@@ -28,8 +28,8 @@
 
 namespace {
 constexpr double full_scale = 32768.0;
-constexpr double audible_level = 0.001;  // -60 dBFS: where the song's sound begins and ends
-constexpr double onset_level = 0.0003;   // -70 dBFS: the song's first stroke, well above the dither of silence
+constexpr double audible_level = 0.001;       // -60 dBFS: where the song's sound begins and ends
+constexpr double onset_level = 0.0003;        // -70 dBFS: the song's first stroke, well above the dither of silence
 constexpr std::size_t spectrum_frame = 4096;  // samples per analysed frame, 93 ms at 44.1 kHz
 
 struct section {
@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
                 seconds(s.frames()));
     std::printf("sound from %.2f s to %.2f s of the song: %.1f s\n", seconds(first - song_start),
                 seconds(last - song_start), seconds(last - first));
-    std::printf("peak %.2f dBFS, %ld samples at full scale, RMS %.1f dBFS, spectral centroid %.0f Hz\n",
-                whole.peak_db, whole.clipped, whole.rms_db, whole.centroid_hz);
+    std::printf("peak %.2f dBFS, %ld samples at full scale, RMS %.1f dBFS, spectral centroid %.0f Hz\n", whole.peak_db,
+                whole.clipped, whole.rms_db, whole.centroid_hz);
     if (argc < 3) return 0;
     std::printf("\n| section | time | RMS | peak | centroid |\n|---|---|---|---|---|\n");
     for (const section& part : read_sections(argv[2])) {

@@ -70,8 +70,8 @@ TEST(song_figures, measures_only_the_first_play_behind_the_silence_before_it) {
     r.write(dir.file_path("render.wav"));
     std::ofstream(dir.file_path("sections")) << "0.000 0.250 lead-in\n0.250 1.250 tone\n1.250 1.500 tail\n";
 
-    const std::string figures = output_of(std::string(SONG_FIGURES_PATH) + " " + dir.file_path("render.wav") +
-                                          " " + dir.file_path("sections") + " 0.25 1.5");
+    const std::string figures = output_of(std::string(SONG_FIGURES_PATH) + " " + dir.file_path("render.wav") + " " +
+                                          dir.file_path("sections") + " 0.25 1.5");
     EXPECT_NE(figures.find("song from 0.25 s to 1.75 s of a render of 3.5 s"), std::string::npos) << figures;
     EXPECT_NE(figures.find("sound from 0.25 s to 1.25 s of the song: 1.0 s"), std::string::npos) << figures;
     EXPECT_NE(figures.find("peak -20.00 dBFS, 0 samples at full scale, RMS -23.0 dBFS, spectral centroid 1000 Hz"),

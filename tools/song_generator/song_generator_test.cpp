@@ -14,12 +14,12 @@ struct quantity_case {
     std::vector<std::uint8_t> bytes;
 };
 const quantity_case quantity_cases[] = {
-    {0, {0x00}},                                // the smallest
-    {0x7F, {0x7F}},                             // the most one group holds
-    {0x80, {0x81, 0x00}},                       // the first of two groups
-    {0x3FFF, {0xFF, 0x7F}},                     // the most two groups hold
-    {0x4000, {0x81, 0x80, 0x00}},               // the first of three
-    {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},     // the most four groups hold
+    {0, {0x00}},                             // the smallest
+    {0x7F, {0x7F}},                          // the most one group holds
+    {0x80, {0x81, 0x00}},                    // the first of two groups
+    {0x3FFF, {0xFF, 0x7F}},                  // the most two groups hold
+    {0x4000, {0x81, 0x80, 0x00}},            // the first of three
+    {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},  // the most four groups hold
 };
 
 TEST(midi_writer, writes_variable_length_quantities_in_groups_of_seven_bits) {
@@ -40,17 +40,17 @@ TEST(midi_writer, refuses_a_time_beyond_four_groups_instead_of_cutting_it) {
 }
 
 TEST(midi_writer, shares_the_status_byte_of_repeated_channel_messages) {
-    midi_track track{"T",
-                     {{0, 2, {0x90, 60, 100}}, {480, 0, {0x90, 60, 0}}, {480, 1, {0xFF, 0x06, 1, 'x'}},
-                      {480, 2, {0x90, 62, 100}}}};
+    midi_track track{
+        "T",
+        {{0, 2, {0x90, 60, 100}}, {480, 0, {0x90, 60, 0}}, {480, 1, {0xFF, 0x06, 1, 'x'}}, {480, 2, {0x90, 62, 100}}}};
     const std::vector<std::uint8_t> file = write_midi_file(480, {track}, 960);
     const std::vector<std::uint8_t> body = {
-        0x00, 0xFF, 0x03, 1, 'T',         // the track's name
-        0x00, 0x90, 60, 100,              // a note starts
-        0x83, 0x60, 60, 0,                // 480 ticks on it ends, with no status byte
-        0x00, 0xFF, 0x06, 1, 'x',         // a meta event ends running status
-        0x00, 0x90, 62, 100,              // so the next note has its status again
-        0x83, 0x60, 0xFF, 0x2F, 0x00,     // the end of the track at tick 960
+        0x00, 0xFF, 0x03, 1,    'T',   // the track's name
+        0x00, 0x90, 60,   100,         // a note starts
+        0x83, 0x60, 60,   0,           // 480 ticks on it ends, with no status byte
+        0x00, 0xFF, 0x06, 1,    'x',   // a meta event ends running status
+        0x00, 0x90, 62,   100,         // so the next note has its status again
+        0x83, 0x60, 0xFF, 0x2F, 0x00,  // the end of the track at tick 960
     };
     ASSERT_EQ(file.size(), 14 + 8 + body.size());
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 22, file.end()), body);

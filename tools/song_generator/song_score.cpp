@@ -34,14 +34,14 @@ struct part {
     std::uint8_t reverb;
     std::uint8_t chorus;
 };
-const part lead{"Lead", 0, 81, 126, 64, 40, 0};      // Lead 2 (sawtooth), in the middle
-const part bass{"Bass", 1, 38, 116, 64, 10, 0};      // Synth Bass 1, dry
-const part pad{"Pad", 2, 89, 104, 64, 90, 40};        // Pad 2 (warm), washed in reverb
-const part arp{"Arpeggio", 3, 80, 100, 36, 50, 0};    // Lead 1 (square), to the left
-const part echo{"Echo", 4, 81, 118, 100, 80, 0};     // the lead again, late and to the right
+const part lead{"Lead", 0, 81, 126, 64, 40, 0};         // Lead 2 (sawtooth), in the middle
+const part bass{"Bass", 1, 38, 116, 64, 10, 0};         // Synth Bass 1, dry
+const part pad{"Pad", 2, 89, 104, 64, 90, 40};          // Pad 2 (warm), washed in reverb
+const part arp{"Arpeggio", 3, 80, 100, 36, 50, 0};      // Lead 1 (square), to the left
+const part echo{"Echo", 4, 81, 118, 100, 80, 0};        // the lead again, late and to the right
 const part strings{"Strings", 5, 50, 100, 44, 80, 30};  // Synth Strings 1: the counter-melody, left of centre
-const part bells{"Bells", 6, 11, 116, 84, 90, 0};    // Vibraphone: the breakdown's tune, right of centre
-const part drums{"Drums", 9, 0, 127, 64, 30, 0};     // the General MIDI drum channel
+const part bells{"Bells", 6, 11, 116, 84, 90, 0};       // Vibraphone: the breakdown's tune, right of centre
+const part drums{"Drums", 9, 0, 127, 64, 30, 0};        // the General MIDI drum channel
 
 // Drum keys of the General MIDI percussion map.
 constexpr std::uint8_t kick = 36;        // Bass Drum 1
@@ -90,7 +90,8 @@ constexpr int ghost_drop = 40;   // a ghost stroke is this much softer
 constexpr int accent_lift = 16;  // an accent this much harder
 const drum_pattern drum_patterns[] = {
     // intro: a ticking hat and a soft kick on the half bar
-    {"tick", {{kick, 96, "x.......x......."}, {closed_hat, 88, "x.x.x.x.x.x.x.x."}, {tambourine, 66, "....x.......x..."}}},
+    {"tick",
+     {{kick, 96, "x.......x......."}, {closed_hat, 88, "x.x.x.x.x.x.x.x."}, {tambourine, 66, "....x.......x..."}}},
     // build: four on the floor under off-beat hats
     {"four", {{kick, 112, "x...x...x...x..."}, {closed_hat, 96, "..x...x...x...x."}, {clap, 84, "............x..."}}},
     // first verse: the plain beat with an open hat at the end of the bar
@@ -154,14 +155,14 @@ const line_pattern bass_patterns[] = {
     {"drive", "0.80.80.0.80.85."},   // the last chorus, pushing hardest
 };
 const line_pattern arpeggio_patterns[] = {
-    {"rise", "0.1.2.3.4.3.2.1."},    // the intro: eighths, up and down again
-    {"turn", "0123212301232123"},    // the first verse's turning figure
-    {"climb", "0123123423453456"},   // the pre-chorus: climbing a step each beat
-    {"leap", "0426042604260426"},    // the chorus: leaping octaves
-    {"spread", "0-2-4-6-7-6-4-2-"},  // the breakdown: slow and wide
-    {"fall", "7654765476543210"},    // the second verse: falling from above
-    {"sparkle", "4567654745676547"}, // the last chorus: an octave higher
-    {"sway", "0-2-4-2-0-2-4-2-"},    // the outro: rocking gently
+    {"rise", "0.1.2.3.4.3.2.1."},     // the intro: eighths, up and down again
+    {"turn", "0123212301232123"},     // the first verse's turning figure
+    {"climb", "0123123423453456"},    // the pre-chorus: climbing a step each beat
+    {"leap", "0426042604260426"},     // the chorus: leaping octaves
+    {"spread", "0-2-4-6-7-6-4-2-"},   // the breakdown: slow and wide
+    {"fall", "7654765476543210"},     // the second verse: falling from above
+    {"sparkle", "4567654745676547"},  // the last chorus: an octave higher
+    {"sway", "0-2-4-2-0-2-4-2-"},     // the outro: rocking gently
 };
 constexpr int bass_intervals[] = {0, 0, 0, 0, 0, 7, 0, 0, 12};  // by digit: 0 the root, 5 the fifth, 8 the octave
 
@@ -170,7 +171,7 @@ constexpr int bass_intervals[] = {0, 0, 0, 0, 0, 7, 0, 0, 12};  // by digit: 0 t
 using melody = std::vector<const char*>;
 const melody verse_tune = {
     "E5/2 A5/2 G5/1 E5/1 D5/1 E5/1", "C5/3 A4/1 C5/2 D5/2", "E5/2 G5/2 E5/1 D5/1 C5/2", "D5/4 B4/2 G4/2",
-    "E5/2 A5/2 B5/1 C6/1 B5/1 A5/1", "A5/3 G5/1 F5/2 E5/2", "G5/2 E5/2 C5/2 E5/2",    "D5/6 r/2",
+    "E5/2 A5/2 B5/1 C6/1 B5/1 A5/1", "A5/3 G5/1 F5/2 E5/2", "G5/2 E5/2 C5/2 E5/2",      "D5/6 r/2",
 };
 // the second verse: the same start, then higher and further
 const melody verse_two_tune = {
@@ -183,9 +184,14 @@ const melody chorus_tune = {
     "A5/1 A5/1 C6/2 D6/2 C6/2",      "B5/3 G5/1 D6/2 B5/2", "G#5/4 B5/2 E6/2", "E6/6 r/2",
 };
 const melody solo_tune = {
-    "A5/1 C6/1 E6/1 C6/1 A5/1 E5/1 A5/2", "F5/1 A5/1 C6/1 F6/1 E6/2 C6/2", "G5/1 C6/1 E6/1 G6/1 E6/2 D6/2",
-    "D6/3 B5/1 G5/2 D5/2",                "E6/1 D6/1 C6/1 B5/1 C6/2 A5/2", "C6/1 B5/1 A5/1 G5/1 A5/2 F5/2",
-    "G#5/2 B5/2 E6/2 D6/2",               "B5/6 r/2",
+    "A5/1 C6/1 E6/1 C6/1 A5/1 E5/1 A5/2",
+    "F5/1 A5/1 C6/1 F6/1 E6/2 C6/2",
+    "G5/1 C6/1 E6/1 G6/1 E6/2 D6/2",
+    "D6/3 B5/1 G5/2 D5/2",
+    "E6/1 D6/1 C6/1 B5/1 C6/2 A5/2",
+    "C6/1 B5/1 A5/1 G5/1 A5/2 F5/2",
+    "G#5/2 B5/2 E6/2 D6/2",
+    "B5/6 r/2",
 };
 // counter-melodies for the strings, under the lead
 const melody verse_counter = {
@@ -204,7 +210,7 @@ const melody outro_bells = {
     "C6/3 A5/1 E5/4", "A5/3 F5/1 C5/4", "A5/8",           "r/8",
 };
 const melody breakdown_bells = {
-    "D6/3 A5/1 F5/4", "E5/3 C5/1 A4/4", "F5/2 A5/2 C6/4", "B5/4 G#5/4",
+    "D6/3 A5/1 F5/4", "E5/3 C5/1 A4/4", "F5/2 A5/2 C6/4",      "B5/4 G#5/4",
     "D6/3 A5/1 F6/4", "E6/3 C6/1 A5/4", "F6/2 C6/2 A5/2 C6/2", "B5/6 r/2",
 };
 
@@ -277,12 +283,12 @@ const section sections[] = {
 constexpr int lead_accent = 118, lead_velocity = 108;  // first note of a bar, the rest
 constexpr int echo_percent = 72;                       // the echo's share of the lead's velocity
 constexpr int counter_velocity = 92, bell_velocity = 104;
-constexpr int bass_accent = 122, bass_velocity = 106;   // on the beat, off it
+constexpr int bass_accent = 122, bass_velocity = 106;  // on the beat, off it
 constexpr int arpeggio_accent = 104, arpeggio_velocity = 84;
 constexpr int arpeggio_fade = 44;  // how far the arpeggio falls over the outro
 constexpr int pad_velocity = 84, pad_ringing_velocity = 92;
 constexpr int crash_velocity = 104;
-constexpr int ringing_bars = 2;  // the song's last bars, where only pad, bass and cymbal sound
+constexpr int ringing_bars = 2;      // the song's last bars, where only pad, bass and cymbal sound
 constexpr std::uint32_t tail = bar;  // silence after the last note, for the reverb to die away in
 
 [[noreturn]] void score_fault(const char* what, const char* text) {
@@ -381,8 +387,8 @@ void play_tune_bar(score& s, const part& p, const char* text, std::uint32_t bar_
 // Steps of a bass or arpeggio line: each sounding step lasts until the next
 // step that is not a hold.
 template <typename pitch_of_step>
-void play_line_bar(score& s, const part& p, const char* steps, std::uint32_t bar_start, int velocity_drop,
-                   int accent, int velocity, pitch_of_step pitch) {
+void play_line_bar(score& s, const part& p, const char* steps, std::uint32_t bar_start, int velocity_drop, int accent,
+                   int velocity, pitch_of_step pitch) {
     for (int step = 0; step < steps_per_bar; ++step) {
         if (steps[step] == '.' || steps[step] == '-') continue;
         int length = 1;
@@ -399,7 +405,7 @@ void play_drum_bar(score& s, const drum_pattern& pattern, std::uint32_t bar_star
         for (int step = 0; step < steps_per_bar; ++step) {
             const char stroke = line.steps[step];
             if (stroke == '.') continue;
-            const int velocity = stroke == 'g' ? line.velocity - ghost_drop
+            const int velocity = stroke == 'g'   ? line.velocity - ghost_drop
                                  : stroke == 'X' ? line.velocity + accent_lift
                                                  : line.velocity;
             s.note(drums, line.key, at_step(bar_start, step), sixteenth, velocity);
@@ -414,7 +420,8 @@ void play_chord_parts(score& s, const section& part_of_song, const chord& c, int
     for (std::uint8_t key : c.voicing)
         s.note(pad, key + t, at, bar - staccato_gap, ringing ? pad_ringing_velocity : pad_velocity);
     if (ringing) {
-        if (bar_index == bars - ringing_bars) s.note(bass, c.root + t, at, ringing_bars * bar - staccato_gap, bass_accent);
+        if (bar_index == bars - ringing_bars)
+            s.note(bass, c.root + t, at, ringing_bars * bar - staccato_gap, bass_accent);
         return;
     }
     if (part_of_song.bass_line != nullptr)
@@ -440,8 +447,8 @@ void play_section(score& s, const section& part_of_song, std::uint32_t& at) {
         play_chord_parts(s, part_of_song, chord_named(part_of_song.chords[static_cast<std::size_t>(b)]), b, bars, at);
         if (ringing && b == bars - ringing_bars) s.note(drums, crash, at, eighth, crash_velocity);
         if (part_of_song.drum_bar != nullptr && !ringing) {
-            const char* pattern = last && part_of_song.drum_fill != nullptr ? part_of_song.drum_fill
-                                                                             : part_of_song.drum_bar;
+            const char* pattern =
+                last && part_of_song.drum_fill != nullptr ? part_of_song.drum_fill : part_of_song.drum_bar;
             play_drum_bar(s, drum_pattern_named(pattern), at);
         }
         const std::size_t index = static_cast<std::size_t>(b);
@@ -467,9 +474,11 @@ void check_lengths(const section& part_of_song) {
 
 midi_track tempo_track() {
     midi_track tempo{"Quarn", {}};
-    tempo.events.push_back({0, 1, {0xFF, 0x51, 3, static_cast<std::uint8_t>(quarter_microseconds >> 16),
-                                   static_cast<std::uint8_t>(quarter_microseconds >> 8),
-                                   static_cast<std::uint8_t>(quarter_microseconds)}});
+    tempo.events.push_back(
+        {0,
+         1,
+         {0xFF, 0x51, 3, static_cast<std::uint8_t>(quarter_microseconds >> 16),
+          static_cast<std::uint8_t>(quarter_microseconds >> 8), static_cast<std::uint8_t>(quarter_microseconds)}});
     tempo.events.push_back({0, 1, {0xFF, 0x58, 4, 4, 2, 24, 8}});  // 4/4
     return tempo;
 }
@@ -483,7 +492,8 @@ composed_song compose_song() {
     composed_song song;
     score s;
     s.tracks.push_back(tempo_track());
-    for (const part* p : {&lead, &echo, &strings, &bells, &bass, &pad, &arp, &drums}) s.tracks.push_back(part_track(*p));
+    for (const part* p : {&lead, &echo, &strings, &bells, &bass, &pad, &arp, &drums})
+        s.tracks.push_back(part_track(*p));
 
     std::uint32_t at = 0;
     for (const section& part_of_song : sections) {

@@ -74,9 +74,7 @@ std::vector<std::uint8_t> icon_image(const indexed_image& picture, int size) {
                 }
             }
             const double alpha = count > 0 ? shown / count : 0;
-            const auto channel = [&](double sum) {
-                return static_cast<std::uint8_t>(shown > 0 ? sum / shown : 0);
-            };
+            const auto channel = [&](double sum) { return static_cast<std::uint8_t>(shown > 0 ? sum / shown : 0); };
             out.push_back(channel(blue));
             out.push_back(channel(green));
             out.push_back(channel(red));

@@ -26,21 +26,21 @@
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));  // NOLINT(bugprone-reserved-identifier)
 
 namespace {
-constexpr std::size_t kept_lines = 8;       // what is written out after a library's exit()
+constexpr std::size_t kept_lines = 8;  // what is written out after a library's exit()
 constexpr std::size_t read_size = 4096;
 
 struct capture {
     std::mutex lock;
     bool running = false;
-    int saved = -1;       // the real standard error; -1 when it was closed
-    int read_end = -1;    // non-blocking: read only under the lock, by either thread
+    int saved = -1;     // the real standard error; -1 when it was closed
+    int read_end = -1;  // non-blocking: read only under the lock, by either thread
     int stop_pipe[2] = {-1, -1};
-    bool forward = false; // the real standard error is not our terminal
-    bool broken = false;  // a write to it failed (its reader has gone): nothing more goes there
+    bool forward = false;  // the real standard error is not our terminal
+    bool broken = false;   // a write to it failed (its reader has gone): nothing more goes there
     std::thread reader;
     std::string partial;  // a line not ended yet
     std::deque<std::string> lines;
-    std::string recent;   // the last whole line since forget_recent
+    std::string recent;  // the last whole line since forget_recent
     bool discarded = false;
     bool exit_hook = false;
 };
@@ -116,7 +116,8 @@ void reader_loop(capture* c) {
 // terminal in particular.
 // ioctl's request is an unsigned long in glibc and an int in other C
 // libraries (the page's), and TIOCGDEV an unsigned number in both.
-template <typename request> request ioctl_request_type(int (*)(int, request, ...));
+template <typename request>
+request ioctl_request_type(int (*)(int, request, ...));
 using ioctl_request = decltype(ioctl_request_type(&ioctl));
 
 dev_t terminal_device(int fd, const struct stat& status) {
@@ -315,7 +316,8 @@ void library_output_discard() {
 void library_output_take_glib_log(void* library_handle) {
     static bool taken = false;
     if (taken || library_handle == nullptr) return;
-    const auto set_default = reinterpret_cast<glib_set_default_handler>(dlsym(library_handle, "g_log_set_default_handler"));
+    const auto set_default =
+        reinterpret_cast<glib_set_default_handler>(dlsym(library_handle, "g_log_set_default_handler"));
     const auto set_writer = reinterpret_cast<glib_set_writer>(dlsym(library_handle, "g_log_set_writer_func"));
     if (set_default == nullptr) return;  // a FluidSynth built without GLib
     taken = true;

@@ -9,7 +9,6 @@
 
 #include "platform/system/file_search.h"
 
-
 namespace {
 // A SoundFont 2 file is a RIFF file of form "sfbk"; FluidSynth also reads
 // DLS files, of form "DLS ", through libinstpatch.

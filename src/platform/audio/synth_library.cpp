@@ -42,7 +42,8 @@ struct symbol_entry {
 };
 
 // Keeps each entry's name and its member the same word.
-#define SYNTH_FUNCTION(name) symbol_entry{#name, store<&synth_functions::name>}
+#define SYNTH_FUNCTION(name) \
+    symbol_entry { #name, store < &synth_functions::name> }
 
 // Every FluidSynth function the layer calls; all must be there.
 const symbol_entry fluidsynth_symbols[] = {

@@ -58,11 +58,9 @@ constexpr std::chrono::milliseconds start_render{200};
 constexpr std::chrono::milliseconds tail_step{50};
 constexpr std::chrono::milliseconds longest_tail{10000};
 constexpr float silent_level = 1.0f / 32768.0f;  // below the smallest 16-bit step
-constexpr int render_block = 64;                  // FluidSynth's own block of frames
+constexpr int render_block = 64;                 // FluidSynth's own block of frames
 
-constexpr int frames_in(std::chrono::milliseconds time) {
-    return static_cast<int>(time.count() * sample_rate / 1000);
-}
+constexpr int frames_in(std::chrono::milliseconds time) { return static_cast<int>(time.count() * sample_rate / 1000); }
 
 // What the player's tick callback needs. It runs on whatever thread renders:
 // the system's sound driver, the recording thread, or the caller while a
@@ -94,7 +92,7 @@ struct synthesizer_state {
     std::string loaded_font;
     int loaded_font_id = -1;
     synth_output_kind chosen_kind = synth_output_kind::audio;  // what synth_choose_output took last
-    synth_failure_note last_failure;                          // why the last call failed
+    synth_failure_note last_failure;                           // why the last call failed
     song_end_watch watch;
 
     std::mutex output_lock;
@@ -120,9 +118,9 @@ struct synthesizer_state {
     std::mutex state_lock;
     std::condition_variable wake;
     // Written with both locks held, so either lock reads them.
-    unsigned song_number = 0;  // counts starts and stops
-    bool sounding = false;     // a song plays: rendered, timed or sent to the sound driver
-    clock_type::time_point song_end;   // output = silent: when the last event is due
+    unsigned song_number = 0;            // counts starts and stops
+    bool sounding = false;               // a song plays: rendered, timed or sent to the sound driver
+    clock_type::time_point song_end;     // output = silent: when the last event is due
     clock_type::time_point rendered_to;  // output = file: the time the recording has reached
     bool unpaced = false;                // output = file: rendered ahead of real time (tests)
     bool thread_started = false;
@@ -189,7 +187,6 @@ bool load_font(const char* path) {
     return true;
 }
 
-
 // The player's tick callback: the first call means the song was loaded and
 // plays; the tick of the last event ends it.
 int watch_song_end(void* data, int tick) {
@@ -244,8 +241,8 @@ int render_for_driver(void* number, int length, int effect_count, float* effects
         if (effects[i] != nullptr) std::fill_n(effects[i], length, 0.0f);
     std::lock_guard<std::mutex> rendering(synthesizer.render_lock);
     if (reinterpret_cast<std::uintptr_t>(number) != synthesizer.live_driver) return FLUID_OK;
-    const int result = synthesizer.fluid->fluid_synth_process(synthesizer.synth, length, effect_count, effects,
-                                                              output_count, outputs);
+    const int result =
+        synthesizer.fluid->fluid_synth_process(synthesizer.synth, length, effect_count, effects, output_count, outputs);
     if (synthesizer.fade_asked.load() && synthesizer.limiter.fade_left < 0)
         limiter_start_fade(synthesizer.limiter, frames_in(fade_time));
     if (output_count >= 2) limit_sound(synthesizer.limiter, outputs[0], outputs[1], length);
@@ -532,9 +529,12 @@ bool synth_choose_output(synth_output_kind kind, const char* file_path) {
     if (synthesizer.sounding) stop_sounding();
     synthesizer.chosen_kind = kind;
     switch (kind) {
-    case synth_output_kind::silent: return true;
-    case synth_output_kind::file: return recording_opened(file_path);
-    case synth_output_kind::audio: return audio_reached();
+    case synth_output_kind::silent:
+        return true;
+    case synth_output_kind::file:
+        return recording_opened(file_path);
+    case synth_output_kind::audio:
+        return audio_reached();
     }
     return false;
 }

@@ -103,9 +103,12 @@ bool wav_is_open_at(const wav_file& file, const char* path) {
 
 const char* wav_reason(int result) {
     switch (result) {
-    case wav_not_regular: return "Not a regular file";
-    case wav_in_use: return "Another copy of the program is recording into it";
-    default: return std::strerror(result);
+    case wav_not_regular:
+        return "Not a regular file";
+    case wav_in_use:
+        return "Another copy of the program is recording into it";
+    default:
+        return std::strerror(result);
     }
 }
 

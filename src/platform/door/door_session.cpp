@@ -131,14 +131,16 @@ std::string standard_input_refusal() {
     if (fstat(STDIN_FILENO, &status) != 0 || !S_ISSOCK(status.st_mode)) return {};
     const std::string what = not_a_connected_stream(STDIN_FILENO);
     if (what.empty()) return {};
-    return "standard input " + what + ": start the program for each connection (inetd's nowait, a socket unit's "
+    return "standard input " + what +
+           ": start the program for each connection (inetd's nowait, a socket unit's "
            "Accept=yes, systemd-socket-activate --accept)";
 }
 
 // The address with every byte a path cannot safely hold as '_'.
 std::string safe_for_path(std::string_view text) {
     std::string safe;
-    for (const char character : text) safe.push_back(kept_in_caller_name(static_cast<unsigned char>(character)) ? character : '_');
+    for (const char character : text)
+        safe.push_back(kept_in_caller_name(static_cast<unsigned char>(character)) ? character : '_');
     return safe;
 }
 
@@ -276,13 +278,27 @@ std::string call_ending_event(int wait_status, std::chrono::seconds lasted) {
         how = number == SIGHUP ? "hang-up (" + signal + ")" : "signal " + signal;
     } else {
         switch (WEXITSTATUS(wait_status)) {
-        case 0: how = "quit"; break;
-        case 1: how = "could not run (exit status 1)"; break;
-        case exit_carrier_lost: how = "hang-up"; break;
-        case exit_time_limit: how = "time limit"; break;
-        case exit_inactivity: how = "inactivity limit"; break;
-        case exit_frozen_quit: how = "quit behind the too-small notice (Ctrl+C)"; break;
-        default: how = "exit status " + std::to_string(WEXITSTATUS(wait_status)); break;
+        case 0:
+            how = "quit";
+            break;
+        case 1:
+            how = "could not run (exit status 1)";
+            break;
+        case exit_carrier_lost:
+            how = "hang-up";
+            break;
+        case exit_time_limit:
+            how = "time limit";
+            break;
+        case exit_inactivity:
+            how = "inactivity limit";
+            break;
+        case exit_frozen_quit:
+            how = "quit behind the too-small notice (Ctrl+C)";
+            break;
+        default:
+            how = "exit status " + std::to_string(WEXITSTATUS(wait_status));
+            break;
         }
     }
     return "call ends: " + how + ", lasted " + std::to_string(lasted.count()) + " s";

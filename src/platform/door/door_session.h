@@ -11,13 +11,13 @@
 #include "platform/door/line_console.h"
 
 struct door_request {
-    const char* drop_file = nullptr;  // --door FILE
-    bool stdio = false;               // --stdio
-    bool telnet = false;              // --telnet: telnet on standard input and output
-    const char* app_dir = nullptr;    // --app-dir DIR; the current directory without it
-    bool doorway = false;             // --doorway
+    const char* drop_file = nullptr;                 // --door FILE
+    bool stdio = false;                              // --stdio
+    bool telnet = false;                             // --telnet: telnet on standard input and output
+    const char* app_dir = nullptr;                   // --app-dir DIR; the current directory without it
+    bool doorway = false;                            // --doorway
     line_charset charset = line_charset::automatic;  // --charset
-    long idle_seconds = 300;          // --idle SECONDS
+    long idle_seconds = 300;                         // --idle SECONDS
 };
 
 // The far end of the caller's line, where it is a network socket.
@@ -27,8 +27,8 @@ struct line_peer {
 };
 
 struct door_plan {
-    bool local = false;       // the sysop at the console: the terminal edition
-    line_options line;        // the caller's line otherwise
+    bool local = false;         // the sysop at the console: the terminal edition
+    line_options line;          // the caller's line otherwise
     std::string app_directory;  // where the application files go ("" for the current directory)
     // That directory, open for the whole call: the caller's directory was
     // opened without following a link.

@@ -14,8 +14,7 @@ constexpr long largest_number = 999'999'999;
 
 // The line numbers (1-based) of what is read.
 namespace door32 {
-constexpr std::size_t comm_type = 1, handle = 2, user_number = 5, real_name = 6, alias = 7, minutes_left = 9,
-                      node = 11;
+constexpr std::size_t comm_type = 1, handle = 2, user_number = 5, real_name = 6, alias = 7, minutes_left = 9, node = 11;
 }
 namespace door_sys {
 constexpr std::size_t port = 1, node = 4, real_name = 10, minutes_left = 19, page_length = 21, user_number = 26,
@@ -72,7 +71,8 @@ struct reader {
     // A number from `lowest` up; the line's name goes into the refusal.
     bool number(std::size_t line, const char* name, long lowest, long& value) {
         if (!parse_number(lines[line - 1], value) || value < lowest || value > largest_number)
-            return fail(line, (std::string(name) + " is not a number of " + std::to_string(lowest) + " or more").c_str());
+            return fail(line,
+                        (std::string(name) + " is not a number of " + std::to_string(lowest) + " or more").c_str());
         return true;
     }
 
@@ -98,8 +98,7 @@ bool is_local_port(std::string_view line) {
 
 bool read_door32(const std::vector<std::string_view>& lines, drop_file& drop, std::string& error) {
     reader read{lines, "DOOR32.SYS", error};
-    if (lines.size() < door32_lines)
-        return read.fail(lines.size() + 1, "missing (the file has fewer than 11 lines)");
+    if (lines.size() < door32_lines) return read.fail(lines.size() + 1, "missing (the file has fewer than 11 lines)");
     long comm = 0, handle = 0, node = 0;
     if (!read.number(door32::comm_type, "the comm type", 0, comm)) return false;
     if (comm > 2) return read.fail(door32::comm_type, "the comm type is not 0 (local), 1 (serial) or 2 (telnet)");
@@ -118,8 +117,7 @@ bool read_door32(const std::vector<std::string_view>& lines, drop_file& drop, st
 
 bool read_door_sys(const std::vector<std::string_view>& lines, drop_file& drop, std::string& error) {
     reader read{lines, "DOOR.SYS", error};
-    if (lines.size() < door_sys_lines)
-        return read.fail(lines.size() + 1, "missing (the file has fewer than 52 lines)");
+    if (lines.size() < door_sys_lines) return read.fail(lines.size() + 1, "missing (the file has fewer than 52 lines)");
     long node = 0, page_length = 0;
     if (!read.number(door_sys::node, "the node number", 0, node)) return false;
     if (!read.number(door_sys::minutes_left, "the time left", 0, drop.minutes_left)) return false;

@@ -27,13 +27,13 @@ constexpr std::size_t drop_file_limit = 64 * 1024;
 struct drop_file {
     drop_file_kind kind = drop_file_kind::door32_sys;
     drop_comm comm = drop_comm::local;
-    int handle = -1;         // the socket's descriptor (DOOR32.SYS, telnet)
-    long user_number = 0;    // the caller's record on the board, 1 or more
-    std::string alias;       // the caller's handle as the board has it
+    int handle = -1;       // the socket's descriptor (DOOR32.SYS, telnet)
+    long user_number = 0;  // the caller's record on the board, 1 or more
+    std::string alias;     // the caller's handle as the board has it
     std::string real_name;
-    long minutes_left = 0;   // time left on this call
-    long node = 0;           // 0 when the file does not say
-    int page_length = 0;     // screen rows (DOOR.SYS); 0 when not said
+    long minutes_left = 0;  // time left on this call
+    long node = 0;          // 0 when the file does not say
+    int page_length = 0;    // screen rows (DOOR.SYS); 0 when not said
 };
 
 // Reads the file's bytes. True with `drop` filled in; false with `error`

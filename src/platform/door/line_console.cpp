@@ -63,10 +63,10 @@ struct line_state {
     line_picture picture;
     screen_frame frame{};
     bool have_frame = false;
-    bool notice_shown = false;  // the too-small notice is on the caller's screen
-    bool warning_shown = false; // a limit's warning is over the last row
-    line_loop loop;             // the key stream and the waits
-    std::string waiting;        // the caller's bytes the key stream had no room for
+    bool notice_shown = false;   // the too-small notice is on the caller's screen
+    bool warning_shown = false;  // a limit's warning is over the last row
+    line_loop loop;              // the key stream and the waits
+    std::string waiting;         // the caller's bytes the key stream had no room for
     steady::time_point last_activity{};
     steady::time_point session_end{};
     bool idle_warned = false;
@@ -379,9 +379,7 @@ std::chrono::seconds lead_for(std::chrono::seconds limit, std::chrono::seconds l
 
 steady::time_point idle_end() { return line.last_activity + line.options.idle_limit; }
 
-steady::time_point idle_warning_time() {
-    return idle_end() - lead_for(line.options.idle_limit, idle_warning_lead);
-}
+steady::time_point idle_warning_time() { return idle_end() - lead_for(line.options.idle_limit, idle_warning_lead); }
 
 // A span of the caller's time on the board in real time.
 steady::duration board_time_passing(std::chrono::seconds board_time) {
@@ -453,7 +451,8 @@ void end_at_deadline() {
 void show_warning(const std::string& text) {
     if (too_small()) return;
     line.out.clear();
-    line_render_notice(line.picture, line.policy, std::min(line.rows, current_view().row_count), text, warning_colour, line.out);
+    line_render_notice(line.picture, line.policy, std::min(line.rows, current_view().row_count), text, warning_colour,
+                       line.out);
     line.warning_shown = true;
     send(line.out);
 }
@@ -565,8 +564,8 @@ void probe_terminal() {
         if (watched[1].revents & POLLIN) line_wake_drain();
         if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         pending += read_caller_bytes(512);
-        const std::size_t used = probe_take(
-            {reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size()}, false, answers, keys);
+        const std::size_t used =
+            probe_take({reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size()}, false, answers, keys);
         pending.erase(0, used);
         if (keys.size() > typed_ahead_kept) keys.resize(typed_ahead_kept);
         if (!answered && (answers.position_known || answers.attributes_known)) {

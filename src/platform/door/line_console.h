@@ -18,7 +18,7 @@
 enum class line_charset { automatic, utf8, cp437 };
 
 struct line_options {
-    int input = 0;    // descriptors of the caller's line (the same socket twice for a door)
+    int input = 0;  // descriptors of the caller's line (the same socket twice for a door)
     int output = 1;
     bool telnet = false;   // the line is raw telnet: negotiate, filter, escape
     bool doorway = false;  // DOORWAY mode even where the terminal does not name itself a CTerm

@@ -23,8 +23,7 @@ key_decode_result decode_line_key(std::span<const std::uint8_t> pending, bool es
 // The same for a caller whose terminal sends UTF-8: a character from 0x80
 // up is read as the terminal edition reads it (ü, C3 BC, is the
 // code-page-437 0x81; a character code page 437 has not is dropped).
-key_decode_result decode_line_key_utf8(std::span<const std::uint8_t> pending, bool escape_wait_over,
-                                       key_family family);
+key_decode_result decode_line_key_utf8(std::span<const std::uint8_t> pending, bool escape_wait_over, key_family family);
 
 // The Escape wait on a line whose round trip the probe measured: 100 ms,
 // plus twice the round trip, at most line_escape_wait_limit. A line that
@@ -52,8 +51,7 @@ struct probe_answers {
 
 // The probe: the size, the glyph test (its character then erased) and the
 // device attributes, which come last.
-constexpr std::string_view probe_query =
-    "\x1b[255;255H\x1b[6n\x1b[2;1H\xc3\xbc\x1b[6n\x1b[2;1H\x1b[K\x1b[c";
+constexpr std::string_view probe_query = "\x1b[255;255H\x1b[6n\x1b[2;1H\xc3\xbc\x1b[6n\x1b[2;1H\x1b[K\x1b[c";
 
 // Takes the answers out of the bytes the caller sent since the probe; the
 // rest (keys typed meanwhile) is copied to `keys` in order. Returns how many

@@ -7,12 +7,8 @@ constexpr std::uint8_t line_feed = 0x0A;
 constexpr std::uint8_t nul = 0x00;
 
 // What we agree to do, and what we let the caller do.
-bool we_do(std::uint8_t option) {
-    return option == telnet_echo || option == telnet_sga || option == telnet_binary;
-}
-bool they_may(std::uint8_t option) {
-    return option == telnet_naws || option == telnet_sga || option == telnet_binary;
-}
+bool we_do(std::uint8_t option) { return option == telnet_echo || option == telnet_sga || option == telnet_binary; }
+bool they_may(std::uint8_t option) { return option == telnet_naws || option == telnet_sga || option == telnet_binary; }
 
 void send(std::string& replies, std::uint8_t verb, std::uint8_t option) {
     replies.push_back(static_cast<char>(telnet_iac));
@@ -28,8 +24,8 @@ void ask(telnet_side& side, std::string& replies, std::uint8_t verb, std::uint8_
 // A request to switch an option on or off, or the answer to ours. A side
 // that changes state answers unless the change answers our own request;
 // a request for what is already so is not answered (no negotiation loops).
-void negotiate(telnet_side& side, bool wanted, bool supported, std::uint8_t yes, std::uint8_t no,
-               std::uint8_t option, std::string& replies) {
+void negotiate(telnet_side& side, bool wanted, bool supported, std::uint8_t yes, std::uint8_t no, std::uint8_t option,
+               std::string& replies) {
     const bool answer_to_us = side.asked;
     side.asked = false;
     if (wanted && !supported) {
@@ -136,8 +132,7 @@ void telnet_start(telnet_filter& filter, std::string& replies) {
     ask(filter.theirs[telnet_binary], replies, telnet_do, telnet_binary);
 }
 
-void telnet_take(telnet_filter& filter, std::span<const std::uint8_t> bytes, std::string& data,
-                 std::string& replies) {
+void telnet_take(telnet_filter& filter, std::span<const std::uint8_t> bytes, std::string& data, std::string& replies) {
     for (const std::uint8_t byte : bytes) take_byte(filter, byte, data, replies);
 }
 

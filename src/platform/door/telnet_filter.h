@@ -10,25 +10,25 @@
 #include <string>
 #include <string_view>
 
-constexpr std::uint8_t telnet_iac = 255;   // interpret as command
+constexpr std::uint8_t telnet_iac = 255;  // interpret as command
 constexpr std::uint8_t telnet_dont = 254;
 constexpr std::uint8_t telnet_do = 253;
 constexpr std::uint8_t telnet_wont = 252;
 constexpr std::uint8_t telnet_will = 251;
-constexpr std::uint8_t telnet_sb = 250;    // subnegotiation begins
-constexpr std::uint8_t telnet_se = 240;    // subnegotiation ends
+constexpr std::uint8_t telnet_sb = 250;  // subnegotiation begins
+constexpr std::uint8_t telnet_se = 240;  // subnegotiation ends
 
 constexpr std::uint8_t telnet_binary = 0;
 constexpr std::uint8_t telnet_echo = 1;
-constexpr std::uint8_t telnet_sga = 3;     // suppress go-ahead
-constexpr std::uint8_t telnet_naws = 31;   // negotiate about window size
+constexpr std::uint8_t telnet_sga = 3;    // suppress go-ahead
+constexpr std::uint8_t telnet_naws = 31;  // negotiate about window size
 
 enum class telnet_phase : std::uint8_t {
     data,
-    command,          // after IAC
-    option,           // after IAC WILL/WONT/DO/DONT: the option byte comes
-    subnegotiation,   // inside IAC SB ... IAC SE
-    sub_command,      // IAC inside a subnegotiation
+    command,         // after IAC
+    option,          // after IAC WILL/WONT/DO/DONT: the option byte comes
+    subnegotiation,  // inside IAC SB ... IAC SE
+    sub_command,     // IAC inside a subnegotiation
 };
 
 // One option on one side of the line: in effect, and whether our request
@@ -47,10 +47,10 @@ struct telnet_filter {
     std::uint8_t verb = 0;                       // WILL, WONT, DO or DONT
     std::uint8_t sub[telnet_sub_capacity] = {};  // the subnegotiation so far
     std::size_t sub_count = 0;
-    bool sub_overflow = false;                   // longer than we keep: ignored
-    telnet_side ours[256];    // options we do (WILL): ECHO, SGA, BINARY
-    telnet_side theirs[256];  // options the caller does (DO): NAWS, SGA, BINARY
-    int width = 0;            // the caller's window by NAWS; 0 until told
+    bool sub_overflow = false;  // longer than we keep: ignored
+    telnet_side ours[256];      // options we do (WILL): ECHO, SGA, BINARY
+    telnet_side theirs[256];    // options the caller does (DO): NAWS, SGA, BINARY
+    int width = 0;              // the caller's window by NAWS; 0 until told
     int height = 0;
     bool size_changed = false;  // set when NAWS tells a size; the reader clears it
 };
@@ -61,8 +61,7 @@ void telnet_start(telnet_filter& filter, std::string& replies);
 
 // Takes bytes from the line: the caller's data is appended to `data`, the
 // answers to its negotiation to `replies`. A command may span calls.
-void telnet_take(telnet_filter& filter, std::span<const std::uint8_t> bytes, std::string& data,
-                 std::string& replies);
+void telnet_take(telnet_filter& filter, std::span<const std::uint8_t> bytes, std::string& data, std::string& replies);
 
 // Both sides send 8-bit data unchanged (BINARY agreed each way).
 bool telnet_binary_both(const telnet_filter& filter);

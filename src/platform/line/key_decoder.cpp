@@ -63,7 +63,7 @@ sequence_scan scan_sequence(std::span<const std::uint8_t> bytes, std::size_t sta
         if (i - start >= longest_sequence) return {scan_state::too_long, i};
         const std::uint8_t byte = bytes[i];
         if (csi && byte == '$') return {scan_state::complete, i + 1};  // rxvt's Shift ending
-        if (byte >= 0x20 && byte <= 0x3F) continue;                  // parameters, intermediates
+        if (byte >= 0x20 && byte <= 0x3F) continue;                    // parameters, intermediates
         if (byte >= 0x40 && byte <= 0x7E) return {scan_state::complete, i + 1};
         return {scan_state::invalid, i};  // a byte no sequence contains: it is the next key
     }
@@ -124,8 +124,7 @@ std::optional<found_key> look_up_sequence(std::string_view body, key_family fami
     if (introducer == '[' && (final_byte == '$' || final_byte == '^' || final_byte == '@')) {
         // rxvt: ESC [ n $ (Shift), ESC [ n ^ (Ctrl), ESC [ n @ (Ctrl+Shift).
         if (separator != std::string_view::npos || !all_digits(first)) return std::nullopt;
-        const unsigned modifiers =
-            final_byte == '$' ? key_shift : final_byte == '^' ? key_ctrl : key_ctrl | key_shift;
+        const unsigned modifiers = final_byte == '$' ? key_shift : final_byte == '^' ? key_ctrl : key_ctrl | key_shift;
         return with_modifiers(numbered_key_form(first), modifiers, family);
     }
     if (separator == std::string_view::npos) {
@@ -351,9 +350,7 @@ std::size_t without_pause(const key_stream& stream) {
 }
 }  // namespace
 
-std::size_t key_stream_room(const key_stream& stream) {
-    return sizeof stream.bytes - stream.byte_count;
-}
+std::size_t key_stream_room(const key_stream& stream) { return sizeof stream.bytes - stream.byte_count; }
 
 std::size_t key_stream_add(key_stream& stream, std::span<const std::uint8_t> bytes, key_time arrived) {
     const std::size_t taken = std::min(bytes.size(), key_stream_room(stream));

@@ -53,8 +53,8 @@ struct key_stream {
     std::uint8_t codes[2] = {0, 0};
     int code_count = 0;
     int code_next = 0;
-    bool dropping_sequence = false;  // the rest of an over-long sequence is still to come
-    bool dropping_string = false;    // the rest of an over-long string is still to come
+    bool dropping_sequence = false;    // the rest of an over-long sequence is still to come
+    bool dropping_string = false;      // the rest of an over-long string is still to come
     std::uint8_t string_previous = 0;  // the last byte of the string dropped so far
     key_family family = key_family::standard;
     key_decoder decode = decode_key;

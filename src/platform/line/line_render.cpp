@@ -297,8 +297,8 @@ void draw_over_gap(const frame_target& target, pen_state& pen, const row_shown& 
     std::size_t cost = 0;
     for (int gap = from; gap < column; ++gap) {
         const screen_cell cell = shown.cells[gap - 1];
-        if (!shown.known[gap - 1] ||
-            !pen_has(target.policy, pen, needed_foreground(target.policy, cell), needed_background(target.policy, cell)))
+        if (!shown.known[gap - 1] || !pen_has(target.policy, pen, needed_foreground(target.policy, cell),
+                                              needed_background(target.policy, cell)))
             return;
         cost += glyph_bytes(target.policy, cell.code).size();
     }
@@ -323,7 +323,8 @@ void draw_cell(const frame_target& target, pen_state& pen, row_shown& shown, int
     const screen_cell cell = target.cell(column, row);
     draw_over_gap(target, pen, shown, column, row, out);
     move_to(target, pen, column, row, out);
-    set_colours(target.policy, pen, needed_foreground(target.policy, cell), needed_background(target.policy, cell), out);
+    set_colours(target.policy, pen, needed_foreground(target.policy, cell), needed_background(target.policy, cell),
+                out);
     out += glyph_bytes(target.policy, cell.code);
     shown.cells[column - 1] = cell;
     shown.known[column - 1] = true;
@@ -345,7 +346,8 @@ void mark_erased(const pen_state& pen, row_shown& shown, int first, int last) {
 
 bool needs_drawing(const frame_target& target, const row_shown& shown, int column, int row) {
     if (target.untouchable(column, row)) return false;
-    return !shown.known[column - 1] || !cells_look_alike(target.policy, shown.cells[column - 1], target.cell(column, row));
+    return !shown.known[column - 1] ||
+           !cells_look_alike(target.policy, shown.cells[column - 1], target.cell(column, row));
 }
 
 // Whether an erase in `background` leaves the cell looking as the frame has it.
@@ -466,7 +468,8 @@ int tail_erase_candidates(const frame_target& target, const row_shown& shown, in
         }
     }
     const tail_erase whole{first_change, most_common_blank_background(target, first_change, row)};
-    if (count == 0 || found[0].column != whole.column || found[0].background != whole.background) found[count++] = whole;
+    if (count == 0 || found[0].column != whole.column || found[0].background != whole.background)
+        found[count++] = whole;
     return count;
 }
 
@@ -681,8 +684,8 @@ void line_invalidate(line_picture& picture) {
     picture.cursor_shape_set = false;
 }
 
-void line_render_frame(line_picture& picture, const screen_frame& frame, const line_policy& policy,
-                       console_view view, int terminal_columns, int terminal_rows, std::string& out) {
+void line_render_frame(line_picture& picture, const screen_frame& frame, const line_policy& policy, console_view view,
+                       int terminal_columns, int terminal_rows, std::string& out) {
     const bool everything = !picture.cells_known || !(picture.view == view) ||
                             picture.terminal_columns != terminal_columns || picture.terminal_rows != terminal_rows;
     const bool shown_before = picture.cursor_visible == 1;
@@ -733,7 +736,8 @@ void line_render_frame(line_picture& picture, const screen_frame& frame, const l
     keep_drawing(picture, best);
     if (everything) picture.cursor_visible = 0;
     const std::size_t cell_bytes = out.size() - cells_start;
-    if (!everything && cell_bytes > 0 && shown_before && (!cursor_seen(picture, frame) || cell_bytes > one_read_bytes)) {
+    if (!everything && cell_bytes > 0 && shown_before &&
+        (!cursor_seen(picture, frame) || cell_bytes > one_read_bytes)) {
         // Hidden before the cells, or the cursor would be seen on its way.
         out.insert(cells_start, cursor_hide);
         picture.cursor_visible = 0;
@@ -756,8 +760,7 @@ std::string size_notice_text(int width, int height) {
     return text;
 }
 
-int line_render_size_notice(line_picture& picture, const line_policy& policy, int width, int height,
-                            std::string& out) {
+int line_render_size_notice(line_picture& picture, const line_policy& policy, int width, int height, std::string& out) {
     clear_all(picture, policy, out);
     const int columns = std::max(1, width);
     const int rows = std::max(1, height);
@@ -807,7 +810,8 @@ void line_render_notice(line_picture& picture, const line_policy& policy, int te
     picture.cursor_column = 0;
     picture.cursor_row = 0;
     const int row = picture.view.first_row + terminal_row - 1;
-    if (row >= 1 && row <= screen_rows) std::fill(std::begin(picture.cell_known[row - 1]), std::end(picture.cell_known[row - 1]), false);
+    if (row >= 1 && row <= screen_rows)
+        std::fill(std::begin(picture.cell_known[row - 1]), std::end(picture.cell_known[row - 1]), false);
 }
 
 void line_render_parting(line_picture& picture, int terminal_rows, std::string_view text, std::string& out) {

@@ -20,12 +20,12 @@ struct line_picture {
     screen_cell cells[screen_rows][screen_columns];
     bool cell_known[screen_rows][screen_columns] = {};  // a cell not known is drawn again
     bool cells_known = false;
-    int cursor_column = 0;  // where the terminal's cursor is; 0 when not known
-    int cursor_row = 0;     // console row
-    int foreground = -1;    // PC colour 0-15 of the current SGR; -1 when not known
-    int bold = -1;          // bold_bright: 1 on, 0 off, -1 not known
-    int background = -1;    // PC colour 0-7; -1 when not known
-    int cursor_visible = -1;  // 1 shown, 0 hidden, -1 not known
+    int cursor_column = 0;          // where the terminal's cursor is; 0 when not known
+    int cursor_row = 0;             // console row
+    int foreground = -1;            // PC colour 0-15 of the current SGR; -1 when not known
+    int bold = -1;                  // bold_bright: 1 on, 0 off, -1 not known
+    int background = -1;            // PC colour 0-7; -1 when not known
+    int cursor_visible = -1;        // 1 shown, 0 hidden, -1 not known
     bool cursor_shape_set = false;  // the underline shape has been asked for
     // The last frame's bytes left the cursor shown from their first byte to
     // their last (it was shown before and never hidden on the way).
@@ -42,8 +42,8 @@ void line_invalidate(line_picture& picture);
 // as `view` on a terminal of that many columns and rows (0 when it does not
 // tell), and records the frame. Nothing is appended when nothing changed;
 // another view or size than the last draws everything.
-void line_render_frame(line_picture& picture, const screen_frame& frame, const line_policy& policy,
-                       console_view view, int terminal_columns, int terminal_rows, std::string& out);
+void line_render_frame(line_picture& picture, const screen_frame& frame, const line_policy& policy, console_view view,
+                       int terminal_columns, int terminal_rows, std::string& out);
 
 // The byte sent for a code on a code-page-437 line: the code itself, or for
 // the codes that a line takes as controls (0x00-0x1F, 0x7F) a printable code
@@ -57,8 +57,7 @@ std::string size_notice_text(int width, int height);
 // middle, its words wrapped to the width (one column less where the last
 // cell may not be written) and each line centred; invalidates the picture.
 // Returns the notice's last row.
-int line_render_size_notice(line_picture& picture, const line_policy& policy, int width, int height,
-                            std::string& out);
+int line_render_size_notice(line_picture& picture, const line_policy& policy, int width, int height, std::string& out);
 
 // A line of text over what the screen shows on the terminal's row (ASCII,
 // centred, kept off the last column), in the colour given on black; the row

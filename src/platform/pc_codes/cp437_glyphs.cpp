@@ -300,9 +300,7 @@ constexpr std::array<utf8_glyph, 256> utf8_glyphs = make_utf8_glyphs();
 
 }  // namespace
 
-char32_t cp437_to_unicode(std::uint8_t code) {
-    return cp437_unicode[code];
-}
+char32_t cp437_to_unicode(std::uint8_t code) { return cp437_unicode[code]; }
 
 std::optional<std::uint8_t> unicode_to_cp437(char32_t character) {
     for (int code = 0; code < 256; ++code) {

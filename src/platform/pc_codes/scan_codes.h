@@ -5,11 +5,13 @@
 #include <cstdint>
 
 // The keys, as every edition's keyboard reports them.
+// clang-format off
 enum class pc_key : std::uint8_t {
     up, down, left, right, home, end, page_up, page_down, insert, del, begin,
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
     shift_tab,
 };
+// clang-format on
 
 // Modifier bits, numbered as in xterm's modifier parameter (parameter - 1).
 constexpr unsigned key_shift = 1;

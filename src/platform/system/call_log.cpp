@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 namespace {
 
 constexpr mode_t log_mode = 0640;
@@ -72,8 +71,7 @@ void say_failure(int error) {
 }
 
 // The whole line in `out`; gives its length.
-std::size_t format_line(std::time_t when, long id, const char* event, std::size_t length, char* out,
-                        std::size_t room) {
+std::size_t format_line(std::time_t when, long id, const char* event, std::size_t length, char* out, std::size_t room) {
     char stamp[21];
     call_log_stamp(when, stamp);
     std::size_t used = 0;

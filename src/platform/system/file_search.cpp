@@ -138,10 +138,9 @@ int read_fully(int handle, const std::uint64_t* offset, void* buffer, std::size_
     count_read = 0;
     auto* into = static_cast<unsigned char*>(buffer);
     do {
-        const ssize_t got =
-            offset == nullptr ? read(handle, into + count_read, count - count_read)
-                              : pread(handle, into + count_read, count - count_read,
-                                      static_cast<off_t>(*offset + count_read));
+        const ssize_t got = offset == nullptr ? read(handle, into + count_read, count - count_read)
+                                              : pread(handle, into + count_read, count - count_read,
+                                                      static_cast<off_t>(*offset + count_read));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             count_read = 0;

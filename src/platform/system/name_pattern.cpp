@@ -3,8 +3,8 @@
 #include "platform/pc_codes/ascii.h"
 
 bool name_matches(const char* pattern, const char* name) {
-    const char* star = nullptr;   // the last "*" seen in the pattern
-    const char* resume = nullptr; // where in the name that "*" now ends
+    const char* star = nullptr;    // the last "*" seen in the pattern
+    const char* resume = nullptr;  // where in the name that "*" now ends
     while (*name != '\0') {
         if (*pattern == '*') {
             star = pattern++;

@@ -211,7 +211,12 @@ bool wait_until_limit(pid_t child, const timespec& started, long limit_ms, int& 
     }
     const pid_t command = fork();
     if (command < 0) {
-        raw_line().add("notice not started: ").add(texts.command).add(", cannot fork: ").add(strerrordesc_np(errno)).log();
+        raw_line()
+            .add("notice not started: ")
+            .add(texts.command)
+            .add(", cannot fork: ")
+            .add(strerrordesc_np(errno))
+            .log();
         _exit(1);
     }
     if (command == 0) run_command(texts, arguments, STDIN_FILENO, output[1], report[1]);
@@ -232,7 +237,15 @@ bool wait_until_limit(pid_t child, const timespec& started, long limit_ms, int& 
         raw_line().add("notice not started: ").add(texts.command).add(": ").add(strerrordesc_np(exec_error)).log();
         _exit(1);
     }
-    raw_line().add("notice started: ").add(texts.command).add(" ").add(texts.file).add(" (pid ").number(command).add(")").log();
+    raw_line()
+        .add("notice started: ")
+        .add(texts.command)
+        .add(" ")
+        .add(texts.file)
+        .add(" (pid ")
+        .number(command)
+        .add(")")
+        .log();
 
     output_lines lines;
     bool open_output = true;
@@ -264,7 +277,13 @@ bool wait_until_limit(pid_t child, const timespec& started, long limit_ms, int& 
         kill(-command, SIGKILL);
         waitpid(command, &status, 0);
     }
-    raw_line().add("notice killed: ").add(texts.command).add(", still running after ").number(limit_ms / 1000).add(" s").log();
+    raw_line()
+        .add("notice killed: ")
+        .add(texts.command)
+        .add(", still running after ")
+        .number(limit_ms / 1000)
+        .add(" s")
+        .log();
     _exit(0);
 }
 

@@ -41,11 +41,16 @@ void text_file_print(text_file& file, const char* format, ...) {
 
 const char* text_file_reason(int result) {
     switch (result) {
-    case text_file_symbolic_link: return "Is a symbolic link";
-    case text_file_fifo: return "Is a FIFO";
-    case text_file_device: return "Is a device";
-    case text_file_not_regular: return "Not a regular file";
-    default: return system_error_text(result);
+    case text_file_symbolic_link:
+        return "Is a symbolic link";
+    case text_file_fifo:
+        return "Is a FIFO";
+    case text_file_device:
+        return "Is a device";
+    case text_file_not_regular:
+        return "Not a regular file";
+    default:
+        return system_error_text(result);
     }
 }
 

@@ -26,11 +26,11 @@
 
 struct text_file {
     bool open = false;
-    int directory = -1;  // held while the file is open
-    std::string name;    // in that directory
+    int directory = -1;      // held while the file is open
+    std::string name;        // in that directory
     bool keep_mode = false;  // the name held a file: the finished one keeps its permissions
     mode_t mode = 0644;
-    std::string text;        // what the file will hold, line ends already turned
+    std::string text;  // what the file will hold, line ends already turned
     // Where the name holds nothing yet, creating the file makes it, empty,
     // so that it can be seen at once. Off: nothing appears under the name
     // before the finished text. Kept from one creation to the next.

@@ -3,9 +3,9 @@
 // QUARN_TEST_SPEED set to a whole number N from 2 to 1000, every pause of the
 // program lasts 1/N of its time, so that the end-to-end tests that look at
 // screens, files, keys and endings need not sit through the animations. Only
-// the pauses are scaled (and, asked for apart, a caller's time on a board): the terminal still stamps every key with the real
-// time it arrived, so the Escape wait and the keys' arrival times keep their
-// meaning, and the music plays at its own, real, pace.
+// the pauses are scaled (and, asked for apart, a caller's time on a board): the terminal still stamps every key with
+// the real time it arrived, so the Escape wait and the keys' arrival times keep their meaning, and the music plays at
+// its own, real, pace.
 #pragma once
 
 #include <chrono>

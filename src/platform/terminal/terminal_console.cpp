@@ -34,15 +34,15 @@ struct terminal_state {
     termios original{};
     line_policy policy;
     line_picture picture;
-    screen_frame frame{};      // the latest frame the console presented
+    screen_frame frame{};  // the latest frame the console presented
     bool have_frame = false;
-    int width = 0;             // 0 when the terminal does not tell its size
+    int width = 0;  // 0 when the terminal does not tell its size
     int height = 0;
-    bool notice_shown = false; // the size notice is on a terminal too small for the screen
-    int notice_row = 0;        // the notice's last row while it is shown
-    int restore_row = 0;       // terminal row the restore text was made for
+    bool notice_shown = false;   // the size notice is on a terminal too small for the screen
+    int notice_row = 0;          // the notice's last row while it is shown
+    int restore_row = 0;         // terminal row the restore text was made for
     bool restore_shown = false;  // ... and whether it takes the cursor as shown
-    line_loop loop;            // the key stream and the waits
+    line_loop loop;              // the key stream and the waits
     // Bytes the terminal still held after the last read (the stream had no
     // more room), and the time by which they had arrived.
     std::size_t held_count = 0;
@@ -122,7 +122,8 @@ void draw() {
     session.out.clear();
     if (too_small()) {
         if (session.notice_shown) return;
-        session.notice_row = line_render_size_notice(session.picture, session.policy, session.width, session.height, session.out);
+        session.notice_row =
+            line_render_size_notice(session.picture, session.policy, session.width, session.height, session.out);
         session.notice_shown = true;
         send_drawing(false, session.notice_row, false);
         return;

@@ -17,15 +17,14 @@ namespace {
 // at run time (SIGRTMIN is not a constant). SIGPIPE and SIGXFSZ are not
 // here: the program ignores them, and a failed write says so itself.
 constexpr int ending_signals[] = {
-    SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGXCPU,
-    SIGALRM, SIGUSR1,   SIGUSR2, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGPWR,  SIGIO,   SIGSTKFLT,
+    SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGSEGV, SIGBUS, SIGFPE,  SIGILL, SIGABRT, SIGXCPU,
+    SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGPWR, SIGIO,   SIGSTKFLT,
 };
 
 // Faults raised by the processor: returning from the handler runs the
 // faulting instruction again, which now meets the previous disposition.
 bool is_fault(int signal_number) {
-    return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE ||
-           signal_number == SIGILL;
+    return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE || signal_number == SIGILL;
 }
 
 // Signals the program's own instructions raise (the faults, a breakpoint, a
@@ -75,7 +74,7 @@ alignas(16) char alternate_stack[64 * 1024];
 // An action that runs the handler (or SIG_DFL) with no other signal blocked
 // meanwhile. Async-signal-safe.
 struct sigaction action_of(void (*handler)(int), int flags) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
@@ -216,7 +215,8 @@ void terminal_signals_hand_back() {
 void terminal_signals_uninstall() {
     terminal_signals_hand_back();
     for (std::size_t i = 0; i < previous_count; ++i) {
-        if (previous_actions[i].installed) sigaction(previous_actions[i].signal_number, &previous_actions[i].action, nullptr);
+        if (previous_actions[i].installed)
+            sigaction(previous_actions[i].signal_number, &previous_actions[i].action, nullptr);
     }
     previous_count = 0;
     line_wake_close();

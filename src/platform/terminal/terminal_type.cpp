@@ -11,10 +11,10 @@ namespace {
 constexpr unsigned legacy_magic = 0432;     // 16-bit numbers
 constexpr unsigned extended_magic = 01036;  // 32-bit numbers
 // Where the capabilities read stand in their sections.
-constexpr std::size_t cursor_address = 10;      // cup, among the strings
-constexpr std::size_t erase_chars = 37;         // ech
-constexpr std::size_t repeat_char = 121;        // rep
-constexpr std::size_t back_colour_erase = 28;   // bce, among the booleans
+constexpr std::size_t cursor_address = 10;     // cup, among the strings
+constexpr std::size_t erase_chars = 37;        // ech
+constexpr std::size_t repeat_char = 121;       // rep
+constexpr std::size_t back_colour_erase = 28;  // bce, among the booleans
 constexpr std::size_t largest_entry = 64 * 1024;
 
 unsigned little_endian(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -25,7 +25,8 @@ unsigned little_endian(std::span<const std::uint8_t> bytes, std::size_t at) {
 std::vector<std::string> terminfo_directories() {
     std::vector<std::string> directories;
     if (const auto own = environment_value("TERMINFO"); own && !own->empty()) directories.push_back(*own);
-    if (const auto home = environment_value("HOME"); home && !home->empty()) directories.push_back(*home + "/.terminfo");
+    if (const auto home = environment_value("HOME"); home && !home->empty())
+        directories.push_back(*home + "/.terminfo");
     if (const auto list = environment_value("TERMINFO_DIRS")) {
         std::size_t at = 0;
         while (at <= list->size()) {

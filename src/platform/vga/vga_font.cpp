@@ -43,8 +43,7 @@ bool read_vga_font(std::span<const std::uint8_t> file, vga_font& font, std::stri
     glyph_table table{};
     if (!read_header(file, table, error)) return false;
     if (table.width != glyph_width || table.height != glyph_height || table.glyph_bytes != glyph_height) {
-        error = "the glyphs are " + std::to_string(table.width) + " x " + std::to_string(table.height) +
-                ", not 8 x 16";
+        error = "the glyphs are " + std::to_string(table.width) + " x " + std::to_string(table.height) + ", not 8 x 16";
         return false;
     }
     if (table.count < glyph_count || table.offset > file.size() ||

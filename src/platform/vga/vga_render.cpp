@@ -13,7 +13,8 @@ void draw_cell(const screen_cell& cell, const vga_font& font, int left, int top,
     const std::uint8_t background = (cell.attribute >> 4) & 0x07;
     for (int line = 0; line < cell_height; ++line) {
         const std::uint8_t bits = font.glyphs[cell.code][line];
-        std::uint8_t* pixel = &image.pixels[static_cast<std::size_t>(top + line) * image_width + static_cast<std::size_t>(left)];
+        std::uint8_t* pixel =
+            &image.pixels[static_cast<std::size_t>(top + line) * image_width + static_cast<std::size_t>(left)];
         for (int x = 0; x < glyph_width; ++x) pixel[x] = (bits & (0x80 >> x)) != 0 ? foreground : background;
         pixel[glyph_width] = repeats_last_column(cell.code) && (bits & 0x01) != 0 ? foreground : background;
     }
@@ -25,7 +26,8 @@ void draw_cursor(const screen_frame& frame, indexed_image& image) {
     const int top = (frame.cursor_row - 1) * cell_height;
     for (int line = cursor_first_line; line <= cursor_last_line; ++line) {
         for (int x = 0; x < cell_width; ++x)
-            image.pixels[static_cast<std::size_t>(top + line) * image_width + static_cast<std::size_t>(left + x)] = cell.attribute & 0x0F;
+            image.pixels[static_cast<std::size_t>(top + line) * image_width + static_cast<std::size_t>(left + x)] =
+                cell.attribute & 0x0F;
     }
 }
 

@@ -12,14 +12,16 @@
 
 constexpr int cell_width = 9;
 constexpr int cell_height = glyph_height;
-constexpr int image_width = screen_columns * cell_width;   // 720
-constexpr int image_height = screen_rows * cell_height;    // 400
-constexpr int palette_size = pc_colour_count;  // the VGA palette of the console's colours
+constexpr int image_width = screen_columns * cell_width;  // 720
+constexpr int image_height = screen_rows * cell_height;   // 400
+constexpr int palette_size = pc_colour_count;             // the VGA palette of the console's colours
 
 // One palette index per pixel, row by row from the top left.
 struct indexed_image {
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(image_width * image_height);
-    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * image_width + static_cast<std::size_t>(x)]; }
+    std::uint8_t at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * image_width + static_cast<std::size_t>(x)];
+    }
 };
 
 void render_vga_frame(const screen_frame& frame, const vga_font& font, indexed_image& image);

@@ -14,24 +14,24 @@
 // ---- the program to the page ------------------------------------------------
 
 namespace {
-EM_JS(void, js_show_pixels, (const std::uint8_t* rgba, int x, int y, int width, int height), {
-    Module.page.show_pixels(HEAPU8, rgba, x, y, width, height);
-});
+EM_JS(void, js_show_pixels, (const std::uint8_t* rgba, int x, int y, int width, int height),
+      { Module.page.show_pixels(HEAPU8, rgba, x, y, width, height); });
 EM_JS(void, js_ring_bell, (), { Module.page.ring_bell(); });
 EM_JS(void, js_frame_drawn, (double milliseconds), { Module.page.frame_drawn(milliseconds); });
 EM_ASYNC_JS(void, js_wait_for_key, (int pending, bool first), { await Module.page.wait_for_key(pending, first); });
 EM_JS(void, js_pause_ended, (int duration_ms, double late_ms), { Module.page.pause_ended(duration_ms, late_ms); });
 EM_JS(int, js_music_wanted, (), { return Module.page.music_wanted() ? 1 : 0; });
 EM_JS(void, js_program_ended, (int status), { Module.page.program_ended(status); });
-EM_ASYNC_JS(int, js_load_sound_font, (const char* path), {
-    return await Module.page.music_call("load_sound_font", UTF8ToString(path)) ? 1 : 0;
-});
-EM_ASYNC_JS(int, js_choose_output, (const char* kind), {
-    return await Module.page.music_call("choose_output", UTF8ToString(kind)) ? 1 : 0;
-});
+EM_ASYNC_JS(int, js_load_sound_font, (const char* path),
+            { return await Module.page.music_call("load_sound_font", UTF8ToString(path)) ? 1 : 0; });
+EM_ASYNC_JS(int, js_choose_output, (const char* kind),
+            { return await Module.page.music_call("choose_output", UTF8ToString(kind)) ? 1 : 0; });
 EM_ASYNC_JS(int, js_play, (const std::uint8_t* song, int length, int last_tick, std::uint16_t* status), {
     const bytes = HEAPU8.slice(song, song + length);
-    return await Module.page.music_call("play", bytes, last_tick, () => { HEAPU16[status >> 1] = 0; }) ? 1 : 0;
+    return await Module.page.music_call(
+               "play", bytes, last_tick, () = > { HEAPU16[status >> 1] = 0; })
+               ? 1
+               : 0;
 });
 EM_ASYNC_JS(void, js_set_gain, (double gain), { await Module.page.music_call("set_gain", gain); });
 EM_ASYNC_JS(void, js_stop, (), { await Module.page.music_call("stop"); });

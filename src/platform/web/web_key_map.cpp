@@ -16,29 +16,29 @@ struct named_key_row {
 };
 
 constexpr named_key_row named_keys[] = {
-    {"ArrowUp", pc_key::up},                 // grey and keypad Up
-    {"ArrowDown", pc_key::down},             // grey and keypad Down
-    {"ArrowLeft", pc_key::left},             // grey and keypad Left
-    {"ArrowRight", pc_key::right},           // grey and keypad Right
-    {"Home", pc_key::home},                  // Home
-    {"End", pc_key::end},                    // End
-    {"PageUp", pc_key::page_up},             // Page Up
-    {"PageDown", pc_key::page_down},   // Page Down
-    {"Insert", pc_key::insert},              // Insert
-    {"Delete", pc_key::del},                 // Delete
-    {"Clear", pc_key::begin},                // keypad 5 with Num Lock off
-    {"F1", pc_key::f1},                      // F1
-    {"F2", pc_key::f2},                      // F2
-    {"F3", pc_key::f3},                      // F3
-    {"F4", pc_key::f4},                      // F4
-    {"F5", pc_key::f5},                      // F5; Shift+F5 quits the menu (scan code of X)
-    {"F6", pc_key::f6},                      // F6
-    {"F7", pc_key::f7},                      // F7
-    {"F8", pc_key::f8},                      // F8
-    {"F9", pc_key::f9},                      // F9
-    {"F10", pc_key::f10},                    // F10
-    {"F11", pc_key::f11},                    // F11
-    {"F12", pc_key::f12},                    // F12
+    {"ArrowUp", pc_key::up},          // grey and keypad Up
+    {"ArrowDown", pc_key::down},      // grey and keypad Down
+    {"ArrowLeft", pc_key::left},      // grey and keypad Left
+    {"ArrowRight", pc_key::right},    // grey and keypad Right
+    {"Home", pc_key::home},           // Home
+    {"End", pc_key::end},             // End
+    {"PageUp", pc_key::page_up},      // Page Up
+    {"PageDown", pc_key::page_down},  // Page Down
+    {"Insert", pc_key::insert},       // Insert
+    {"Delete", pc_key::del},          // Delete
+    {"Clear", pc_key::begin},         // keypad 5 with Num Lock off
+    {"F1", pc_key::f1},               // F1
+    {"F2", pc_key::f2},               // F2
+    {"F3", pc_key::f3},               // F3
+    {"F4", pc_key::f4},               // F4
+    {"F5", pc_key::f5},               // F5; Shift+F5 quits the menu (scan code of X)
+    {"F6", pc_key::f6},               // F6
+    {"F7", pc_key::f7},               // F7
+    {"F8", pc_key::f8},               // F8
+    {"F9", pc_key::f9},               // F9
+    {"F10", pc_key::f10},             // F10
+    {"F11", pc_key::f11},             // F11
+    {"F12", pc_key::f12},             // F12
 };
 
 // The keys that give a control code, plain and with Ctrl; with Alt they give
@@ -51,10 +51,10 @@ struct control_key_row {
 };
 
 constexpr control_key_row control_keys[] = {
-    {"Enter", 13, 10, 0x0D},     // Enter; Ctrl+Enter is a line feed
-    {"Escape", 27, 27, 0},       // Esc (Alt+Esc is the system's)
-    {"Backspace", 8, 127, 0x08}, // Backspace; Ctrl+Backspace is DEL on the PC
-    {"Tab", 9, 0, 0x09},         // Tab; Ctrl+Tab has a scan code of its own, below
+    {"Enter", 13, 10, 0x0D},      // Enter; Ctrl+Enter is a line feed
+    {"Escape", 27, 27, 0},        // Esc (Alt+Esc is the system's)
+    {"Backspace", 8, 127, 0x08},  // Backspace; Ctrl+Backspace is DEL on the PC
+    {"Tab", 9, 0, 0x09},          // Tab; Ctrl+Tab has a scan code of its own, below
 };
 constexpr std::uint8_t ctrl_tab_scan_code = 148;
 
@@ -70,9 +70,9 @@ std::optional<std::uint8_t> place_character(std::string_view code) {
         std::uint8_t character;
     };
     static constexpr place punctuation[] = {
-        {"Minus", '-'},        {"Equal", '='},     {"BracketLeft", '['}, {"BracketRight", ']'},
-        {"Semicolon", ';'},    {"Quote", '\''},    {"Backquote", '`'},   {"Backslash", '\\'},
-        {"Comma", ','},        {"Period", '.'},    {"Slash", '/'},
+        {"Minus", '-'},     {"Equal", '='},  {"BracketLeft", '['}, {"BracketRight", ']'},
+        {"Semicolon", ';'}, {"Quote", '\''}, {"Backquote", '`'},   {"Backslash", '\\'},
+        {"Comma", ','},     {"Period", '.'}, {"Slash", '/'},
     };
     for (const place& row : punctuation)
         if (row.code == code) return row.character;
@@ -94,7 +94,8 @@ key_press_codes extended(std::uint8_t scan_code) {
 
 key_press_codes control_key(const control_key_row& row, unsigned modifiers) {
     if (modifiers & key_ctrl) return row.name == "Tab" ? extended(ctrl_tab_scan_code) : one(row.ctrl);
-    if (modifiers & (key_alt | key_meta)) return row.alt_character == 0 ? none() : extended(alt_key_scan_code(row.alt_character));
+    if (modifiers & (key_alt | key_meta))
+        return row.alt_character == 0 ? none() : extended(alt_key_scan_code(row.alt_character));
     if (row.name == "Tab" && (modifiers & key_shift)) return extended(key_scan_code(pc_key::shift_tab, 0));
     return one(row.plain);
 }

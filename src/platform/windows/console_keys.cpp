@@ -9,9 +9,8 @@ namespace {
 // wincon.h), so that this table is built on every system.
 constexpr std::uint16_t vk_back = 0x08, vk_tab = 0x09, vk_clear = 0x0C, vk_return = 0x0D, vk_shift = 0x10,
                         vk_control = 0x11, vk_menu = 0x12, vk_escape = 0x1B, vk_prior = 0x21, vk_next = 0x22,
-                        vk_end = 0x23, vk_home = 0x24, vk_left = 0x25, vk_up = 0x26, vk_right = 0x27,
-                        vk_down = 0x28, vk_insert = 0x2D, vk_delete = 0x2E, vk_numpad5 = 0x65, vk_f1 = 0x70,
-                        vk_f12 = 0x7B;
+                        vk_end = 0x23, vk_home = 0x24, vk_left = 0x25, vk_up = 0x26, vk_right = 0x27, vk_down = 0x28,
+                        vk_insert = 0x2D, vk_delete = 0x2E, vk_numpad5 = 0x65, vk_f1 = 0x70, vk_f12 = 0x7B;
 constexpr std::uint32_t right_alt_pressed = 0x01, left_alt_pressed = 0x02, right_ctrl_pressed = 0x04,
                         left_ctrl_pressed = 0x08, shift_pressed = 0x10, enhanced_key = 0x100;
 
@@ -24,10 +23,9 @@ struct virtual_key_row {
 // Lock off arrive as these too (without the enhanced-key flag); keypad 5
 // then is VK_CLEAR.
 constexpr virtual_key_row extended_keys[] = {
-    {vk_up, pc_key::up},         {vk_down, pc_key::down},     {vk_left, pc_key::left},
-    {vk_right, pc_key::right},   {vk_home, pc_key::home},     {vk_end, pc_key::end},
-    {vk_prior, pc_key::page_up}, {vk_next, pc_key::page_down}, {vk_insert, pc_key::insert},
-    {vk_delete, pc_key::del},    {vk_clear, pc_key::begin},
+    {vk_up, pc_key::up},         {vk_down, pc_key::down},  {vk_left, pc_key::left},     {vk_right, pc_key::right},
+    {vk_home, pc_key::home},     {vk_end, pc_key::end},    {vk_prior, pc_key::page_up}, {vk_next, pc_key::page_down},
+    {vk_insert, pc_key::insert}, {vk_delete, pc_key::del}, {vk_clear, pc_key::begin},
 };
 
 unsigned modifiers_of(std::uint32_t state) {
@@ -91,8 +89,8 @@ console_key_codes console_key_codes_of(const console_key_event& event) {
     if (is_extended_key(key, extended_key)) {
         // A keypad key typing a digit (Num Lock on, or Shift reversing it)
         // is that digit, as on the PC.
-        const bool keypad_digit = (event.control_key_state & enhanced_key) == 0 && event.unicode_char >= '0' &&
-                                  event.unicode_char <= '9';
+        const bool keypad_digit =
+            (event.control_key_state & enhanced_key) == 0 && event.unicode_char >= '0' && event.unicode_char <= '9';
         if (!keypad_digit) return extended(key_scan_code(extended_key, modifiers));
     }
     if (key == vk_tab && (modifiers & key_shift) != 0 && (modifiers & (key_ctrl | key_alt)) == 0)

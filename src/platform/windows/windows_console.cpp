@@ -47,12 +47,12 @@ struct console_state {
     bool palette_set = false;
     console_picture picture;
     console_view view = whole_console;
-    SMALL_RECT window{};         // the console's window in its buffer, as last read
-    screen_frame frame{};        // the latest frame the console presented
+    SMALL_RECT window{};   // the console's window in its buffer, as last read
+    screen_frame frame{};  // the latest frame the console presented
     bool have_frame = false;
     bool notice_shown = false;
     int notice_row = 0;
-    int cursor_column = 0;       // where the console's cursor was put (1-based in the window); 0 unknown
+    int cursor_column = 0;  // where the console's cursor was put (1-based in the window); 0 unknown
     int cursor_row = 0;
     int cursor_visible = -1;
     std::deque<std::uint8_t> keys;
@@ -94,7 +94,8 @@ void show_cursor(bool visible) {
 
 void place_cursor(int column, int row) {
     if (column == session.cursor_column && row == session.cursor_row) return;
-    const COORD at{static_cast<SHORT>(session.window.Left + column - 1), static_cast<SHORT>(session.window.Top + row - 1)};
+    const COORD at{static_cast<SHORT>(session.window.Left + column - 1),
+                   static_cast<SHORT>(session.window.Top + row - 1)};
     SetConsoleCursorPosition(session.output, at);
     session.cursor_column = column;
     session.cursor_row = row;
@@ -127,15 +128,16 @@ void draw_size_notice() {
         FillConsoleOutputCharacterW(session.output, L' ', static_cast<DWORD>(width), at, &done);
         FillConsoleOutputAttribute(session.output, colours, static_cast<DWORD>(width), at, &done);
     }
-    std::vector<std::string> lines = wrap_words(size_notice_text(window_width(), window_height()),
-                                                static_cast<std::size_t>(width));
+    std::vector<std::string> lines =
+        wrap_words(size_notice_text(window_width(), window_height()), static_cast<std::size_t>(width));
     if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
     const int count = static_cast<int>(lines.size());
     const int first = (rows - count) / 2;
     for (int i = 0; i < count; ++i) {
         const std::wstring line = windows_wide(lines[static_cast<std::size_t>(i)].c_str());
         const int column = std::max(0, (width - static_cast<int>(line.size())) / 2);
-        const COORD at{static_cast<SHORT>(session.window.Left + column), static_cast<SHORT>(session.window.Top + first + i)};
+        const COORD at{static_cast<SHORT>(session.window.Left + column),
+                       static_cast<SHORT>(session.window.Top + first + i)};
         DWORD done = 0;
         WriteConsoleOutputCharacterW(session.output, line.c_str(), static_cast<DWORD>(line.size()), at, &done);
     }
@@ -165,9 +167,11 @@ void draw() {
         forget_picture();
     }
     // The cursor is hidden while cells change under it, then put in place.
-    const std::vector<console_span> spans = console_changes(session.picture, session.frame, view.first_row, view.row_count);
+    const std::vector<console_span> spans =
+        console_changes(session.picture, session.frame, view.first_row, view.row_count);
     const screen_frame& frame = session.frame;
-    const bool cursor_in_view = frame.cursor_row >= view.first_row && frame.cursor_row < view.first_row + view.row_count;
+    const bool cursor_in_view =
+        frame.cursor_row >= view.first_row && frame.cursor_row < view.first_row + view.row_count;
     const bool visible = frame.cursor_visible && cursor_in_view;
     if (!spans.empty() || !visible) show_cursor(false);
     for (const console_span& span : spans) write_span(span);
@@ -244,8 +248,10 @@ BOOL WINAPI on_console_ending(DWORD event) {
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT: break;
-    default: return FALSE;
+    case CTRL_SHUTDOWN_EVENT:
+        break;
+    default:
+        return FALSE;
     }
     const bool held = drawing.try_lock_for(std::chrono::milliseconds(ending_wait_ms));
     if (session.open) hand_back(false);
@@ -281,9 +287,8 @@ bool take_input(bool frozen) {
             if (records[i].EventType != KEY_EVENT) continue;
             const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
             const std::vector<std::uint8_t> codes =
-                console_key_event_codes({key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode,
-                                         key.wVirtualScanCode, static_cast<char16_t>(key.uChar.UnicodeChar),
-                                         key.dwControlKeyState});
+                console_key_event_codes({key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode, key.wVirtualScanCode,
+                                         static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState});
             if (frozen) {
                 if (!codes.empty() && codes.front() == ctrl_c) quit_while_frozen();
                 continue;

@@ -28,9 +28,8 @@ const char* last_separator(const char* path) {
 // An ordinary file: not a directory, not hidden or a system file, and not a
 // name beginning with "." (as the hidden files of Linux).
 bool ordinary_attributes(DWORD attributes) {
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                          FILE_ATTRIBUTE_DEVICE)) == 0;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
+                                                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 // Opens an existing file for reading, following links as Linux does, and
@@ -38,8 +37,9 @@ bool ordinary_attributes(DWORD attributes) {
 // waited on.
 HANDLE open_disk_file(const char* path) {
     const std::wstring wide = windows_wide(path);
-    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD failure = GetLastError();
         // A directory cannot be opened so: it is no regular file, as on Linux.
@@ -67,7 +67,8 @@ bool find_first_file(const char* pattern, file_search& search, std::string& name
 
     WIN32_FIND_DATAW found{};
     const std::wstring listing = windows_wide((directory + "*").c_str());
-    const HANDLE finding = FindFirstFileExW(listing.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    const HANDLE finding =
+        FindFirstFileExW(listing.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (finding == INVALID_HANDLE_VALUE) return false;
     do {
         const std::string name = windows_utf8(found.cFileName);
@@ -124,7 +125,7 @@ std::uint32_t file_length(int handle) {
     LARGE_INTEGER size{};
     if (GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(handle)), &size) == 0 || size.QuadPart < 0) return 0;
     return static_cast<std::uint64_t>(size.QuadPart) > 0xFFFFFFFFu ? 0xFFFFFFFFu
-                                                                  : static_cast<std::uint32_t>(size.QuadPart);
+                                                                   : static_cast<std::uint32_t>(size.QuadPart);
 }
 
 // A positioned read of a file opened for plain reads moves its position:

@@ -38,7 +38,7 @@ struct midi_player {
 midi_player player;
 
 constexpr int channel_count = 16;
-constexpr std::uint32_t all_sound_off = 0x78B0;   // controller 120 on channel 0
+constexpr std::uint32_t all_sound_off = 0x78B0;  // controller 120 on channel 0
 constexpr std::uint32_t reset_controllers = 0x79B0;
 constexpr std::uint32_t all_notes_off = 0x7BB0;
 
@@ -144,12 +144,9 @@ bool synth_choose_output(synth_output_kind kind, const char* file_path) {
 
 bool synth_recording_stopped(synth_recording_stop&) { return false; }
 
-void synth_set_gain(double gain) {
-    player.gain = gain < 0 ? 0 : gain > largest_synth_gain ? largest_synth_gain : gain;
-}
+void synth_set_gain(double gain) { player.gain = gain < 0 ? 0 : gain > largest_synth_gain ? largest_synth_gain : gain; }
 
-bool synth_play(const std::uint8_t* song, std::size_t length, int, std::int64_t,
-                std::atomic<std::uint16_t>* status) {
+bool synth_play(const std::uint8_t* song, std::size_t length, int, std::int64_t, std::atomic<std::uint16_t>* status) {
     player.last_failure = {};
     stop_playing();
     silence_every_voice();

@@ -65,7 +65,8 @@ int hold(HANDLE handle, std::string path) {
 bool held_path(int directory, std::string& path) {
     const std::lock_guard<std::mutex> locked(held_lock);
     const int index = directory - first_directory;
-    if (index < 0 || index >= static_cast<int>(held.size()) || held[static_cast<std::size_t>(index)].handle == INVALID_HANDLE_VALUE)
+    if (index < 0 || index >= static_cast<int>(held.size()) ||
+        held[static_cast<std::size_t>(index)].handle == INVALID_HANDLE_VALUE)
         return false;
     path = held[static_cast<std::size_t>(index)].path;
     return true;
@@ -116,16 +117,16 @@ int open_directory(const std::string& path, bool follow_link) {
 }
 
 HANDLE open_name(const std::string& path, DWORD access, DWORD creation, DWORD flags) {
-    return CreateFileW(windows_wide(path.c_str()).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, creation, flags, nullptr);
+    return CreateFileW(windows_wide(path.c_str()).c_str(), access,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, creation, flags, nullptr);
 }
 
 // What the name holds: 0 for a regular file that may be written, ENOENT for
 // nothing, or why it is refused. Looked at without following a link and
 // without opening a device or a pipe for writing.
 int look_at_name(const std::string& path) {
-    const HANDLE looked = open_name(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+    const HANDLE looked =
+        open_name(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
     if (looked == INVALID_HANDLE_VALUE) return windows_errno(GetLastError());
     BY_HANDLE_FILE_INFORMATION information{};
     const DWORD type = GetFileType(looked);

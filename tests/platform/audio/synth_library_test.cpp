@@ -162,7 +162,7 @@ struct missing_library {
 
 const missing_library missing_libraries[] = {
     {"no_such_file", "/no/such/dir/libfluidsynth.so.3"},
-    {"a_text_file", "./NOTES.TXT"},                  // written by the test
+    {"a_text_file", "./NOTES.TXT"},                 // written by the test
     {"a_library_without_fluidsynth", "libm.so.6"},  // loads, but has none of the functions
 };
 
@@ -178,7 +178,8 @@ std::string start_without_the_library(const char* path) {
     if (midi_init() != 1) return "a second midi_init succeeded without FluidSynth";
     if (midi_terminate() != 1) return "the driver counts as started";
     if (printed_text() != "") return "printed on the console: " + printed_text();
-    if (noted_failure_cause() != failure_cause::synthesizer_missing) return "the cause noted is not the missing FluidSynth";
+    if (noted_failure_cause() != failure_cause::synthesizer_missing)
+        return "the cause noted is not the missing FluidSynth";
     return "";
 }
 
@@ -205,8 +206,8 @@ class synth_library_missing : public testing::TestWithParam<missing_library> {};
 TEST_P(synth_library_missing, makes_midi_init_fail_silently) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char* path = GetParam().path;
-    EXPECT_EXIT(check_in_this_process([path] { return start_without_the_library(path); }),
-                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(check_in_this_process([path] { return start_without_the_library(path); }), testing::ExitedWithCode(0),
+                "");
 }
 
 INSTANTIATE_TEST_SUITE_P(libraries, synth_library_missing, testing::ValuesIn(missing_libraries),

@@ -148,9 +148,9 @@ TEST(synth_playback, garbage_cut_off_and_empty_songs_are_refused) {
 // effects full up: what rings after a stop is easy to hear.
 std::vector<std::uint8_t> late_chord_song() {
     std::vector<timed_bytes> track = {
-        {0, {0xC0, 19}},        // Church organ: sustained, loud
-        {0, {0xB0, 91, 127}},   // reverb send full
-        {0, {0xB0, 93, 127}},   // chorus send full
+        {0, {0xC0, 19}},       // Church organ: sustained, loud
+        {0, {0xB0, 91, 127}},  // reverb send full
+        {0, {0xB0, 93, 127}},  // chorus send full
     };
     const std::uint8_t keys[] = {48, 55, 60, 64, 67};
     track.push_back({240, {0x90, keys[0], 127}});  // the first note half a beat in: 250 ms
@@ -221,8 +221,8 @@ TEST(synth_playback, a_song_the_player_does_not_start_is_refused) {
     std::atomic<std::uint16_t> status{0};
     for (const char* output : {"file", "silent"}) {
         SCOPED_TRACE(output);
-        ASSERT_TRUE(synth_choose_output(std::string(output) == "file" ? synth_output_kind::file : synth_output_kind::silent,
-                                        "song.wav"));
+        ASSERT_TRUE(synth_choose_output(
+            std::string(output) == "file" ? synth_output_kind::file : synth_output_kind::silent, "song.wav"));
         EXPECT_FALSE(synth_play(too_many.data(), too_many.size(), 480, 500000, &status));
         EXPECT_EQ(status.load(), 0);
         EXPECT_TRUE(synth_play(playable.data(), playable.size(), 480, 500000, &status));
@@ -244,7 +244,9 @@ TEST(synth_playback, a_loud_song_reaches_no_full_scale_sample) {
         track.push_back({0, {static_cast<std::uint8_t>(0xC0 | channel), programs[channel]}});
         track.push_back({0, {static_cast<std::uint8_t>(0xB0 | channel), 7, 127}});  // channel volume full
         for (std::uint8_t note = 0; note < 4; ++note)
-            track.push_back({0, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(48 + 2 * channel + 4 * note), 127}});
+            track.push_back({0,
+                             {static_cast<std::uint8_t>(0x90 | channel),
+                              static_cast<std::uint8_t>(48 + 2 * channel + 4 * note), 127}});
     }
     const std::uint8_t drums[] = {36, 38, 42, 49};
     for (const std::uint8_t drum : drums) track.push_back({0, {0x99, drum, 127}});

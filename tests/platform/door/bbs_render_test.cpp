@@ -60,7 +60,7 @@ public:
     bool bold = false;
     int colour = 7, background = 0;
     int scrolls = 0;
-    bool cterm;  // takes ECH and REP
+    bool cterm;                   // takes ECH and REP
     std::uint8_t last_glyph = 0;  // what REP repeats, right after it was written
 
 private:
@@ -100,9 +100,12 @@ private:
         const std::uint8_t repeated = last_glyph;
         last_glyph = 0;
         if ((final_byte == 'X' || final_byte == 'b') && !cterm) ADD_FAILURE() << "ECH or REP is no ANSI-BBS";
-        if (body == "?25h") cursor_visible = true;
-        else if (body == "?25l") cursor_visible = false;
-        else if (body == "2J") cells.assign(as_size(rows), std::vector<cell>(as_size(columns), cell{' ', 7, background}));
+        if (body == "?25h")
+            cursor_visible = true;
+        else if (body == "?25l")
+            cursor_visible = false;
+        else if (body == "2J")
+            cells.assign(as_size(rows), std::vector<cell>(as_size(columns), cell{' ', 7, background}));
         else if (body == "K") {
             for (int column = cursor_column; column <= columns; ++column) {
                 cells[as_size(cursor_row - 1)][as_size(column - 1)] = cell{' ', colour + (bold ? 8 : 0), background};
@@ -171,7 +174,8 @@ screen_frame random_frame(std::mt19937& random) {
     screen_frame frame = blank_frame();
     std::uniform_int_distribution<int> code(0, 255), attribute(0, 0x7F);
     for (auto& row : frame.cells) {
-        for (screen_cell& cell : row) cell = {static_cast<std::uint8_t>(code(random)), static_cast<std::uint8_t>(attribute(random))};
+        for (screen_cell& cell : row)
+            cell = {static_cast<std::uint8_t>(code(random)), static_cast<std::uint8_t>(attribute(random))};
     }
     return frame;
 }
@@ -201,7 +205,7 @@ TEST(bbs_render, changes_frame_by_frame_show_as_they_are_and_send_only_what_chan
         const int changes = count(random);
         for (int i = 0; i < changes; ++i) {
             frame.cells[row(random) - 1][column(random) - 1] = {static_cast<std::uint8_t>(code(random)),
-                                                                 static_cast<std::uint8_t>(attribute(random))};
+                                                                static_cast<std::uint8_t>(attribute(random))};
         }
         frame.cursor_visible = step % 3 != 0;
         frame.cursor_column = column(random);

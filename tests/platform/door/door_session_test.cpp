@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(aliases, caller_directory_names, testing::ValuesIn(alia
 
 std::string door32(const std::string& comm, int handle, const std::string& alias = "Ace",
                    const std::string& minutes = "30") {
-    return comm + "\r\n" + std::to_string(handle) + "\r\n38400\r\nBoard\r\n42\r\nReal Name\r\n" + alias +
-           "\r\n10\r\n" + minutes + "\r\n1\r\n1\r\n";
+    return comm + "\r\n" + std::to_string(handle) + "\r\n38400\r\nBoard\r\n42\r\nReal Name\r\n" + alias + "\r\n10\r\n" +
+           minutes + "\r\n1\r\n1\r\n";
 }
 
 mode_t permission_of(const std::string& path) {
@@ -153,13 +153,13 @@ TEST_F(door_preparation, a_callers_directory_that_is_a_link_is_refused) {
 
 // What DOOR32.SYS's handle leads to.
 enum class handle_kind {
-    number,              // the case's handle number as it stands
+    number,  // the case's handle number as it stands
     regular_file,
-    listening_tcp,       // a board's listening socket, not the caller's connection
+    listening_tcp,  // a board's listening socket, not the caller's connection
     unconnected_tcp,
     udp,
-    datagram_pair,       // socketpair(SOCK_DGRAM)
-    packet_pair,         // socketpair(SOCK_SEQPACKET)
+    datagram_pair,  // socketpair(SOCK_DGRAM)
+    packet_pair,    // socketpair(SOCK_SEQPACKET)
 };
 
 struct line_refusal {

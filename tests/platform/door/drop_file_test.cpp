@@ -136,7 +136,10 @@ TEST_P(drop_file_refusals, name_what_is_wrong) {
 
 const refusal refusals[] = {
     {"empty", "", "empty"},
-    {"garbage", "\x7f" "ELF\x02\x01\x01", "not a DOOR32.SYS or DOOR.SYS"},
+    {"garbage",
+     "\x7f"
+     "ELF\x02\x01\x01",
+     "not a DOOR32.SYS or DOOR.SYS"},
     {"door32_missing_lines", door32_cut(8), "DOOR32.SYS line 9: missing"},
     {"door_sys_missing_lines", door_sys_cut(40), "DOOR.SYS line 41: missing"},
     {"comm_type_out_of_range", door32_with(1, "3"), "line 1: the comm type"},

@@ -146,8 +146,8 @@ TEST_P(probe_replies, are_taken_out_and_the_keys_kept) {
     const probe_case& c = GetParam();
     probe_answers answers;
     std::string keys;
-    const std::size_t used = probe_take({reinterpret_cast<const std::uint8_t*>(c.in.data()), c.in.size()}, true,
-                                        answers, keys);
+    const std::size_t used =
+        probe_take({reinterpret_cast<const std::uint8_t*>(c.in.data()), c.in.size()}, true, answers, keys);
     EXPECT_EQ(used, c.in.size());
     EXPECT_EQ(answers.position_known, c.position);
     EXPECT_EQ(answers.attributes_known, c.attributes);
@@ -164,8 +164,8 @@ TEST_P(probe_replies, are_taken_out_and_the_keys_kept) {
 const probe_case probe_cases[] = {
     {"utf8_terminal", "\x1b[24;80R\x1b[2;2R\x1b[?1;2c", true, true, false, 24, 80, "", true, true},
     {"cp437_terminal", "\x1b[25;80R\x1b[2;3R", true, false, false, 25, 80, "", true, false},
-    {"syncterm_with_glyph_test", "\x1b[25;80R\x1b[2;3R\x1b[=67;84;101;114;109;1;316c", true, true, true, 25, 80,
-     "", true, false},
+    {"syncterm_with_glyph_test", "\x1b[25;80R\x1b[2;3R\x1b[=67;84;101;114;109;1;316c", true, true, true, 25, 80, "",
+     true, false},
     {"glyph_test_elsewhere", "\x1b[25;80R\x1b[1;2R", true, false, false, 25, 80, "", true, false},
     {"syncterm", "\x1b[25;80R\x1b[=67;84;101;114;109;1;316c", true, true, true, 25, 80, ""},
     {"xterm", "\x1b[24;132R\x1b[?64;1;2;6;22c", true, true, false, 24, 132, ""},

@@ -57,13 +57,9 @@ std::ostream& operator<<(std::ostream& out, const key_case& entry) { return out 
 
 class key_decoding : public ::testing::TestWithParam<key_case> {};
 
-TEST_P(key_decoding, all_at_once) {
-    EXPECT_EQ(decode_at_once(GetParam().bytes), GetParam().codes);
-}
+TEST_P(key_decoding, all_at_once) { EXPECT_EQ(decode_at_once(GetParam().bytes), GetParam().codes); }
 
-TEST_P(key_decoding, in_pieces) {
-    EXPECT_EQ(decode_byte_by_byte(GetParam().bytes), GetParam().codes);
-}
+TEST_P(key_decoding, in_pieces) { EXPECT_EQ(decode_byte_by_byte(GetParam().bytes), GetParam().codes); }
 
 // A key after the case must come out unharmed: a dropped or decoded
 // sequence never takes a byte that is not its own. Keys that are settled
@@ -240,7 +236,10 @@ const key_case typed_characters[] = {
     {"emoji has no code", "\xf0\x9f\x98\x80", {}},
     {"stray continuation byte", "\x80", {}},
     {"byte that starts nothing", "\xff", {}},
-    {"cut-off character before a letter", "\xc3" "a", {97}},
+    {"cut-off character before a letter",
+     "\xc3"
+     "a",
+     {97}},
     {"overlong encoding", "\xc0\xaf", {}},
     {"surrogate", "\xed\xa0\x80", {}},
 };
@@ -275,7 +274,11 @@ INSTANTIATE_TEST_SUITE_P(dropped, key_decoding, ::testing::ValuesIn(dropped_sequ
 const key_case terminal_strings[] = {
     {"OSC colour reply ended by BEL", esc("]11;rgb:0000/0000/0000\a"), {}},
     {"OSC colour reply ended by ST", esc("]11;rgb:0000/0000/0000") + esc("\\"), {}},
-    {"OSC title with a UTF-8 \u00dc", esc("]l\xc3\x9c" "ber") + esc("\\"), {}},
+    {"OSC title with a UTF-8 \u00dc",
+     esc("]l\xc3\x9c"
+         "ber") +
+         esc("\\"),
+     {}},
     {"DCS version reply", esc("P>|XTerm(390)") + esc("\\"), {}},
     {"DCS request status reply", esc("P1$r0m") + esc("\\"), {}},
     {"APC string", esc("_Gi=1;OK") + esc("\\"), {}},
@@ -287,6 +290,7 @@ const key_case terminal_strings[] = {
     {"unfinished string", esc("]11;rgb:00"), {}, true},
     {"Alt+] alone", esc("]"), {0, 27}, true},
     {"Alt+Shift+P alone", esc("P"), {0, 25}, true},
+    // clang-format off
     {"Alt+Shift+X alone", esc("X"), {0, 45}, true},
     {"8-bit CSI Up", "\x9b" "A", {0, 72}},
     {"8-bit CSI in UTF-8, Left", "\xc2\x9b" "D", {0, 75}},
@@ -300,11 +304,12 @@ const key_case terminal_strings[] = {
     {"8-bit DCS in UTF-8, ended by ESC backslash", "\xc2\x90>|X" + esc("\\"), {}},
     {"8-bit CSI alone", "\x9b", {}, true},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(replies, key_decoding, ::testing::ValuesIn(terminal_strings));
 
 TEST(key_decoder, unfinished_keys_wait_for_more_bytes) {
-    const std::string beginnings[] = {esc(""), esc("["), esc("[1;5"), esc("O"), esc("\x1b"), esc("\x1b["),
-                                      esc("[["), esc("[M a"), esc("[<0;1"), "\xc3", "\xe2\x96", esc("\xc3")};
+    const std::string beginnings[] = {esc(""),   esc("["),    esc("[1;5"),  esc("O"), esc("\x1b"), esc("\x1b["),
+                                      esc("[["), esc("[M a"), esc("[<0;1"), "\xc3",   "\xe2\x96",  esc("\xc3")};
     for (const std::string& bytes : beginnings) {
         const key_decode_result result = decode_key(as_bytes(bytes), false);
         EXPECT_TRUE(result.need_more) << testing::PrintToString(bytes);

@@ -34,7 +34,9 @@ public:
         close(ends[0]);
         close(ends[1]);
     }
-    void type(const std::string& bytes) { ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void type(const std::string& bytes) {
+        ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
 
     int input() const override { return ends[0]; }
     bool too_small() const override { return small; }

@@ -43,7 +43,8 @@ std::string cp437_as_utf8(const std::string& bytes) {
 
 class emulated_line {
 public:
-    explicit emulated_line(const line_policy& policy) : policy_(policy), terminal_(vterm_new(screen_rows, screen_columns)) {
+    explicit emulated_line(const line_policy& policy)
+        : policy_(policy), terminal_(vterm_new(screen_rows, screen_columns)) {
         vterm_set_utf8(terminal_, 1);
         screen_ = vterm_obtain_screen(terminal_);
         callbacks_.sb_pushline = &emulated_line::push_line;
@@ -156,12 +157,21 @@ line_policy with(line_policy policy, void (*change)(line_policy&)) {
 const named_policy policies[] = {
     {"xterm_16_colours", xterm_policy()},
     {"xterm_truecolour", xterm_policy(colour_mode::truecolor)},
-    {"xterm_no_erases", with(xterm_policy(), [](line_policy& p) { p.erase_in_colour = p.erase_characters = p.repeat = false; })},
-    {"linux_console", with(xterm_policy(), [](line_policy& p) { p.repeat = false; p.cursor_shape = false; })},
+    {"xterm_no_erases",
+     with(xterm_policy(), [](line_policy& p) { p.erase_in_colour = p.erase_characters = p.repeat = false; })},
+    {"linux_console", with(xterm_policy(),
+                           [](line_policy& p) {
+                               p.repeat = false;
+                               p.cursor_shape = false;
+                           })},
     {"ansi_bbs", ansi_bbs_policy},
     {"cterm", with(ansi_bbs_policy, [](line_policy& p) { p.erase_characters = p.repeat = true; })},
     {"utf8_caller", with(ansi_bbs_policy, [](line_policy& p) { p.encoding = glyph_encoding::utf8; })},
-    {"cp437_last_cell", with(ansi_bbs_policy, [](line_policy& p) { p.last_cell = true; p.autowrap_control = true; })},
+    {"cp437_last_cell", with(ansi_bbs_policy,
+                             [](line_policy& p) {
+                                 p.last_cell = true;
+                                 p.autowrap_control = true;
+                             })},
 };
 
 screen_frame filled(std::uint8_t code, std::uint8_t attribute) {
@@ -236,7 +246,7 @@ std::vector<frame_case> frame_cases() {
             for (int c = from; c <= std::min(80, from + length(random)); ++c) frame.cells[at_row - 1][c - 1] = cell;
             for (int i = 0; i < 5; ++i) {
                 frame.cells[row(random) - 1][column(random) - 1] = {static_cast<std::uint8_t>(code(random)),
-                                                                   static_cast<std::uint8_t>(attribute(random))};
+                                                                    static_cast<std::uint8_t>(attribute(random))};
             }
             if (step == 40) frame = filled(' ', static_cast<std::uint8_t>(attribute(random) & 0x70));
             frames.push_back(frame);

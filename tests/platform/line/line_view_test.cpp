@@ -9,14 +9,14 @@ namespace {
 struct view_case {
     const char* what;
     int terminal_rows;
-    int marked_row;       // a row with something on it, 0 for none
-    screen_cell mark;     // what stands in column 40 of that row
+    int marked_row;    // a row with something on it, 0 for none
+    screen_cell mark;  // what stands in column 40 of that row
     int cursor_row;
     bool cursor_visible;
     console_view view;
-    int lowest;           // lowest_shown_row in that view
-    int own_ending;       // view_ending_row at the program's own ending
-    int other_ending;     // ... and at any other
+    int lowest;        // lowest_shown_row in that view
+    int own_ending;    // view_ending_row at the program's own ending
+    int other_ending;  // ... and at any other
 };
 
 const view_case view_cases[] = {

@@ -159,8 +159,9 @@ protected:
 
 TEST_F(notice_commands, get_the_path_as_their_one_argument_and_their_output_goes_to_the_log) {
     const std::string seen = scratch.file_path("seen");
-    const std::string command = script("tell", "printf '%s|%s\\n' \"$#\" \"$1\" > '" + seen +
-                                                   "'\necho 'sent to the group'\necho 'and a second\\033[2J line' >&2\n");
+    const std::string command =
+        script("tell", "printf '%s|%s\\n' \"$#\" \"$1\" > '" + seen +
+                           "'\necho 'sent to the group'\necho 'and a second\\033[2J line' >&2\n");
     const auto started = std::chrono::steady_clock::now();
     notice_start(command, "/srv/apps/12-Ace/QUARNCOD.APP");
     EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms) << "the call waited for the notice";

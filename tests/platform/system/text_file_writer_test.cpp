@@ -35,7 +35,9 @@ const line_end_case line_end_cases[] = {
     {"%s\n\n", "Ace\r\n\r\n"},
     {"\r%s\r", "\rAce\r"},
     {"%s", "Ace"},
-    {"\xFA%s\x82\n", "\xFA" "Ace\x82\r\n"},
+    {"\xFA%s\x82\n",
+     "\xFA"
+     "Ace\x82\r\n"},
 };
 
 TEST(text_file_writer, turns_line_feeds_into_carriage_return_and_line_feed) {
@@ -156,7 +158,8 @@ TEST(text_file_writer, two_writers_leave_one_whole_text) {
 // once it is old; a fresh one may be another program's, still writing.
 TEST(text_file_writer, stray_part_files_of_the_name_are_removed_when_old) {
     scratch_directory directory{scratch_use::working_directory};
-    for (const char* name : {".OUT.TXT.part-AAAAAA", ".OUT.TXT.part-BBBBBB", ".OTHER.part-CCCCCC", ".OUT.TXT.part-long-one"})
+    for (const char* name :
+         {".OUT.TXT.part-AAAAAA", ".OUT.TXT.part-BBBBBB", ".OTHER.part-CCCCCC", ".OUT.TXT.part-long-one"})
         directory.write_file(name, "left");
     const timespec old_times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
     for (const char* name : {".OUT.TXT.part-AAAAAA", ".OTHER.part-CCCCCC", ".OUT.TXT.part-long-one"})
@@ -164,8 +167,8 @@ TEST(text_file_writer, stray_part_files_of_the_name_are_removed_when_old) {
     text_file file;
     ASSERT_EQ(text_file_create(file, "OUT.TXT"), 0);
     text_file_abandon(file);
-    EXPECT_EQ(entries(directory.path()),
-              (std::set<std::string>{"OUT.TXT", ".OUT.TXT.part-BBBBBB", ".OTHER.part-CCCCCC", ".OUT.TXT.part-long-one"}));
+    EXPECT_EQ(entries(directory.path()), (std::set<std::string>{"OUT.TXT", ".OUT.TXT.part-BBBBBB", ".OTHER.part-CCCCCC",
+                                                                ".OUT.TXT.part-long-one"}));
 }
 
 TEST(text_file_writer, creation_failure_gives_the_reason) {

@@ -62,8 +62,8 @@ TEST(fast_clock, a_restart_of_the_pacing_is_passed_on_and_drops_what_was_carried
 
 TEST(fast_clock, takes_its_speed_from_the_environment_only_when_it_is_a_whole_number_in_range) {
     const std::map<std::string, int> speeds = {
-        {"20", 20}, {"1", 1}, {"1000", 1000}, {"1001", 1}, {"0", 1}, {"-5", 1},
-        {"", 1},    {"20x", 1}, {" 20", 1}, {"2.5", 1}, {"fast", 1},
+        {"20", 20}, {"1", 1},   {"1000", 1000}, {"1001", 1}, {"0", 1},    {"-5", 1},
+        {"", 1},    {"20x", 1}, {" 20", 1},     {"2.5", 1},  {"fast", 1},
     };
     for (const auto& [text, speed] : speeds) {
         environment_override({{"QUARN_TEST_SPEED", text}});

@@ -44,8 +44,7 @@ TEST_P(screen_output_budget, each_reveal_step_under_forty_bytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(colours, screen_output_budget,
-                         ::testing::Values(colour_mode::ansi16, colour_mode::truecolor),
+INSTANTIATE_TEST_SUITE_P(colours, screen_output_budget, ::testing::Values(colour_mode::ansi16, colour_mode::truecolor),
                          [](const auto& test) { return test.param == colour_mode::ansi16 ? "ansi16" : "truecolor"; });
 
 }  // namespace

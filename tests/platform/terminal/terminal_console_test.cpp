@@ -39,7 +39,7 @@ public:
     // A child that pauses as given through the terminal's clock, then reads
     // `codes` key codes and reports each.
     static std::function<int(int report)> codes_after_pauses(std::vector<std::chrono::milliseconds> pauses,
-                                                              std::size_t codes) {
+                                                             std::size_t codes) {
         return [pauses, codes](int report) { return run_child(pauses, codes, report); };
     }
 
@@ -185,9 +185,9 @@ TEST(terminal_console, keys_arrive_decoded_and_the_terminal_is_handed_back) {
     ASSERT_TRUE(child.wait_for("Q"));
     ASSERT_TRUE(child.wait_until_blocked());
     EXPECT_TRUE(raw(child.modes()));
-    child.type("\x03");          // Ctrl+C is an ordinary code
-    child.type("\x1b[1;5D");     // Ctrl+Left
-    child.type("\xc3\xa9\r");    // e acute, Enter
+    child.type("\x03");        // Ctrl+C is an ordinary code
+    child.type("\x1b[1;5D");   // Ctrl+Left
+    child.type("\xc3\xa9\r");  // e acute, Enter
     const int status = child.wait_end();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -251,7 +251,7 @@ TEST(terminal_console, small_terminal_shows_the_notice_until_resized) {
     ASSERT_TRUE(child.wait_for("is 60 x 20. Ctrl+C quits."));
     ASSERT_TRUE(child.wait_until_blocked());
     EXPECT_EQ(child.output.find("Q"), std::string::npos) << "the screen is not drawn";
-    child.type("a");  // nobody can see what it would do: dropped
+    child.type("a");                     // nobody can see what it would do: dropped
     std::this_thread::sleep_for(200ms);  // taken and dropped before the window grows
     ASSERT_TRUE(child.wait_until_blocked());
     const std::size_t before = child.output.size();
@@ -295,8 +295,8 @@ TEST(terminal_console, pauses_stand_still_while_the_terminal_is_too_small) {
             if (!terminal_child::open_and_show()) return 100;
             const auto start = std::chrono::steady_clock::now();
             terminal_clock().pause(300ms);
-            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start);
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
             const std::uint8_t tenths = static_cast<std::uint8_t>(std::min<long>(took.count() / 100, 255));
             if (write(report, &tenths, 1) != 1) return 101;
             terminal_close();

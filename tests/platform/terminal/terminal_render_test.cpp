@@ -277,16 +277,14 @@ TEST_P(frame_rendering, cursor_shown_as_underline_where_the_frame_puts_it) {
 // (or when the frame hides it).
 struct cursor_case {
     const char* what;
-    int changed_cells;      // cells changed in row 3 onwards, each a glyph in a colour of its own
-    bool cursor_visible;    // in the new frame
-    bool hidden_on_the_way; // a hide is sent before the first cell
+    int changed_cells;       // cells changed in row 3 onwards, each a glyph in a colour of its own
+    bool cursor_visible;     // in the new frame
+    bool hidden_on_the_way;  // a hide is sent before the first cell
 };
 
 const cursor_case cursor_cases[] = {
-    {"one_letter", 1, true, false},
-    {"a_word_and_its_colours", 12, true, false},
-    {"a_whole_screen", 1500, true, true},
-    {"cursor_hidden_by_the_frame", 1, false, true},
+    {"one_letter", 1, true, false},        {"a_word_and_its_colours", 12, true, false},
+    {"a_whole_screen", 1500, true, true},  {"cursor_hidden_by_the_frame", 1, false, true},
     {"cursor_only_moves", 0, true, false},
 };
 
@@ -305,8 +303,8 @@ TEST_P(frame_rendering, cursor_stays_shown_across_an_update_sent_in_one_read) {
         ASSERT_TRUE(terminal.cursor_visible);
 
         for (int i = 0; i < entry.changed_cells; ++i) {
-            frame.cells[2 + i / screen_columns][i % screen_columns] = {
-                static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>(1 + i % 15)};
+            frame.cells[2 + i / screen_columns][i % screen_columns] = {static_cast<std::uint8_t>('a' + i % 26),
+                                                                       static_cast<std::uint8_t>(1 + i % 15)};
         }
         frame.cursor_visible = entry.cursor_visible;
         frame.cursor_column = 21;
@@ -383,8 +381,7 @@ TEST_P(frame_rendering, clearing_in_another_foreground_sends_nothing) {
     EXPECT_EQ(again, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(colours, frame_rendering,
-                         ::testing::Values(colour_mode::ansi16, colour_mode::truecolor),
+INSTANTIATE_TEST_SUITE_P(colours, frame_rendering, ::testing::Values(colour_mode::ansi16, colour_mode::truecolor),
                          [](const auto& test) { return test.param == colour_mode::ansi16 ? "ansi16" : "truecolor"; });
 
 struct colour_case {
@@ -395,20 +392,20 @@ struct colour_case {
 
 // Foreground and background of a cell as sent, per PC colour.
 const colour_case colour_cases[] = {
-    {0x01, "\x1b[34;40m", "\x1b[38;2;0;0;170;48;2;0;0;0m"},         // blue
-    {0x03, "\x1b[36;40m", "\x1b[38;2;0;170;170;48;2;0;0;0m"},       // cyan
-    {0x04, "\x1b[31;40m", "\x1b[38;2;170;0;0;48;2;0;0;0m"},         // red
-    {0x06, "\x1b[33;40m", "\x1b[38;2;170;85;0;48;2;0;0;0m"},        // brown
-    {0x07, "\x1b[37;40m", "\x1b[38;2;170;170;170;48;2;0;0;0m"},     // light grey
-    {0x08, "\x1b[90;40m", "\x1b[38;2;85;85;85;48;2;0;0;0m"},        // dark grey
-    {0x09, "\x1b[94;40m", "\x1b[38;2;85;85;255;48;2;0;0;0m"},       // light blue
-    {0x0C, "\x1b[91;40m", "\x1b[38;2;255;85;85;48;2;0;0;0m"},       // light red
-    {0x0E, "\x1b[93;40m", "\x1b[38;2;255;255;85;48;2;0;0;0m"},      // yellow
-    {0x0F, "\x1b[97;40m", "\x1b[38;2;255;255;255;48;2;0;0;0m"},     // white
-    {0x1E, "\x1b[93;44m", "\x1b[38;2;255;255;85;48;2;0;0;170m"},    // yellow on blue
-    {0x4C, "\x1b[91;41m", "\x1b[38;2;255;85;85;48;2;170;0;0m"},     // light red on red
-    {0x6A, "\x1b[92;43m", "\x1b[38;2;85;255;85;48;2;170;85;0m"},    // light green on brown
-    {0xCF, "\x1b[97;41m", "\x1b[38;2;255;255;255;48;2;170;0;0m"},   // blink bit ignored
+    {0x01, "\x1b[34;40m", "\x1b[38;2;0;0;170;48;2;0;0;0m"},        // blue
+    {0x03, "\x1b[36;40m", "\x1b[38;2;0;170;170;48;2;0;0;0m"},      // cyan
+    {0x04, "\x1b[31;40m", "\x1b[38;2;170;0;0;48;2;0;0;0m"},        // red
+    {0x06, "\x1b[33;40m", "\x1b[38;2;170;85;0;48;2;0;0;0m"},       // brown
+    {0x07, "\x1b[37;40m", "\x1b[38;2;170;170;170;48;2;0;0;0m"},    // light grey
+    {0x08, "\x1b[90;40m", "\x1b[38;2;85;85;85;48;2;0;0;0m"},       // dark grey
+    {0x09, "\x1b[94;40m", "\x1b[38;2;85;85;255;48;2;0;0;0m"},      // light blue
+    {0x0C, "\x1b[91;40m", "\x1b[38;2;255;85;85;48;2;0;0;0m"},      // light red
+    {0x0E, "\x1b[93;40m", "\x1b[38;2;255;255;85;48;2;0;0;0m"},     // yellow
+    {0x0F, "\x1b[97;40m", "\x1b[38;2;255;255;255;48;2;0;0;0m"},    // white
+    {0x1E, "\x1b[93;44m", "\x1b[38;2;255;255;85;48;2;0;0;170m"},   // yellow on blue
+    {0x4C, "\x1b[91;41m", "\x1b[38;2;255;85;85;48;2;170;0;0m"},    // light red on red
+    {0x6A, "\x1b[92;43m", "\x1b[38;2;85;255;85;48;2;170;85;0m"},   // light green on brown
+    {0xCF, "\x1b[97;41m", "\x1b[38;2;255;255;255;48;2;170;0;0m"},  // blink bit ignored
 };
 
 TEST(colour_sequences, per_attribute) {
@@ -422,10 +419,9 @@ TEST(colour_sequences, per_attribute) {
             line_policy plain = xterm_policy(mode);
             plain.erase_in_colour = false;
             render_terminal_frame(picture, frame, plain, bytes);
-            const std::string wanted =
-                std::string(mode == colour_mode::ansi16 ? entry.ansi16 : entry.truecolor) + "X";
-            EXPECT_TRUE(contains(bytes, wanted)) << "attribute " << int(entry.attribute) << ": "
-                                                 << testing::PrintToString(bytes);
+            const std::string wanted = std::string(mode == colour_mode::ansi16 ? entry.ansi16 : entry.truecolor) + "X";
+            EXPECT_TRUE(contains(bytes, wanted))
+                << "attribute " << int(entry.attribute) << ": " << testing::PrintToString(bytes);
         }
     }
 }
@@ -437,7 +433,8 @@ TEST(colour_sequences, colours_are_sent_only_when_they_change) {
     std::string bytes;
     render_terminal_frame(picture, frame, xterm_policy(colour_mode::truecolor), bytes);
     std::size_t count = 0;
-    for (std::size_t at = bytes.find("38;2;85;255;85"); at != std::string::npos; at = bytes.find("38;2;85;255;85", at + 1)) {
+    for (std::size_t at = bytes.find("38;2;85;255;85"); at != std::string::npos;
+         at = bytes.find("38;2;85;255;85", at + 1)) {
         ++count;
     }
     EXPECT_EQ(count, 1u);
@@ -505,20 +502,19 @@ struct notice_case {
 
 TEST(size_notice, wrapped_at_spaces_and_centred) {
     const notice_case cases[] = {
-        {79, 23, {U"This program needs a terminal of at least 80 x 24; this one is 79 x 23. Ctrl+C",
-                  U"quits."}, 11},
-        {60, 20, {U"This program needs a terminal of at least 80 x 24; this one",
-                  U"is 60 x 20. Ctrl+C quits."}, 10},
-        {30, 5, {U"This program needs a terminal", U"of at least 80 x 24; this one", U"is 30 x 5. Ctrl+C quits."},
-         2},
+        {79, 23, {U"This program needs a terminal of at least 80 x 24; this one is 79 x 23. Ctrl+C", U"quits."}, 11},
+        {60, 20, {U"This program needs a terminal of at least 80 x 24; this one", U"is 60 x 20. Ctrl+C quits."}, 10},
+        {30, 5, {U"This program needs a terminal", U"of at least 80 x 24; this one", U"is 30 x 5. Ctrl+C quits."}, 2},
         // A size is never parted from its numbers.
-        {70, 20, {U"This program needs a terminal of at least 80 x 24; this one is", U"70 x 20. Ctrl+C quits."},
-         10},
+        {70, 20, {U"This program needs a terminal of at least 80 x 24; this one is", U"70 x 20. Ctrl+C quits."}, 10},
         {46, 10, {U"This program needs a terminal of at least", U"80 x 24; this one is 46 x 10. Ctrl+C quits."}, 5},
-        {12, 9, {U"This program", U"needs a", U"terminal of", U"at least", U"80 x 24;", U"this one is", U"12 x 9.",
-                 U"Ctrl+C", U"quits."}, 1},
+        {12,
+         9,
+         {U"This program", U"needs a", U"terminal of", U"at least", U"80 x 24;", U"this one is", U"12 x 9.", U"Ctrl+C",
+          U"quits."},
+         1},
         {12, 3, {U"This program", U"needs a", U"terminal of"}, 1},  // more lines than rows: the first ones
-        {5, 3, {U"This", U"progr", U"am"}, 1},  // a word wider than the terminal is cut
+        {5, 3, {U"This", U"progr", U"am"}, 1},                      // a word wider than the terminal is cut
     };
     for (const notice_case& entry : cases) {
         line_picture picture;

@@ -66,7 +66,8 @@ TEST(terminfo_entry, cursor_addressing_is_string_10) {
         {"32-bit numbers", entry(01036, 4, 7, strings_with_cup(0)), true},
         {"32-bit numbers, cup absent", entry(01036, 4, 7, strings_with_cup(-1)), false},
         {"too few strings", entry(0432, 1, 1, std::vector<int>(10, 0)), false},
-        {"not an entry", std::vector<std::uint8_t>{'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n', 0, 0}, std::nullopt},
+        {"not an entry", std::vector<std::uint8_t>{'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n', 0, 0},
+         std::nullopt},
         {"cut short", cut(entry(0432, 3, 5, strings_with_cup(0)), 40), std::nullopt},
         {"empty", {}, std::nullopt},
     };
@@ -111,8 +112,8 @@ TEST(terminal_type, dumb_and_types_without_cup_are_refused) {
     std::filesystem::create_directories(database + "/n");
     std::filesystem::create_directories(database + "/6c");  // the hex form of the directory, 'l'
     const auto write = [](const std::string& path, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     };
     write(database + "/n/nocup", entry(0432, 0, 0, strings_with_cup(-1)));
     write(database + "/n/withcup", entry(0432, 0, 0, strings_with_cup(0)));
@@ -140,8 +141,8 @@ TEST(terminal_policy, erases_from_the_entry_and_colours_from_colorterm) {
     all[37] = 0;
     all[121] = 2;
     const auto write = [](const std::string& path, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     };
     write(database + "/e/erasing", entry(0432, 29, 5, all));
     write(database + "/p/plain", entry(0432, 29, 5, strings_with_cup(0)));

@@ -49,17 +49,17 @@ struct named_key {
 };
 
 const named_key named_keys[] = {
-    {"ArrowUp", "A", 0},  {"ArrowDown", "B", 0}, {"ArrowRight", "C", 0}, {"ArrowLeft", "D", 0},
-    {"Home", "H", 0},     {"End", "F", 0},       {"Clear", "E", 0},      {"Insert", "", 2},
-    {"Delete", "", 3},    {"PageUp", "", 5},     {"PageDown", "", 6},    {"F1", "P", 0},
-    {"F2", "Q", 0},       {"F3", "R", 0},        {"F4", "S", 0},         {"F5", "", 15},
-    {"F6", "", 17},       {"F7", "", 18},        {"F8", "", 19},         {"F9", "", 20},
-    {"F10", "", 21},      {"F11", "", 23},       {"F12", "", 24},
+    {"ArrowUp", "A", 0}, {"ArrowDown", "B", 0}, {"ArrowRight", "C", 0}, {"ArrowLeft", "D", 0}, {"Home", "H", 0},
+    {"End", "F", 0},     {"Clear", "E", 0},     {"Insert", "", 2},      {"Delete", "", 3},     {"PageUp", "", 5},
+    {"PageDown", "", 6}, {"F1", "P", 0},        {"F2", "Q", 0},         {"F3", "R", 0},        {"F4", "S", 0},
+    {"F5", "", 15},      {"F6", "", 17},        {"F7", "", 18},         {"F8", "", 19},        {"F9", "", 20},
+    {"F10", "", 21},     {"F11", "", 23},       {"F12", "", 24},
 };
 
 std::string xterm_sequence(const named_key& key, unsigned modifiers) {
     if (!key.final_letter.empty()) {
-        if (modifiers == 0) return std::string(key.name.size() == 2 ? "\x1bO" : "\x1b[") + std::string(key.final_letter);
+        if (modifiers == 0)
+            return std::string(key.name.size() == 2 ? "\x1bO" : "\x1b[") + std::string(key.final_letter);
         return "\x1b[1;" + xterm_modifier(modifiers) + std::string(key.final_letter);
     }
     return "\x1b[" + std::to_string(key.number) + (modifiers == 0 ? "" : ";" + xterm_modifier(modifiers)) + "~";
@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(web_key_map, key_press, testing::ValuesIn(presses));
 TEST(web_key_map, a_character_gives_what_the_terminal_gives_for_it) {
     for (int code = 1; code <= 0xFE; ++code) {
         const std::string_view glyph = cp437_utf8(static_cast<std::uint8_t>(code));
-        EXPECT_EQ(page(glyph), terminal(glyph)) << "code " << code << ", " << testing::PrintToString(std::string(glyph));
+        EXPECT_EQ(page(glyph), terminal(glyph))
+            << "code " << code << ", " << testing::PrintToString(std::string(glyph));
     }
     EXPECT_EQ(page(cp437_utf8(0x0D)), codes{}) << "the note of code 13 would be Enter";
     EXPECT_EQ(page(cp437_utf8(0x82)), codes{0x82});

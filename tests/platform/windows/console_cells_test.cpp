@@ -16,7 +16,7 @@ TEST(console_cell, shows_code_page_437_as_unicode_and_keeps_the_colours) {
     EXPECT_EQ(console_cell_of({0xDB, 0x4E}), (console_cell{u'\u2588', 0x4E}));  // full block, yellow on red
     EXPECT_EQ(console_cell_of({0x01, 0x0F}), (console_cell{u'\u263A', 0x0F}));  // the smiling face
     EXPECT_EQ(console_cell_of({'A', 0x17}), (console_cell{u'A', 0x17}));
-    EXPECT_EQ(console_cell_of({0x00, 0x07}), (console_cell{u' ', 0x07}));       // code 0 shows blank
+    EXPECT_EQ(console_cell_of({0x00, 0x07}), (console_cell{u' ', 0x07}));  // code 0 shows blank
     // The blink bit is the PC's alone: the console would take it for a bright background.
     EXPECT_EQ(console_cell_of({'*', 0x8C}), (console_cell{u'*', 0x0C}));
 }
@@ -33,8 +33,7 @@ TEST(console_changes, writes_every_row_first_then_only_what_changed) {
     frame.cells[4][10] = {'x', 0x07};
     frame.cells[4][20] = {'y', 0x07};
     frame.cells[9][0] = {' ', 0x70};  // the colour alone changed
-    EXPECT_EQ(console_changes(picture, frame, 1, screen_rows),
-              (std::vector<console_span>{{4, 10, 20}, {9, 0, 0}}));
+    EXPECT_EQ(console_changes(picture, frame, 1, screen_rows), (std::vector<console_span>{{4, 10, 20}, {9, 0, 0}}));
     EXPECT_EQ(picture.cells[4][20], (console_cell{u'y', 0x07}));
 }
 

@@ -25,9 +25,7 @@ struct key_row {
 
 void PrintTo(const key_row& row, std::ostream* out) { *out << row.name; }
 
-console_key_event pressed(const key_row& row) {
-    return {true, 1, row.virtual_key, 0, row.character, row.state};
-}
+console_key_event pressed(const key_row& row) { return {true, 1, row.virtual_key, 0, row.character, row.state}; }
 
 std::vector<std::uint8_t> codes_of(const console_key_event& event) {
     const console_key_codes given = console_key_codes_of(event);
@@ -90,9 +88,7 @@ const key_row key_table[] = {
 
 class console_key : public testing::TestWithParam<key_row> {};
 
-TEST_P(console_key, gives_the_pc_codes) {
-    EXPECT_EQ(codes_of(pressed(GetParam())), GetParam().codes);
-}
+TEST_P(console_key, gives_the_pc_codes) { EXPECT_EQ(codes_of(pressed(GetParam())), GetParam().codes); }
 
 std::string row_name(const testing::TestParamInfo<key_row>& row) { return row.param.name; }
 

@@ -19,9 +19,8 @@ bool is_song(const std::vector<std::uint8_t>& bytes) {
 
 TEST(midi_timeline, merges_the_tracks_and_times_them_through_the_tempo_changes) {
     // 480 ticks a quarter note: 0.5 s a quarter until tick 960, then 1 s.
-    const std::vector<timed_bytes> tempo = {{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
-                                            {960, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}},
-                                            {0, end_of_track}};
+    const std::vector<timed_bytes> tempo = {
+        {0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {960, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}}, {0, end_of_track}};
     const std::vector<timed_bytes> notes = {{0, {0x90, 60, 100}},
                                             {480, {60, 0}},  // running status
                                             {960, {0xC1, 5}},
@@ -47,7 +46,7 @@ TEST(midi_timeline, refuses_what_is_no_song) {
     cut.resize(cut.size() - 5);
     EXPECT_FALSE(is_song(cut));
     EXPECT_FALSE(is_song(midi_file({{{0, {60, 100}}, {0, end_of_track}}})));  // data before any status
-    EXPECT_FALSE(is_song(header_chunk(1, 1, 480)));                         // no track
+    EXPECT_FALSE(is_song(header_chunk(1, 1, 480)));                           // no track
 }
 
 TEST(midi_gain, scales_note_on_velocities_only) {
