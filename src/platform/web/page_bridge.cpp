@@ -26,13 +26,13 @@ EM_ASYNC_JS(int, js_load_sound_font, (const char* path),
             { return await Module.page.music_call("load_sound_font", UTF8ToString(path)) ? 1 : 0; });
 EM_ASYNC_JS(int, js_choose_output, (const char* kind),
             { return await Module.page.music_call("choose_output", UTF8ToString(kind)) ? 1 : 0; });
+// The body is JavaScript, whose arrow (=>) clang-format would split.
+// clang-format off
 EM_ASYNC_JS(int, js_play, (const std::uint8_t* song, int length, int last_tick, std::uint16_t* status), {
     const bytes = HEAPU8.slice(song, song + length);
-    return await Module.page.music_call(
-               "play", bytes, last_tick, () = > { HEAPU16[status >> 1] = 0; })
-               ? 1
-               : 0;
+    return await Module.page.music_call("play", bytes, last_tick, () => { HEAPU16[status >> 1] = 0; }) ? 1 : 0;
 });
+// clang-format on
 EM_ASYNC_JS(void, js_set_gain, (double gain), { await Module.page.music_call("set_gain", gain); });
 EM_ASYNC_JS(void, js_stop, (), { await Module.page.music_call("stop"); });
 }  // namespace
