@@ -94,10 +94,6 @@ int run_in_terminal(const program_settings& settings) {
 }
 
 int run_on_line(program_settings settings, line_options line) {
-#ifdef QUARN_FAST_CLOCK
-    line.time_speed = board_time_speed();
-    if (const std::optional<int> stall = line_stall_limit_seconds()) line.stall_limit = std::chrono::seconds(*stall);
-#endif
     std::string error;
     if (!line_open(line, error)) {
         std::fprintf(stderr, "quarn-appgen: %s\n", error.c_str());
@@ -144,17 +140,21 @@ void tell_the_group(program_settings& settings, const program_options& options) 
 // With a log, the call runs in a process of its own and this one waits, so
 // that its end is logged however it comes (the line's limits and hang-ups
 // end the call where it stands), and then ends as the call did.
-int run_logged(const door_plan& plan, const std::function<int()>& call) {
+int run_logged(door_plan& plan, const std::function<int()>& call) {
     if (!call_log_active()) return call();
     call_log_event(call_beginning_event(plan));
     const auto began = std::chrono::steady_clock::now();
-    const int status = supervise_call(call);
+    const int status = supervise_call([&] {
+        plan.line.stall_told_apart = true;  // in the watched call's process alone
+        return call();
+    });
     if (status < 0) {
         call_log_event("call ends: not watched (no process could be made); it runs unlogged");
         return call();
     }
     const auto lasted = std::chrono::floor<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
-    call_log_event(call_ending_event(status, lasted));
+    call_log_event(call_ending_event(status, lasted, plan.line.stall_limit));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == exit_line_stalled) std::_Exit(exit_carrier_lost);
     end_like(status);
 }
 
@@ -182,6 +182,12 @@ int run_door(program_settings settings, const program_options& options) {
     // A caller's application appears when it is complete, never before.
     settings.applications.empty_file_at_start = false;
     tell_the_group(settings, options);
+#ifdef QUARN_FAST_CLOCK
+    // The test program's faster limits, known to the log's process as well.
+    plan.line.time_speed = board_time_speed();
+    if (const std::optional<int> stall = line_stall_limit_seconds())
+        plan.line.stall_limit = std::chrono::seconds(*stall);
+#endif
     return run_logged(plan, [&] { return plan.local ? run_in_terminal(settings) : run_on_line(settings, plan.line); });
 }
 

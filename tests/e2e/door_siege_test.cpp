@@ -56,6 +56,8 @@ struct stalled_case : named_case {
     // How long the line takes to fill: a pseudo-terminal's caller reads
     // nothing, so answers nothing, and the door waits for the answers first.
     std::chrono::milliseconds filling{0};
+    // With --log: how the log says the call ended; nullptr for no log.
+    const char* logged = nullptr;
 };
 
 class door_caller_who_reads_nothing : public testing::TestWithParam<stalled_case> {};
@@ -78,6 +80,8 @@ TEST_P(door_caller_who_reads_nothing, is_ended_by_the_first_limit) {
         options.launch.fields.minutes_left = 1;
         options.launch.environment["QUARN_TEST_BOARD_SPEED"] = std::to_string(*entry.board_speed);
     }
+    const std::string log = board.node.file_path("calls.log");
+    if (entry.logged) options.launch.arguments = {"--log", log};
     const auto start = clock_type::now();
     door_call call(options);
     flood(call, entry.flood_unit ? entry.flood_unit : will_you_do_99, start + entry.limit + 10s);
@@ -92,26 +96,35 @@ TEST_P(door_caller_who_reads_nothing, is_ended_by_the_first_limit) {
         EXPECT_EQ(call.standard_error(), std::string(entry.error_line) + "\n");
     }
     EXPECT_FALSE(call.session_left());
+    if (entry.logged) {
+        std::ifstream file(log);
+        const std::string logged((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(logged.find(std::string("]: call ends: ") + entry.logged + ", lasted "), std::string::npos) << logged;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     limits, door_caller_who_reads_nothing,
-    testing::Values(stalled_case{"idle_door", door_connection::door32_socket, drop_file_kind::door32, 2, std::nullopt,
-                                 std::nullopt, 5, 2s, ""},
-                    stalled_case{"idle_telnet", door_connection::telnet_stdio, drop_file_kind::none, 2, std::nullopt,
-                                 std::nullopt, 5, 2s, ""},
-                    stalled_case{"time_door", door_connection::door32_socket, drop_file_kind::door32, 60, std::nullopt,
-                                 30, 4, 2s, ""},
-                    stalled_case{"stalled_door", door_connection::door32_socket, drop_file_kind::door32, 60, 2,
-                                 std::nullopt, 3, 2s,
-                                 "quarn-appgen: the caller's line took nothing for 2 seconds: the call has ended"},
-                    stalled_case{"stalled_telnet", door_connection::telnet_stdio, drop_file_kind::none, 60, 2,
-                                 std::nullopt, 3, 2s,
-                                 "quarn-appgen: the caller's line took nothing for 2 seconds: the call has ended"},
-                    // Keys that make the menu flicker, on a board's pseudo-terminal,
-                    // which is the door's standard error too: nothing goes there.
-                    stalled_case{"stalled_terminal", door_connection::stdio_terminal, drop_file_kind::door_sys, 60, 2,
-                                 std::nullopt, 3, 2s, "", "Z", 1500ms}),
+    testing::Values(
+        stalled_case{"idle_door", door_connection::door32_socket, drop_file_kind::door32, 2, std::nullopt, std::nullopt,
+                     5, 2s, ""},
+        stalled_case{"idle_telnet", door_connection::telnet_stdio, drop_file_kind::none, 2, std::nullopt, std::nullopt,
+                     5, 2s, ""},
+        stalled_case{"time_door", door_connection::door32_socket, drop_file_kind::door32, 60, std::nullopt, 30, 4, 2s,
+                     ""},
+        stalled_case{"stalled_door", door_connection::door32_socket, drop_file_kind::door32, 60, 2, std::nullopt, 3, 2s,
+                     "quarn-appgen: the caller's line took nothing for 2 seconds: the call has ended"},
+        // Logged, a stalled line is told apart from a hang-up, and
+        // the board is still told a hang-up.
+        stalled_case{"stalled_door_logged", door_connection::door32_socket, drop_file_kind::door32, 60, 2, std::nullopt,
+                     3, 2s, "quarn-appgen: the caller's line took nothing for 2 seconds: the call has ended", nullptr,
+                     0ms, "stalled line (it took nothing for 2 s)"},
+        stalled_case{"stalled_telnet", door_connection::telnet_stdio, drop_file_kind::none, 60, 2, std::nullopt, 3, 2s,
+                     "quarn-appgen: the caller's line took nothing for 2 seconds: the call has ended"},
+        // Keys that make the menu flicker, on a board's pseudo-terminal,
+        // which is the door's standard error too: nothing goes there.
+        stalled_case{"stalled_terminal", door_connection::stdio_terminal, drop_file_kind::door_sys, 60, 2, std::nullopt,
+                     3, 2s, "", "Z", 1500ms}),
     case_test_name);
 
 // The door's peak memory (VmHWM) in KiB; nothing once it has gone.

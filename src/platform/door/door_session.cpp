@@ -267,7 +267,7 @@ std::string call_beginning_event(const door_plan& plan) {
            ", peer " + peer + ", " + line + ", directory " + call_log_text(directory);
 }
 
-std::string call_ending_event(int wait_status, std::chrono::seconds lasted) {
+std::string call_ending_event(int wait_status, std::chrono::seconds lasted, std::chrono::seconds stall_limit) {
     std::string how;
     if (wait_status < 0) {
         how = "could not run";
@@ -286,6 +286,9 @@ std::string call_ending_event(int wait_status, std::chrono::seconds lasted) {
             break;
         case exit_carrier_lost:
             how = "hang-up";
+            break;
+        case exit_line_stalled:
+            how = "stalled line (it took nothing for " + std::to_string(stall_limit.count()) + " s)";
             break;
         case exit_time_limit:
             how = "time limit";

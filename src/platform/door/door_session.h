@@ -77,4 +77,4 @@ std::string call_beginning_event(const door_plan& plan);
 
 // The log's words for a call's end, from the wait status of the process
 // that ran it ("call ends: hang-up, lasted 95 s").
-std::string call_ending_event(int wait_status, std::chrono::seconds lasted);
+std::string call_ending_event(int wait_status, std::chrono::seconds lasted, std::chrono::seconds stall_limit);

@@ -437,7 +437,7 @@ steady::time_point session_deadline() {
                      seconds_text(line.options.stall_limit).c_str());
     }
     restore_modes();
-    _exit(exit_carrier_lost);
+    _exit(line.options.stall_told_apart ? exit_line_stalled : exit_carrier_lost);
 }
 
 // A write waited until its deadline: whichever limit that was ends the session.

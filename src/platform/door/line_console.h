@@ -35,6 +35,10 @@ struct line_options {
     // for it ends the call: its caller reads nothing any more (shorter in
     // the test program, QUARN_TEST_STALL_LIMIT).
     std::chrono::seconds stall_limit{60};
+    // A call whose end is logged by the process that watches it ends a
+    // stalled line with a status of its own, so that the log can tell it
+    // from a hang-up; the board is still told a hang-up.
+    bool stall_told_apart = false;
 };
 
 // The exit statuses of the session's own endings.
@@ -44,6 +48,9 @@ constexpr int exit_carrier_lost = 3;
 constexpr int exit_time_limit = 4;
 constexpr int exit_inactivity = 5;
 constexpr int exit_frozen_quit = 130;  // Ctrl+C while the caller's screen was too small
+// Only between a logged call and the process that logs it: a line that took
+// nothing for the stall limit (the board then gets exit_carrier_lost).
+constexpr int exit_line_stalled = 6;
 
 // How long the probe waits for the terminal's answers at the start.
 constexpr std::chrono::milliseconds line_probe_limit{1500};
