@@ -107,13 +107,15 @@ TEST(line_loop, a_pause_stands_still_behind_the_notice) {
         std::this_thread::sleep_until(start + 150ms);
         line.type("W");
     });
-    pause_time deadline = start + 50ms;
+    pause_time deadline = start + 200ms;
     line_loop_pause(line.loop, deadline);
     grow.join();
-    // Frozen from (about) the start to the window's return, 150 ms, then
-    // the pause's own 50 ms.
-    EXPECT_GE(steady::now() - start, 190ms);
-    EXPECT_GE(deadline - start, 190ms);
+    // Frozen from the moment the loop first looks (t, a few ms, more on a
+    // busy machine) to the window's return at 150 ms, then the rest of the
+    // pause's 200 ms: it ends at 350 ms - t. A pause whose deadline did not
+    // move would end at 200 ms; up to 50 ms for t tells the two apart.
+    EXPECT_GE(steady::now() - start, 300ms);
+    EXPECT_GE(deadline - start, 300ms);
 }
 
 // An arrow whose ESC was read before a busy stretch longer than the Escape
