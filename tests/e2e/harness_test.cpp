@@ -8,6 +8,7 @@
 #include "support/scratch_directory.h"
 #include "support/vga_colours.h"
 #include "terminal_session.h"
+#include "vterm_screen.h"
 
 namespace {
 session_options shell_options(const scratch_directory& directory, const std::string& script) {
@@ -63,6 +64,21 @@ TEST(terminal_harness, remembers_text_that_was_drawn_over) {
     EXPECT_TRUE(session.was_shown("hello"));
     EXPECT_TRUE(session.was_shown("  world"));
     EXPECT_FALSE(session.was_shown("Xworld"));
+}
+
+// A read may end inside a character; the screen is the same wherever the
+// output was cut, the cursor moves after each character included.
+TEST(terminal_harness, shows_characters_cut_between_two_reads_whole) {
+    const std::string output = "\033[5;8H[\u00B7\u00B7\u00B7\u2580]\033[5D\u00DC\033[D\u00DCmit";
+    vterm_screen whole(80, 25, {}, [](std::string_view) {});
+    whole.feed(output);
+    ASSERT_EQ(whole.text(8, 5, 6), "[\u00DCmit]") << whole.screen_dump();
+    for (std::size_t cut = 1; cut < output.size(); ++cut) {
+        vterm_screen split(80, 25, {}, [](std::string_view) {});
+        split.feed(std::string_view(output).substr(0, cut));
+        split.feed(std::string_view(output).substr(cut));
+        EXPECT_EQ(split.screen_dump(), whole.screen_dump()) << "cut after byte " << cut;
+    }
 }
 
 TEST(terminal_harness, maps_every_ansi_and_vga_colour_to_its_pc_number) {

@@ -24,6 +24,7 @@
 #include "appgen_screens.h"
 #include "robustness_support.h"
 #include "terminal_keys.h"
+#include "vterm_screen.h"
 #include "support/named_case.h"
 
 namespace {
@@ -89,7 +90,10 @@ public:
         bool any = false;
         char bytes[4096];
         for (ssize_t count; (count = read(shell->master(), bytes, sizeof bytes)) > 0;) {
-            vterm_input_write(terminal, bytes, static_cast<std::size_t>(count));
+            cut_character.append(bytes, static_cast<std::size_t>(count));
+            const std::size_t complete = utf8_whole_characters(cut_character);
+            vterm_input_write(terminal, cut_character.data(), complete);
+            cut_character.erase(0, complete);
             transcript.append(bytes, static_cast<std::size_t>(count));
             any = true;
         }
@@ -202,6 +206,7 @@ private:
     int command_fd = -1;
     VTerm* terminal = nullptr;
     VTermScreen* screen = nullptr;
+    std::string cut_character;  // the start of a character the last read ended inside
 };
 
 termios modes_of(int master) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "cp437_glyphs.h"
 #include "support/vga_colours.h"
@@ -86,8 +87,27 @@ vterm_screen::vterm_screen(int columns, int rows, vterm_screen_options options,
 
 vterm_screen::~vterm_screen() { vterm_free(terminal); }
 
+std::size_t utf8_whole_characters(std::string_view bytes) {
+    // The last lead byte among the last four bytes, and how long its
+    // character is.
+    for (std::size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+        const std::size_t length = (byte & 0xE0) == 0xC0   ? 2
+                                   : (byte & 0xF0) == 0xE0 ? 3
+                                   : (byte & 0xF8) == 0xF0 ? 4
+                                                           : 1;
+        return length > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
 void vterm_screen::feed(std::string_view bytes) {
-    vterm_input_write(terminal, bytes.data(), bytes.size());
+    std::string whole = std::exchange(cut_character, std::string());
+    whole.append(bytes);
+    const std::size_t complete = utf8_whole_characters(whole);
+    cut_character = whole.substr(complete);
+    vterm_input_write(terminal, whole.data(), complete);
     vterm_screen_flush_damage(screen);
 }
 

@@ -3,6 +3,7 @@
 // row is looked at after every change to it, for was_shown().
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ struct vterm_screen_options {
     // Whether DEC mode 1049 switches to a second screen, as xterm's does.
     bool alternate_screen = false;
 };
+
+// How much of the bytes is whole UTF-8 characters: all but a character cut
+// off at the end (a read can end inside one). The libvterm we test with
+// loses a character split between two writes and misplaces what follows it,
+// which a terminal does not, so the rest of it waits for the next read.
+std::size_t utf8_whole_characters(std::string_view bytes);
 
 class vterm_screen : public screen_view {
 public:
@@ -64,6 +71,7 @@ private:
     VTerm* terminal;
     VTermScreen* screen;
     std::function<void(std::string_view)> reply_;
+    std::string cut_character;  // the start of a character the last feed ended inside
     bool cursor_visible_ = true;
     int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
     bool alternate_screen_active_ = false;
