@@ -61,9 +61,12 @@ test('a pasted megabyte is typed in slices: the page keeps running its timers an
   await session.page.evaluate((pasted) => navigator.clipboard.writeText(pasted), text);
   // A timer every 10 ms, on the real clock: its longest wait while the
   // paste is typed.
+  // And when the page's script ran for each click, on the same wall clock
+  // as this script's.
   await session.page.evaluate(() => {
-    const gaps = { timer: 0 };
+    const gaps = { timer: 0, clicks_taken: [] };
     window.gaps = gaps;
+    window.addEventListener('mousedown', () => gaps.clicks_taken.push(Date.now()), true);
     let last_tick = Date.now();
     window.ticking = setInterval(() => {
       const now = Date.now();
@@ -81,8 +84,10 @@ test('a pasted megabyte is typed in slices: the page keeps running its timers an
   // trip through the page.
   const started = Date.now();
   let slowest_click = 0, clicks = 0;
+  const clicks_sent = [];
   while (Date.now() - started < 2000) {
     const sent = Date.now();
+    clicks_sent.push(sent);
     await session.cdp.send('Input.dispatchMouseEvent', { type: 'mousePressed', x: 1, y: 1, button: 'left', clickCount: 1 });
     await session.cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: 1, y: 1, button: 'left', clickCount: 1 });
     slowest_click = Math.max(slowest_click, Date.now() - sent);
@@ -97,11 +102,17 @@ test('a pasted megabyte is typed in slices: the page keeps running its timers an
   assert.equal(await session.page.evaluate(() => document.querySelector('#screen-text [aria-current]').textContent),
                'Handle: Lorem Ipsum Dolor Sit A');
   // (Handed to the program at once, the megabyte held the page for 2.9 s;
-  // the bounds leave room for a loaded machine.)
+  // the bounds leave room for a loaded machine.) A click's whole round trip
+  // also waits for the browser to tell this script, which on a busy
+  // machine has waited 0.9 s for its own turn with the page answering in
+  // time, so it is only reported: the page is held to the wait from a
+  // click's sending to its script running for it.
+  assert.equal(gaps.clicks_taken.length, clicks, 'every click reached the page');
+  const slowest_taken = Math.max(...gaps.clicks_taken.map((taken, at) => taken - clicks_sent[at]));
   assert.ok(gaps.timer < 500, `the page's timer waited ${gaps.timer} ms`);
-  assert.ok(slowest_click < 500, `${clicks} clicks, the slowest answered in ${slowest_click} ms`);
+  assert.ok(slowest_taken < 500, `${clicks} clicks, the page took the slowest after ${slowest_taken} ms`);
   console.log(`1 MB pasted: ${rate} characters a second typed; the longest timer gap ${gaps.timer} ms; ` +
-              `${clicks} clicks, slowest ${slowest_click} ms`);
+              `${clicks} clicks, taken after ${slowest_taken} ms at the most, answered after ${slowest_click} ms`);
   // Esc ends the paste there, and the form.
   await press(session, 'Escape');
   await settled(session);
