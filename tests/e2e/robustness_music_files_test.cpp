@@ -3,6 +3,7 @@
 // 1 GB, songs the synthesizer cannot play, a loud song, and a WAV recording
 // that holds a whole run with a restart.
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -275,21 +276,37 @@ TEST(music_files, the_wav_file_holds_the_whole_run_with_a_restart) {
 // growing: the recording writes every 20 ms.
 constexpr auto growth_stopped = 300ms;
 
+// How much processor time the program must have had while the file stood
+// still: rendering a few of its 20 ms steps, each of which would have been
+// written. A loaded machine can hold the program back for longer than
+// `growth_stopped` anywhere, so time alone does not tell a stopped
+// recording from one that was not let run.
+constexpr auto rendered_meanwhile = 5ms;
+
+std::chrono::nanoseconds processor_time(pid_t program) {
+    clockid_t clock;
+    timespec used{};
+    if (clock_getcpuclockid(program, &clock) != 0 || clock_gettime(clock, &used) != 0) return {};
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
 // The size of a file once it has stopped growing at no less than `at_least`
-// bytes, or nothing. (A loaded machine can hold a recording back for longer
-// than `growth_stopped` anywhere.)
-std::optional<std::uintmax_t> size_once_still(const std::string& path, std::uintmax_t at_least,
+// bytes while its program ran on, or nothing.
+std::optional<std::uintmax_t> size_once_still(const std::string& path, pid_t program, std::uintmax_t at_least,
                                               std::chrono::seconds limit) {
     const auto give_up = std::chrono::steady_clock::now() + limit;
     std::uintmax_t last = 0;
     auto still_since = std::chrono::steady_clock::now();
+    auto used_since = processor_time(program);
     while (std::chrono::steady_clock::now() < give_up) {
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(path, error);
         if (error || size != last) {
             last = error ? 0 : size;
             still_since = std::chrono::steady_clock::now();
-        } else if (size >= at_least && std::chrono::steady_clock::now() - still_since > growth_stopped) {
+            used_since = processor_time(program);
+        } else if (size >= at_least && std::chrono::steady_clock::now() - still_since > growth_stopped &&
+                   processor_time(program) - used_since > rendered_meanwhile) {
             return size;
         }
         std::this_thread::sleep_for(10ms);
@@ -317,7 +334,7 @@ TEST(music_files, a_recording_that_fills_the_disk_stops_and_the_end_says_so) {
     ASSERT_TRUE(session.wait_for_input_wait(30s));
     // It stops where the disk is full: within a write or two of its size.
     constexpr std::uintmax_t disk_size = 256u * 1024u;
-    const std::optional<std::uintmax_t> stopped_at = size_once_still(wav_path, disk_size * 3 / 4, 20s);
+    const std::optional<std::uintmax_t> stopped_at = size_once_still(wav_path, session.pid(), disk_size * 3 / 4, 20s);
     ASSERT_TRUE(stopped_at.has_value()) << "the recording never stopped where the disk was full";
     EXPECT_LT(*stopped_at, disk_size);
     // The program goes on: the menu still takes keys.
