@@ -164,14 +164,18 @@ public:
 
     terminal_session& session() { return *session_; }
 
-    // Until a row of the terminal shows the text.
+    // Until a row of the terminal shows the text, or has shown it since the
+    // last look: a screen that stands only for a while may be gone by the
+    // time a loaded machine lets the test read what tmux drew.
     testing::AssertionResult until_shown(const std::string& text, std::chrono::seconds limit = 30s) {
         const auto start = std::chrono::steady_clock::now();
+        for (int row = 1; row <= 25; ++row) {
+            if (session_->row_text(row).find(text) != std::string::npos) return testing::AssertionSuccess();
+        }
         while (std::chrono::steady_clock::now() - start < limit) {
+            const std::size_t looked = session_->shown_so_far();
             (void)session_->wait_for_input_wait(50ms);  // reads what tmux drew meanwhile
-            for (int row = 1; row <= 25; ++row) {
-                if (session_->row_text(row).find(text) != std::string::npos) return testing::AssertionSuccess();
-            }
+            if (session_->was_shown_since(looked, text)) return testing::AssertionSuccess();
         }
         return testing::AssertionFailure() << "never shown: " << text << "\n" << session_->screen_dump();
     }

@@ -199,9 +199,11 @@ std::string vterm_screen::cursor_summary() const {
 
 std::string vterm_screen::screen_dump() const { return rows_dump() + cursor_summary() + "\n"; }
 
-bool vterm_screen::was_shown(std::string_view text) const {
-    for (const std::string& row : shown_row_texts) {
-        if (row.find(text) != std::string::npos) return true;
+bool vterm_screen::was_shown(std::string_view text) const { return was_shown_since(0, text); }
+
+bool vterm_screen::was_shown_since(std::size_t point, std::string_view text) const {
+    for (std::size_t row = point; row < shown_row_texts.size(); ++row) {
+        if (shown_row_texts[row].find(text) != std::string::npos) return true;
     }
     return false;
 }

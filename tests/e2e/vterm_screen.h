@@ -54,6 +54,9 @@ public:
     std::string describe_cell(int column, int row) const override;
     std::string screen_dump() const override;
     bool was_shown(std::string_view text) const override;
+    // The same for what was shown from a point on: `shown_so_far()` then.
+    std::size_t shown_so_far() const { return shown_row_texts.size(); }
+    bool was_shown_since(std::size_t point, std::string_view text) const;
 
 protected:
     // The rows of screen_dump(), then where the cursor is (no line end).
