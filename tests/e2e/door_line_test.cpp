@@ -199,37 +199,61 @@ INSTANTIATE_TEST_SUITE_P(endings, door_hang_up_stalled,
 
 // The limits end the session with a notice on the caller's screen and a
 // status of their own, the terminal handed back and the form abandoned.
+//
+// Keys more often than the limit keep the caller on, for longer than the
+// limit. A key is typed every half second; when a busy machine held the
+// test back for over a second between two keys, so that the door could
+// rightly have ended the call, the try proves nothing and the call is made
+// again.
 TEST(door_limits, inactivity_warns_then_ends_the_session_with_status_5) {
-    board_node board;
-    door_call_options options = door_options(board);
-    options.launch.idle_seconds = 2;
-    const std::string directory = with_earlier_application(board, options);
-    door_call call(options);
-    ASSERT_TRUE(call.wait_until([&] { return title_screen_shown(call); }, 10s, "the title"));
-    call.send("A");
-    ASSERT_TRUE(call.wait_until([&] { return menu_marks(call, 1); }, 10s, "the menu"));
-    // Keys more often than the limit keep the caller on, for longer than
-    // the limit.
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < 2500ms) {
-        call.send("Z");  // no meaning in the menu
-        ASSERT_FALSE(call.wait_until([&] { return call.ended(); }, 500ms, "an end"));
+    constexpr auto key_gap = 500ms;
+    constexpr auto longest_gap = 1s;  // half the limit
+    constexpr int tries = 4;
+    for (int attempt = 1;; ++attempt) {
+        board_node board;
+        door_call_options options = door_options(board);
+        options.launch.idle_seconds = 2;
+        const std::string directory = with_earlier_application(board, options);
+        door_call call(options);
+        ASSERT_TRUE(call.wait_until([&] { return title_screen_shown(call); }, 10s, "the title"));
+        call.send("A");
+        ASSERT_TRUE(call.wait_until([&] { return menu_marks(call, 1); }, 10s, "the menu"));
+        const auto start = std::chrono::steady_clock::now();
+        auto last_sent = start;
+        bool held_back = false;
+        while (!held_back && std::chrono::steady_clock::now() - start < 2500ms) {
+            const auto now = std::chrono::steady_clock::now();
+            held_back = now - last_sent > longest_gap;
+            last_sent = now;
+            call.send("Z");  // no meaning in the menu
+            const bool ended = call.wait_until([&] { return call.ended(); }, key_gap, "an end");
+            held_back = held_back || std::chrono::steady_clock::now() - last_sent > longest_gap;
+            if (!held_back) {
+                ASSERT_FALSE(ended) << call.screen_dump();
+            }
+        }
+        if (held_back) {
+            ASSERT_LT(attempt, tries) << "the machine held the test back between two keys every time";
+            continue;
+        }
+        call.send(door_keys::doorway_up);
+        call.send(door_keys::enter);
+        const auto last_key = std::chrono::steady_clock::now();
+        call.send("ab");
+        ASSERT_TRUE(call.wait_until([&] { return call.was_shown("Ab"); }, 10s, "the typed field"));
+        ASSERT_TRUE(call.wait_for_exit(10s));
+        const auto ended_after = std::chrono::steady_clock::now() - last_key;
+        EXPECT_EQ(call.exit_status(), 5);
+        EXPECT_GE(ended_after, 1900ms);
+        EXPECT_TRUE(call.was_shown("Still there? Press a key within 1 second, or the session ends."))
+            << call.screen_dump();
+        EXPECT_TRUE(call.was_shown("No key for 2 seconds: the session has ended.")) << call.screen_dump();
+        EXPECT_TRUE(terminal_handed_back(call)) << call.screen_dump();
+        EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
+        EXPECT_EQ(file_bytes(directory + "/QUARNDIS.APP"), earlier_application);
+        EXPECT_EQ(directory_entries(directory), std::set<std::string>{"QUARNDIS.APP"});
+        return;
     }
-    call.send(door_keys::doorway_up);
-    call.send(door_keys::enter);
-    const auto last_key = std::chrono::steady_clock::now();
-    call.send("ab");
-    ASSERT_TRUE(call.wait_until([&] { return call.was_shown("Ab"); }, 10s, "the typed field"));
-    ASSERT_TRUE(call.wait_for_exit(10s));
-    const auto ended_after = std::chrono::steady_clock::now() - last_key;
-    EXPECT_EQ(call.exit_status(), 5);
-    EXPECT_GE(ended_after, 1900ms);
-    EXPECT_TRUE(call.was_shown("Still there? Press a key within 1 second, or the session ends.")) << call.screen_dump();
-    EXPECT_TRUE(call.was_shown("No key for 2 seconds: the session has ended.")) << call.screen_dump();
-    EXPECT_TRUE(terminal_handed_back(call)) << call.screen_dump();
-    EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
-    EXPECT_EQ(file_bytes(directory + "/QUARNDIS.APP"), earlier_application);
-    EXPECT_EQ(directory_entries(directory), std::set<std::string>{"QUARNDIS.APP"});
 }
 
 // The smallest time a drop file gives is a minute: the test program lets
