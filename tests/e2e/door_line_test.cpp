@@ -260,6 +260,7 @@ TEST(door_limits, inactivity_warns_then_ends_the_session_with_status_5) {
 // it run out board_speed times faster, and the test waits for that.
 TEST(door_limits, the_callers_time_warns_then_ends_the_session_with_status_4) {
     constexpr int board_speed = 10;
+    constexpr auto callers_time = 60s;
     board_node board;
     door_call_options options = door_options(board);
     options.launch.fields.minutes_left = 1;
@@ -268,19 +269,31 @@ TEST(door_limits, the_callers_time_warns_then_ends_the_session_with_status_4) {
     const auto start = std::chrono::steady_clock::now();
     door_call call(options);
     ASSERT_TRUE(into_the_form(call));
+    // The warning comes 30 s of the caller's time before the end and says
+    // what is left when it is drawn.
+    const auto warning = [](int left) {
+        return "Your time on the board ends in " + std::to_string(left) + " seconds.";
+    };
+    int warned_left = 0;
+    const auto warned = [&] {
+        for (int left = 30; left >= 1 && warned_left == 0; --left) {
+            if (call.was_shown(warning(left))) warned_left = left;
+        }
+        return warned_left != 0 || call.ended();
+    };
+    ASSERT_TRUE(call.wait_until(warned, 75s, "the warning"));
+    const auto seen_after = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(warned_left, 0) << "no warning; " << call.screen_dump();
     ASSERT_TRUE(call.wait_for_exit(75s));
     const auto ended_after = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(call.exit_status(), 4);
     EXPECT_GE(ended_after * board_speed, 59s);
-    // The warning comes 30 s of the caller's time before the end and says
-    // what is left when it is drawn: with the board's time ten times faster
-    // a second of the caller's is 100 ms, and on a loaded machine a late
-    // frame can make that a few seconds less.
-    int warned_left = 0;
-    for (int left = 30; left >= 25 && warned_left == 0; --left) {
-        if (call.was_shown("Your time on the board ends in " + std::to_string(left) + " seconds.")) warned_left = left;
-    }
-    EXPECT_NE(warned_left, 0) << "no warning with 25 to 30 seconds left; " << call.screen_dump();
+    // Never early (at most 30 seconds left), and no less than what was left
+    // when the test saw it: the caller's time began after the test started
+    // the door, and a loaded machine may draw the warning late, or let the
+    // test see it late.
+    const auto left_when_seen = std::chrono::floor<std::chrono::seconds>(callers_time - seen_after * board_speed);
+    EXPECT_GE(warned_left, left_when_seen.count()) << call.screen_dump();
     EXPECT_TRUE(call.was_shown("Your time on the board is up. Goodbye.")) << call.screen_dump();
     EXPECT_TRUE(terminal_handed_back(call)) << call.screen_dump();
     EXPECT_TRUE(ansi_bbs_stream(call)) << call.screen_dump();
