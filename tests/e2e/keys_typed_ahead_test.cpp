@@ -30,22 +30,35 @@ testing::AssertionResult open_ansi_form(terminal_session& session) {
 
 // Esc and then a letter, both typed while the labels slide in: the Esc
 // abandons the form once the animation is over, and the letter is the key
-// the title screen waits for, so the menu comes next.
+// the title screen waits for, so the menu comes next. The labels take
+// seconds to slide in; when a busy machine held the test back for twice
+// the time between the keys, so that the animation could be over before
+// the test looked, the try proves nothing and the program is started again.
 TEST(keys_typed_ahead, escape_and_a_letter_during_a_slide_in_are_both_taken) {
-    appgen_terminal program({.clock = program_clock::real});
-    terminal_session& session = program.session;
-    ASSERT_TRUE(open_ansi_form(session));
-    session.send(escape);
-    std::this_thread::sleep_for(apart);
-    session.send("m");
-    // The labels take seconds to slide in: they still do.
-    ASSERT_TRUE(robustness::until_in_pause(session.pid(), 200ms)) << "the animation was over before both keys came";
-
-    ASSERT_TRUE(session.wait_for_input_wait(30s));
-    EXPECT_TRUE(session.was_shown("Press A Key")) << "the title screen was not shown again";
-    EXPECT_TRUE(menu_lines_shown(session)) << session.screen_dump();
-    EXPECT_TRUE(menu_marks(session, 1)) << session.screen_dump();
-    EXPECT_EQ(read_file(program.directory.file_path("QUARNANS.APP")), std::string());
+    constexpr int tries = 4;
+    for (int attempt = 1;; ++attempt) {
+        appgen_terminal program({.clock = program_clock::real});
+        terminal_session& session = program.session;
+        ASSERT_TRUE(open_ansi_form(session));
+        const auto opened = std::chrono::steady_clock::now();
+        session.send(escape);
+        std::this_thread::sleep_for(apart);
+        session.send("m");
+        constexpr auto look = 200ms;
+        const bool still_sliding = robustness::until_in_pause(session.pid(), look);
+        const bool held_back = std::chrono::steady_clock::now() - opened > 2 * apart + look;
+        if (!still_sliding && held_back) {
+            ASSERT_LT(attempt, tries) << "the machine held the test back between the keys every time";
+            continue;
+        }
+        ASSERT_TRUE(still_sliding) << "the animation was over before both keys came";
+        ASSERT_TRUE(session.wait_for_input_wait(30s));
+        EXPECT_TRUE(session.was_shown("Press A Key")) << "the title screen was not shown again";
+        EXPECT_TRUE(menu_lines_shown(session)) << session.screen_dump();
+        EXPECT_TRUE(menu_marks(session, 1)) << session.screen_dump();
+        EXPECT_EQ(read_file(program.directory.file_path("QUARNANS.APP")), std::string());
+        return;
+    }
 }
 
 // Over ssh an arrow's ESC can arrive well before its "[D". Within the
