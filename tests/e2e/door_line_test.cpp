@@ -354,25 +354,42 @@ class door_escape_wait : public testing::TestWithParam<slow_line> {};
 
 // An arrow whose bytes come 200 ms apart is an arrow on a line whose round
 // trip (measured when the door starts) is long, and an Esc where the line
-// is quick.
+// is quick. On the slow line (150 ms, an Escape wait of 400 ms) a busy
+// machine may hold the test back between two of the bytes until the door
+// could rightly take the ESC alone: that try proves nothing and the call
+// is made again.
 TEST_P(door_escape_wait, grows_with_the_lines_round_trip) {
-    board_node board;
-    door_setup setup;
-    setup.terminal = caller_terminal::ansi;
-    door_call_options options = door_options(board, setup);
-    options.answer_delay = GetParam().round_trip;
-    door_call call(options);
-    ASSERT_TRUE(call.wait_for_input_wait());
-    ASSERT_TRUE(door_keys_sent(call, "A"));
-    call.send_slowly("\x1b[B", 200ms);
-    if (GetParam().arrow) {
+    constexpr auto gap = 200ms;
+    constexpr auto slow_escape_wait = 400ms;
+    constexpr auto wake_up_allowance = 20ms;  // the door's own wake-ups
+    constexpr int tries = 4;
+    for (int attempt = 1;; ++attempt) {
+        board_node board;
+        door_setup setup;
+        setup.terminal = caller_terminal::ansi;
+        door_call_options options = door_options(board, setup);
+        options.answer_delay = GetParam().round_trip;
+        door_call call(options);
         ASSERT_TRUE(call.wait_for_input_wait());
-        EXPECT_TRUE(menu_marks(call, 2));
-        EXPECT_FALSE(call.ended());
-    } else {
-        ASSERT_TRUE(call.wait_for_exit());
-        EXPECT_EQ(call.exit_status(), 0);
-        EXPECT_TRUE(closing_screen_shown(call));
+        ASSERT_TRUE(door_keys_sent(call, "A"));
+        const auto sending = std::chrono::steady_clock::now();
+        call.send_slowly("\x1b[B", gap);
+        // Each gap is at least `gap`, so neither is longer than the rest.
+        const auto longest_gap = std::chrono::steady_clock::now() - sending - gap;
+        if (GetParam().arrow) {
+            if (longest_gap > slow_escape_wait - wake_up_allowance) {
+                ASSERT_LT(attempt, tries) << "the machine held the arrow's bytes back every time";
+                continue;
+            }
+            ASSERT_TRUE(call.wait_for_input_wait());
+            EXPECT_TRUE(menu_marks(call, 2));
+            EXPECT_FALSE(call.ended());
+        } else {
+            ASSERT_TRUE(call.wait_for_exit());
+            EXPECT_EQ(call.exit_status(), 0);
+            EXPECT_TRUE(closing_screen_shown(call));
+        }
+        return;
     }
 }
 
