@@ -64,13 +64,19 @@ test('a pasted megabyte is typed in slices: the page keeps running its timers an
   // And when the page's script ran for each click, on the same wall clock
   // as this script's.
   await session.page.evaluate(() => {
-    const gaps = { timer: 0, clicks_taken: [] };
+    const gaps = { timer: 0, ticks: 0, most_typed: 0, clicks_taken: [] };
+    let last_pending = null;
     window.gaps = gaps;
     window.addEventListener('mousedown', () => gaps.clicks_taken.push(Date.now()), true);
     let last_tick = Date.now();
     window.ticking = setInterval(() => {
       const now = Date.now();
       gaps.timer = Math.max(gaps.timer, now - last_tick);
+      gaps.ticks += 1;
+      // The most of the paste typed between two of the timer's turns.
+      const pending = window.quarn.typing_pending();
+      if (last_pending !== null) gaps.most_typed = Math.max(gaps.most_typed, last_pending - pending);
+      last_pending = pending;
       last_tick = now;
     }, 10);
   });
@@ -101,17 +107,22 @@ test('a pasted megabyte is typed in slices: the page keeps running its timers an
   // Capitals at word starts, up to the field's 23 places.
   assert.equal(await session.page.evaluate(() => document.querySelector('#screen-text [aria-current]').textContent),
                'Handle: Lorem Ipsum Dolor Sit A');
-  // (Handed to the program at once, the megabyte held the page for 2.9 s;
-  // the bounds leave room for a loaded machine.) A click's whole round trip
-  // also waits for the browser to tell this script, which on a busy
-  // machine has waited 0.9 s for its own turn with the page answering in
-  // time, so it is only reported: the page is held to the wait from a
-  // click's sending to its script running for it.
+  // Handed to the program at once, the megabyte held the page for 2.9 s:
+  // no timer ran and no click was taken meanwhile. Typed in slices, the
+  // timer runs all along, between slices of a few thousand characters at
+  // the most, and every click is taken. The waits themselves are held only
+  // to a loose bound: on 2 busy cores the page's own process has waited
+  // close to a second for a core with the paste typed as it should be, and
+  // a click's round trip waits for this script's turn too.
+  assert.ok(gaps.most_typed <= 16384, `${gaps.most_typed} characters typed between two turns of the timer`);
   assert.equal(gaps.clicks_taken.length, clicks, 'every click reached the page');
   const slowest_taken = Math.max(...gaps.clicks_taken.map((taken, at) => taken - clicks_sent[at]));
-  assert.ok(gaps.timer < 500, `the page's timer waited ${gaps.timer} ms`);
-  assert.ok(slowest_taken < 500, `${clicks} clicks, the page took the slowest after ${slowest_taken} ms`);
-  console.log(`1 MB pasted: ${rate} characters a second typed; the longest timer gap ${gaps.timer} ms; ` +
+  assert.ok(gaps.ticks >= 20, `the page's 10 ms timer ran ${gaps.ticks} times in 2 s`);
+  assert.ok(gaps.timer < 2000, `the page's timer waited ${gaps.timer} ms`);
+  assert.ok(slowest_taken < 2000, `${clicks} clicks, the page took the slowest after ${slowest_taken} ms`);
+  console.log(`1 MB pasted: ${rate} characters a second typed, ${gaps.most_typed} at the most between two turns ` +
+              `of the timer, which ran ${gaps.ticks} times, ` +
+              `its longest gap ${gaps.timer} ms; ` +
               `${clicks} clicks, taken after ${slowest_taken} ms at the most, answered after ${slowest_click} ms`);
   // Esc ends the paste there, and the form.
   await press(session, 'Escape');
