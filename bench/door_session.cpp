@@ -14,6 +14,7 @@
 // a CTerm caller (ED, EL, ECH, REP) and for a plain ANSI-BBS one (ED, EL).
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,19 +47,22 @@ const std::vector<std::string> cp437_fields = {"caf\x82 hut",
                                                "",
                                                ""};
 // The same typed on a UTF-8 terminal.
-const std::vector<std::string> utf8_fields = {"caf\xC3\xA9 hut",
-                                              "zed",
-                                              "jos\xC3\xA9 n\xC3\xB1"
-                                              "ez",
-                                              "springfield",
-                                              "ca",
-                                              "5551234567",
-                                              "renegade",
-                                              "2",
-                                              "1.2 gb",
-                                              "quarn",
-                                              "",
-                                              ""};
+std::vector<std::string> utf8_from_cp437(const std::vector<std::string>& fields) {
+    std::vector<std::string> converted;
+    for (const std::string& field : fields) {
+        std::string utf8;
+        for (const char code : field) {
+            const auto byte = static_cast<std::uint8_t>(code);
+            if (byte < 0x80)
+                utf8 += code;
+            else
+                utf8 += cp437_utf8(byte);
+        }
+        converted.push_back(utf8);
+    }
+    return converted;
+}
+const std::vector<std::string> utf8_fields = utf8_from_cp437(cp437_fields);
 
 struct session_figures {
     double bytes = 0;
