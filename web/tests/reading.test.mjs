@@ -109,12 +109,25 @@ describe('reading the screen', { concurrency: true }, () => {
 
   test('a row with two questions says each on its own, the answer of the one before kept apart', async () => {
     const session = await browser.open();
+    await session.page.evaluate(() => {
+      window.announcements = [];
+      new MutationObserver(() => window.announcements.push(document.getElementById('screen-field').textContent.trim()))
+        .observe(document.getElementById('screen-field'), { childList: true, characterData: true, subtree: true });
+    });
     // The courier's form up to its last question on row 12, beside the
     // weekly uploads answered.
     await type(session, ` {ArrowDown}{ArrowDown}{ArrowDown}{Enter}${'b{Enter}'.repeat(11)}25{Enter}`);
     await settled(session);
-    // Typed ahead: the form's first wait for a key is at this field.
-    assert.equal(await session.page.textContent('#screen-field'), 'Quarn Curier Application Generator. Can You Call LD Boards');
+    // The form's title goes with the first field that waits for a key: this
+    // one where every key came before the form was in (as it mostly does),
+    // an earlier one on a busy machine. Either way it is said once.
+    const title = 'Quarn Curier Application Generator.';
+    const announced = await session.page.evaluate(() => window.announcements);
+    const with_title = announced.filter((text) => text.startsWith(title));
+    assert.equal(with_title.length, 1, announced.join(' | '));
+    const field = 'Can You Call LD Boards';
+    assert.equal(await session.page.textContent('#screen-field'),
+                 announced.at(-1) === with_title[0] ? `${title} ${field}` : field);
     const said = await texts(session);
     assert.ok(said.includes('How Many U/Ls Can You Make A Week: 25'), said.join(' | '));
     assert.equal(await session.page.textContent('#screen-text [aria-current]'), 'Can You Call LD Boards:');
